@@ -1,0 +1,44 @@
+#include "app/async.h"
+
+#include "utils/exception.h"
+#include "utils/log.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+#include <QPointer>
+
+QCoro::Task<int> awaitDialog(QDialog* dialog)
+{
+    Q_ASSERT(!dialog->testAttribute(Qt::WA_DeleteOnClose));
+    QPointer<QDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    if (guard)
+        guard->deleteLater();
+    co_return result;
+}
+
+namespace
+{
+QCoro::Task<void> reportFailures(QCoro::Task<void> task, FailureHandler onFailure)
+{
+    try
+    {
+        co_await std::move(task);
+    }
+    catch (...)
+    {
+        const std::exception_ptr failure = std::current_exception();
+        if (onFailure)
+            onFailure(failure);
+        else
+            Log::c(errorText(failure));
+    }
+}
+} // namespace
+
+void runDetached(QCoro::Task<void> task, FailureHandler onFailure)
+{
+    // The wrapper catches everything, so dropping its handle loses nothing.
+    [[maybe_unused]] auto detached = reportFailures(std::move(task), std::move(onFailure));
+}

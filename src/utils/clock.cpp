@@ -1,0 +1,6 @@
+#include "utils/clock.h"
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
