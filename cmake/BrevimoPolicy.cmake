@@ -23,13 +23,16 @@ if(BREVIMO_SANITIZE OR BREVIMO_FUZZ)
 endif()
 
 if(BREVIMO_SANITIZE)
-    set(_brevimo_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # Clang 14 cannot emit the "function" check's data for coroutine frames ("Cannot represent a
+    # difference across sections"), so that one check of UBSan is left out.
+    set(_brevimo_san -fsanitize=address,undefined -fno-sanitize=function -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
     target_compile_options(brevimo_policy INTERFACE ${_brevimo_san})
     target_link_options(brevimo_policy INTERFACE ${_brevimo_san})
 endif()
 
 if(BREVIMO_FUZZ)
-    target_compile_options(brevimo_policy INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+    target_compile_options(brevimo_policy INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function)
     target_link_options(brevimo_policy INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -18,8 +18,7 @@ QCoro::Task<int> awaitDialog(QDialog* dialog)
     co_return result;
 }
 
-namespace
-{
+namespace {
 QCoro::Task<void> reportFailures(QCoro::Task<void> task, FailureHandler onFailure)
 {
     try

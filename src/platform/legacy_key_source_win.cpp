@@ -5,8 +5,7 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 const wchar_t mainKeyPath[] = L"SOFTWARE\\Norvane\\Brevimo";
 const wchar_t namedKeysPath[] = L"SOFTWARE\\Norvane\\Brevimo\\NamedKeys";
 const wchar_t defaultValueName[] = L"AutorisierungsKey";

@@ -13,8 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 const QString sboxTag = QStringLiteral("enc:sbox:");
 
 void ensureSodium()
@@ -78,13 +77,10 @@ std::unique_ptr<SecretProtection> SecretProtection::createDefault()
 
 QString SecretProtection::defaultMasterKeyPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) %
-           u"/Tessaro/Brevimo/secret.key";
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) % u"/Tessaro/Brevimo/secret.key";
 }
 
-SodiumSecretProtection::SodiumSecretProtection(QString masterKeyPath) : _masterKeyPath(std::move(masterKeyPath))
-{
-}
+SodiumSecretProtection::SodiumSecretProtection(QString masterKeyPath) : _masterKeyPath(std::move(masterKeyPath)) {}
 
 SodiumSecretProtection::~SodiumSecretProtection()
 {
@@ -115,9 +111,9 @@ QString SodiumSecretProtection::protect(const QString& secret)
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(box.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
-                          static_cast<unsigned long long>(plain.size()), nonce,
-                          reinterpret_cast<const unsigned char*>(key.constData()));
+    crypto_secretbox_easy(
+        nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
+        static_cast<unsigned long long>(plain.size()), nonce, reinterpret_cast<const unsigned char*>(key.constData()));
     sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
     return sboxTag % QString::fromLatin1(box.toBase64());
 }
@@ -130,8 +126,8 @@ QString SodiumSecretProtection::unprotect(const QString& stored)
                                               "(anderer Benutzer, anderer Rechner oder beschädigte Daten).");
     if (!stored.startsWith(sboxTag))
         throw Exception(unreadable);
-    const auto result = QByteArray::fromBase64Encoding(stored.mid(sboxTag.size()).toLatin1(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto result =
+        QByteArray::fromBase64Encoding(stored.mid(sboxTag.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray& decoded = result.decoded;
     if (!result || decoded.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
         throw Exception(unreadable);

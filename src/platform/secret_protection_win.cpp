@@ -7,8 +7,7 @@
 
 #include <dpapi.h>
 
-namespace
-{
+namespace {
 const QString dpapiTag = QStringLiteral("enc:dpapi:");
 // Ties the blobs to this program, so that another program of the same user cannot open them by chance.
 constexpr char entropyText[] = "Tessaro Brevimo account key";
@@ -58,7 +57,8 @@ public:
         DATA_BLOB out{};
         if (!CryptUnprotectData(&in, nullptr, &extra, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
             throw Exception(unreadable);
-        QString secret = QString::fromUtf8(reinterpret_cast<const char*>(out.pbData), static_cast<qsizetype>(out.cbData));
+        QString secret =
+            QString::fromUtf8(reinterpret_cast<const char*>(out.pbData), static_cast<qsizetype>(out.cbData));
         SecureZeroMemory(out.pbData, out.cbData);
         LocalFree(out.pbData);
         return secret;

@@ -2,8 +2,7 @@
 
 #include "utils/exception.h"
 
-namespace
-{
+namespace {
 QString textMember(const nlohmann::ordered_json& json, const char* member)
 {
     const auto& value = json.at(member);
@@ -13,9 +12,7 @@ QString textMember(const nlohmann::ordered_json& json, const char* member)
 }
 } // namespace
 
-ApiAccount::ApiAccount(QString name, QString apiKey) : _name(std::move(name)), _apiKey(std::move(apiKey))
-{
-}
+ApiAccount::ApiAccount(QString name, QString apiKey) : _name(std::move(name)), _apiKey(std::move(apiKey)) {}
 
 ApiAccountPtr ApiAccount::create(QString name, QString apiKey)
 {

@@ -9,8 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace
-{
+namespace {
 const QString accountsEntry = QStringLiteral("accounts");
 const QString defaultAccountName = QStringLiteral("Standardkonto");
 

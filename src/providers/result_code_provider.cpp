@@ -4,9 +4,7 @@
 
 #include <QFile>
 
-ResultCodeProvider::ResultCodeProvider(QObject* parent) : QObject(parent)
-{
-}
+ResultCodeProvider::ResultCodeProvider(QObject* parent) : QObject(parent) {}
 
 QCoro::Task<void> ResultCodeProvider::load(QString path)
 {

@@ -4,8 +4,7 @@
 
 // Facts fixed when the program is built: its version, the addresses it talks to and the data it shows
 // about its maker.
-namespace BuildSettings
-{
+namespace BuildSettings {
 QString version();
 QString revision();
 QString apiBaseUrl();

@@ -4,9 +4,7 @@
 
 #include <new>
 
-Exception::Exception(QString message) : _message(std::move(message))
-{
-}
+Exception::Exception(QString message) : _message(std::move(message)) {}
 
 QString Exception::toString() const
 {

@@ -1,7 +1,6 @@
 #include "utils/key_mask.h"
 
-namespace
-{
+namespace {
 constexpr qsizetype shownTail = 4;
 constexpr qsizetype shortestWithTail = 12;
 constexpr QChar bullet(0x2022);

@@ -16,8 +16,7 @@ using TestSupport::failureOf;
 using Named = LegacyKeySource::NamedValue;
 using Default = LegacyKeySource::DefaultValue;
 
-namespace
-{
+namespace {
 const QString keyA = QStringLiteral("A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6");
 const QString keyB = QStringLiteral("Zz9Yy8Xx7Ww6Vv5Uu4Tt3Ss2Rr1Qq0Pp");
 const QString keyC = QStringLiteral("c0ffee00c0ffee00c0ffee00c0ffee00");
@@ -102,13 +101,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("configured");
 
         const QList<Named> two{{keyB, QStringLiteral("Vertrieb")}, {keyC, QStringLiteral("Buchhaltung")}};
-        QTest::newRow("default and two named keys")
-            << true << std::optional(Default{keyA}) << std::optional(two)
-            << QStringList{u"Standardkonto"_s, u"Vertrieb"_s, u"Buchhaltung"_s} << QStringList{keyA, keyB, keyC} << false
-            << QStringList{} << true;
-        QTest::newRow("empty default key") << true << std::optional(Default{QString()})
-                                           << std::optional<QList<Named>>() << QStringList{u"Standardkonto"_s}
-                                           << QStringList{u""_s} << false << QStringList{} << false;
+        QTest::newRow("default and two named keys") << true << std::optional(Default{keyA}) << std::optional(two)
+                                                    << QStringList{u"Standardkonto"_s, u"Vertrieb"_s, u"Buchhaltung"_s}
+                                                    << QStringList{keyA, keyB, keyC} << false << QStringList{} << true;
+        QTest::newRow("empty default key")
+            << true << std::optional(Default{QString()}) << std::optional<QList<Named>>()
+            << QStringList{u"Standardkonto"_s} << QStringList{u""_s} << false << QStringList{} << false;
         QTest::newRow("default of another type stays, named keys come")
             << true << std::optional(Default{std::nullopt}) << std::optional(two)
             << QStringList{u"Vertrieb"_s, u"Buchhaltung"_s} << QStringList{keyB, keyC} << true << QStringList{} << true;
@@ -266,12 +264,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("no apiKey") << R"({"name":"B"})" << "FormatException: Missing key: apiKey";
-        QTest::newRow("no name") << R"({"apiKey":"x"})" << "FormatException: Missing key: name";
-        QTest::newRow("name tested first") << R"({})" << "FormatException: Missing key: name";
-        QTest::newRow("key not a text") << R"({"name":"B","apiKey":42})" << "TypeError: \"apiKey\" is not a string";
-        QTest::newRow("not an object") << R"(["B","x"])" << "TypeError: An account entry is not a JSON object";
-        QTest::newRow("not JSON") << "{name:" << "FormatException: [json.exception.parse_error.101]";
+        QTest::newRow("no apiKey") << R"({"name":"B"})"
+                                   << "FormatException: Missing key: apiKey";
+        QTest::newRow("no name") << R"({"apiKey":"x"})"
+                                 << "FormatException: Missing key: name";
+        QTest::newRow("name tested first") << R"({})"
+                                           << "FormatException: Missing key: name";
+        QTest::newRow("key not a text") << R"({"name":"B","apiKey":42})"
+                                        << "TypeError: \"apiKey\" is not a string";
+        QTest::newRow("not an object") << R"(["B","x"])"
+                                       << "TypeError: An account entry is not a JSON object";
+        QTest::newRow("not JSON") << "{name:"
+                                  << "FormatException: [json.exception.parse_error.101]";
     }
     void badEntryFailsTheLoad()
     {
@@ -304,8 +308,8 @@ private Q_SLOTS:
         QTest::newRow("known name") << Text() << Text(QStringLiteral("Vertrieb")) << -1 << true;
         QTest::newRow("name is case-sensitive") << Text() << Text(QStringLiteral("vertrieb")) << -1 << false;
         QTest::newRow("empty name") << Text() << Text(QString()) << -1 << false;
-        QTest::newRow("name of the ignored, key of another") << Text(keyA) << Text(QStringLiteral("Vertrieb")) << 1
-                                                            << true;
+        QTest::newRow("name of the ignored, key of another")
+            << Text(keyA) << Text(QStringLiteral("Vertrieb")) << 1 << true;
         QTest::newRow("unknown key and name") << Text(keyC) << Text(QStringLiteral("Neu")) << -1 << false;
     }
     void hasApiAccount()
@@ -392,7 +396,8 @@ private Q_SLOTS:
         // The key file can no longer be read, so no key can be protected.
         QFile::remove(profile.dir.filePath(QStringLiteral("config/secret.key")));
         QVERIFY(QDir().mkpath(profile.dir.filePath(QStringLiteral("config/secret.key"))));
-        profile.protection = std::make_shared<SodiumSecretProtection>(profile.dir.filePath(QStringLiteral("config/secret.key")));
+        profile.protection =
+            std::make_shared<SodiumSecretProtection>(profile.dir.filePath(QStringLiteral("config/secret.key")));
         auto fresh = profile.loaded();
         QSignalSpy changed(fresh.get(), &Config::changed);
         QVERIFY(!failureOf(fresh->addApiAccount(ApiAccount::create(QStringLiteral("Zweites"), keyB))).isEmpty());

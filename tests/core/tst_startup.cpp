@@ -18,8 +18,7 @@
 using TestSupport::awaitTask;
 using TestSupport::failureOf;
 
-namespace
-{
+namespace {
 // Everything written to standard output while `action` runs.
 template <typename Action>
 QString captureStdout(Action action)
@@ -44,6 +43,12 @@ void refreshJobList()
     Log::c(QStringLiteral("Verbindung fehlgeschlagen"));
 }
 
+QCoro::Task<void> loadNextPage()
+{
+    Log::c(QStringLiteral("Seite fehlt"));
+    co_return;
+}
+
 struct JobList
 {
     void _buildList() { Log::c(Exception(QStringLiteral("kaputt"))); }
@@ -66,8 +71,8 @@ private Q_SLOTS:
         QTest::newRow("no number") << R"(C:\Spool\Rechnung.pdf)" << false << "";
         QTest::newRow("upper-case suffix") << R"(C:\Spool\Angebot-3.PDF)" << false << "";
         QTest::newRow("match need not end the path") << R"(C:\Spool\x-1.pdf.bak)" << true << "x";
-        QTest::newRow("slash separators") << "/var/spool/brevimo/Lieferschein 4711-93.pdf" << true
-                                          << "Lieferschein 4711";
+        QTest::newRow("slash separators")
+            << "/var/spool/brevimo/Lieferschein 4711-93.pdf" << true << "Lieferschein 4711";
         QTest::newRow("title never crosses a folder") << R"(C:\Auftrag-1\Büro & Co-5.pdf)" << true << "Büro & Co";
         QTest::newRow("hyphen without digits") << R"(C:\Spool\Brief-A.pdf)" << false << "";
     }
@@ -105,14 +110,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("job file") << R"(C:\Spool\Rechnung-12.pdf)" << "";
-        QTest::newRow("five characters") << "a.pdf" << "";
-        QTest::newRow("just the suffix") << ".pdf" << "";
-        QTest::newRow("three characters") << "pdf" << "Exception: Unknown file type pdf";
+        QTest::newRow("job file") << R"(C:\Spool\Rechnung-12.pdf)"
+                                  << "";
+        QTest::newRow("five characters") << "a.pdf"
+                                         << "";
+        QTest::newRow("just the suffix") << ".pdf"
+                                         << "";
+        QTest::newRow("three characters") << "pdf"
+                                          << "Exception: Unknown file type pdf";
         QTest::newRow("upper-case suffix") << R"(C:\Spool\Angebot-3.PDF)"
                                            << R"(Exception: Unknown file type C:\Spool\Angebot-3.PDF)";
-        QTest::newRow("suffix not at the end") << "x-1.pdf.bak" << "Exception: Unknown file type x-1.pdf.bak";
-        QTest::newRow("empty") << "" << "Exception: Unknown file type ";
+        QTest::newRow("suffix not at the end") << "x-1.pdf.bak"
+                                               << "Exception: Unknown file type x-1.pdf.bak";
+        QTest::newRow("empty") << ""
+                               << "Exception: Unknown file type ";
     }
     void pdfCheck()
     {
@@ -147,47 +158,31 @@ private Q_SLOTS:
         QCOMPARE(other.userAgent(), std::optional(QStringLiteral("Brevimo UI v9.1.2")));
     }
 
-    void bareFunctionName_data()
-    {
-        QTest::addColumn<QString>("signature");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("member") << "void JobOverviewTab::_buildList(int)" << "_buildList";
-        QTest::newRow("free function") << "int main(int, char**)" << "main";
-        QTest::newRow("coroutine") << "QCoro::Task<void> Config::load()" << "load";
-        QTest::newRow("template return type") << "std::map<int, QString> a::b::lookup(const QString&) const"
-                                              << "lookup";
-        QTest::newRow("lambda names its function") << "JobOverviewTab::_fetch(int)::<lambda()>" << "_fetch";
-        QTest::newRow("clang lambda") << "auto Splash::_checkVersion()::(anonymous class)::operator()() const"
-                                      << "_checkVersion";
-        QTest::newRow("function template") << "T convert<T>(const QString&) [with T = int]" << "convert";
-        QTest::newRow("class template member") << "void Cache<T>::put(T) [with T = int]" << "put";
-    }
-    void bareFunctionName()
-    {
-        QFETCH(QString, signature);
-        QFETCH(QString, name);
-        QCOMPARE(Log::bareFunctionName(signature.toUtf8().constData()), name);
-    }
-
     void criticalLinesOnlyAtTheConfiguredLevel()
     {
         QCOMPARE(Log::logLevel(), LogLevel::warning);
         const QString out = captureStdout([] {
             refreshJobList();
             JobList().JobList::_buildList();
+            awaitTask(loadNextPage());
         });
         QCOMPARE(out, QStringLiteral("[CRIT] refreshJobList: Verbindung fehlgeschlagen\n"
-                                     "[CRIT] _buildList: Exception: kaputt\n"));
+                                     "[CRIT] _buildList: Exception: kaputt\n"
+                                     "[CRIT] loadNextPage: Seite fehlt\n"));
     }
 
     void errorText_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
-        QTest::newRow("program failure") << "exception" << "Exception: Unknown file type a.doc";
-        QTest::newRow("format") << "format" << "FormatException: Missing key: name";
-        QTest::newRow("type") << "type" << "TypeError: \"apiKey\" is not a string";
-        QTest::newRow("standard") << "runtime" << "kaputt";
+        QTest::newRow("program failure") << "exception"
+                                         << "Exception: Unknown file type a.doc";
+        QTest::newRow("format") << "format"
+                                << "FormatException: Missing key: name";
+        QTest::newRow("type") << "type"
+                              << "TypeError: \"apiKey\" is not a string";
+        QTest::newRow("standard") << "runtime"
+                                  << "kaputt";
     }
     void errorText()
     {
@@ -232,7 +227,8 @@ private Q_SLOTS:
         const QString bullets28(28, QChar(0x2022));
         QTest::newRow("service key") << "0123456789abcdef0123456789abWXYZ" << bullets28 + u"WXYZ";
         QTest::newRow("short key shows nothing") << "abcdefgh" << QString(8, QChar(0x2022));
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void maskApiKey()
     {

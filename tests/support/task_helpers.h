@@ -12,10 +12,8 @@
 
 // Runs a coroutine to its end inside the test's event loop and hands back its result or rethrows its
 // failure. QCoro::waitFor would hang on a failing task.
-namespace TestSupport
-{
-namespace detail
-{
+namespace TestSupport {
+namespace detail {
 struct Completion
 {
     std::exception_ptr error;

@@ -15,8 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace
-{
+namespace {
 QCoro::Task<void> failLater()
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
