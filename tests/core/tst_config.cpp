@@ -1,7 +1,9 @@
 #include "fake_legacy_key_source.h"
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
+#include "stdout_capture.h"
 #include "task_helpers.h"
+#include "utils/log.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -147,6 +149,25 @@ private Q_SLOTS:
         QCOMPARE(profile.storedTexts().size(), names.size());
         QVERIFY(QSettings(profile.settingsPath, QSettings::IniFormat).contains(QStringLiteral("accounts")));
         QCOMPARE(keysOf(*profile.loaded()), keys);
+    }
+
+    void tracesNeverShowAKey()
+    {
+        Profile profile;
+        profile.legacy->mainKeyExists = true;
+        profile.legacy->defaultValue = Default{keyA};
+        profile.legacy->namedValues = QList<Named>{{keyB, u"Vertrieb"_s}, {keyC, std::nullopt}};
+        Log::setLogLevel(LogLevel::debug);
+        const QString traces = TestSupport::captureStdout([&] {
+            auto config = profile.loaded();
+            awaitTask(config->update());
+            awaitTask(config->reset());
+        });
+        Log::setLogLevel(LogLevel::warning);
+        QVERIFY2(traces.contains(u"import named key "_s % QString(28, QChar(0x2022)) % u"q0Pp => Vertrieb"_s),
+                 qPrintable(traces));
+        for (const QString& key : {keyA, keyB, keyC})
+            QVERIFY2(!traces.contains(key), qPrintable(traces));
     }
 
     void importRunsOncePerStore()

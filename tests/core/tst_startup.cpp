@@ -1,4 +1,5 @@
 #include "providers/input_file_provider.h"
+#include "stdout_capture.h"
 #include "task_helpers.h"
 #include "utils/build_settings.h"
 #include "utils/exception.h"
@@ -7,36 +8,15 @@
 #include "utils/log.h"
 
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <unistd.h>
-
 using TestSupport::awaitTask;
+using TestSupport::captureStdout;
 using TestSupport::failureOf;
 
 namespace {
-// Everything written to standard output while `action` runs.
-template <typename Action>
-QString captureStdout(Action action)
-{
-    std::fflush(stdout);
-    QTemporaryFile sink;
-    if (!sink.open())
-        return QStringLiteral("<no capture file>");
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(sink.handle(), STDOUT_FILENO);
-    action();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    sink.seek(0);
-    return QString::fromUtf8(sink.readAll());
-}
-
 void refreshJobList()
 {
     Log::d(QStringLiteral("building Rechnung"));
