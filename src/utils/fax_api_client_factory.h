@@ -1,9 +1,13 @@
 #pragma once
 
+#include "vezOre/client.h"
+
 #include <QCoroTask>
 #include <QString>
 
 #include <optional>
+
+class ApiAccount;
 
 // Hands out clients of the fax service. It owns the user-agent text "Brevimo UI v{version}" that every
 // request carries; the text is absent until init() has completed.
@@ -14,6 +18,17 @@ public:
     QCoro::Task<void> init();
 
     const std::optional<QString>& userAgent() const { return _userAgent; }
+
+    // A client for the key (the empty key for the version check). Fails with an Exception when
+    // BREVIMO_API_URL names an address that is not accepted.
+    Client get(const QString& apiKey = QString()) const;
+    // A client for the account; fails with the account's key error instead of sending an unusable key.
+    Client get(const ApiAccount& account) const;
+
+    // The service's base address ("…/v3.0/rest"): the build's setting, or BREVIMO_API_URL when set, which
+    // is accepted with https, or with http only for a loopback host.
+    static QString apiBaseAddress();
+    static QString baseAddressFrom(const QString& configured);
 
 private:
     std::optional<QString> _userAgent;

@@ -1,0 +1,255 @@
+#include "vezOre/client.h"
+
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "vezOre/response_decoder.h"
+#include "vezOre/vezore_exception.h"
+
+#include <QCoroNetworkReply>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <memory>
+
+using VezOreJson::Json;
+
+namespace {
+constexpr int maximumRedirects = 5;
+
+void addPaging(QueryParameters& query, int offset)
+{
+    if (offset > 0)
+        query.append({QStringLiteral("objectOffset"), QString::number(offset)});
+    query.append({QStringLiteral("objectLimit"), QString::number(Client::pageSize)});
+}
+
+// Errors below the HTTP layer, where no complete answer exists.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError &&
+           (error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::TooManyRedirectsError ||
+            error == QNetworkReply::InsecureRedirectError);
+}
+
+QByteArray methodVerb(Client::_HttpMethod method)
+{
+    switch (method)
+    {
+    case Client::_HttpMethod::get:
+        return QByteArrayLiteral("GET");
+    case Client::_HttpMethod::post:
+        return QByteArrayLiteral("POST");
+    case Client::_HttpMethod::put:
+        return QByteArrayLiteral("PUT");
+    case Client::_HttpMethod::delete_:
+        return QByteArrayLiteral("DELETE");
+    }
+    return QByteArrayLiteral("GET");
+}
+
+QByteArray fromBase64(const QString& text)
+{
+    QByteArray normalized = text.toLatin1();
+    normalized.replace('-', '+').replace('_', '/');
+    if (normalized.size() % 4 != 0)
+        normalized.append(4 - normalized.size() % 4, '=');
+    const auto decoded = QByteArray::fromBase64Encoding(normalized, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || text.size() % 4 == 1)
+        throw FormatException(QStringLiteral("Invalid Base64 content"));
+    return decoded.decoded;
+}
+} // namespace
+
+Client::Client(QString baseAddress, QString apiKey, std::optional<QString> userAgent)
+    : _baseAddress(std::move(baseAddress)), _apiKey(std::move(apiKey)), _userAgent(std::move(userAgent))
+{
+}
+
+QString Client::encodeQueryComponent(const QString& text)
+{
+    QString encoded;
+    const QByteArray bytes = text.toUtf8();
+    encoded.reserve(bytes.size());
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (const char ch : bytes)
+    {
+        const auto byte = static_cast<unsigned char>(ch);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '.' || byte == '_' || byte == '~')
+            encoded += QLatin1Char(static_cast<char>(byte));
+        else if (byte == ' ')
+            encoded += u'+';
+        else
+            encoded += u'%' % QLatin1Char(hex[byte >> 4]) % QLatin1Char(hex[byte & 0xF]);
+    }
+    return encoded;
+}
+
+QString Client::queryString(const QueryParameters& queryParameters)
+{
+    QString query;
+    for (const auto& [key, value] : queryParameters)
+        query += (query.isEmpty() ? u'?' : u'&') % encodeQueryComponent(key) % u'=' % encodeQueryComponent(value);
+    return query;
+}
+
+QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, QueryParameters queryParameters) const
+{
+    const QString address = _baseAddress % u'/' % path % queryString(queryParameters);
+    const QUrl url(address);
+    Log::d(address);
+
+    QNetworkRequest request(url);
+    // An empty key is still sent; a null value would drop the header.
+    QByteArray token = _apiKey.toUtf8();
+    if (token.isNull())
+        token = QByteArray("");
+    request.setRawHeader(QByteArrayLiteral("X-Auth-Token"), token);
+    if (_userAgent)
+        request.setRawHeader(QByteArrayLiteral("User-Agent"), _userAgent->toUtf8());
+    // Redirects are followed only within the service's own origin, so the key never reaches another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maximumRedirects);
+    request.setTransferTimeout(static_cast<int>(_inactivityTimeout.count()));
+
+    QByteArray payload;
+    const bool withBody = method == _HttpMethod::post || method == _HttpMethod::put;
+    if (withBody)
+    {
+        payload = QByteArray::fromStdString(body.dump());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
+    }
+
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    // A manager of its own gives the request a connection of its own, closed with it.
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setStrictTransportSecurityEnabled(false);
+    std::unique_ptr<QNetworkReply> reply(withBody ? manager->sendCustomRequest(request, methodVerb(method), payload)
+                                                  : manager->sendCustomRequest(request, methodVerb(method)));
+    co_await reply.get();
+    const qint64 elapsed = stopwatch.elapsed();
+
+    if (reply->error() == QNetworkReply::InsecureRedirectError)
+        throw ConnectionException(u"Weiterleitung an einen anderen Server abgelehnt: " %
+                                  reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        throw ConnectionException(QStringLiteral("Der Faxdienst hat nicht rechtzeitig geantwortet."));
+    if (isTransportError(reply->error()))
+        throw ConnectionException(reply->errorString());
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        throw ConnectionException(reply->errorString());
+    const int status = statusAttribute.toInt();
+    const QByteArray bytes = reply->readAll();
+    const std::optional<QByteArray> contentType =
+        reply->hasRawHeader(QByteArrayLiteral("Content-Type"))
+            ? std::optional(reply->rawHeader(QByteArrayLiteral("Content-Type")))
+            : std::nullopt;
+    const QString text = ResponseDecoder::decodeBody(bytes, contentType);
+    Log::d(path % u" | " % QString::number(status) % u" | " % QString::number(elapsed) % u"ms. | body = " %
+           ResponseDecoder::loggedBody(text));
+    co_return ResponseDecoder::interpret(status, text);
+}
+
+QCoro::Task<VezOreListResult<FaxJob>> Client::getJobs(GetJobsFilter filter, int offset,
+                                                      std::optional<Sorting<GetJobsSortField>> sorting) const
+{
+    QueryParameters query = filter.toJson();
+    addPaging(query, offset);
+    query.append({QStringLiteral("sortField"), wireText(GetJobsSortField::createTime)});
+    if (sorting && sorting->order != SortOrder::asc)
+        query.append({QStringLiteral("sortOrder"), wireText(sorting->order)});
+    const Json answer = co_await _request(_HttpMethod::get, QStringLiteral("jobs"), Json::object(), query);
+    co_return VezOreListResult<FaxJob>::fromJson(answer);
+}
+
+QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplate> templates,
+                                      QList<FaxJobRecipient> recipients) const
+{
+    if (recipients.isEmpty())
+        throw FormatException(QStringLiteral("Pass either recipients OR distributionLists"));
+    const Json writtenOptions = options.toJson();
+    Log::d(u"JobData: " % VezOreJson::textForm(writtenOptions));
+    Json body = Json::object();
+    body["options"] = writtenOptions;
+    body["templates"] = Json::array();
+    for (const FaxJobTemplate& document : templates)
+        body["templates"].push_back(document.toJson());
+    body["recipients"] = Json::array();
+    for (const FaxJobRecipient& recipient : recipients)
+        body["recipients"].push_back(recipient.toJson());
+
+    const Json answer = co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(body));
+    if (!answer.contains("id"))
+        throw VezOreException(QStringLiteral("Missing jobId in response"));
+    FaxJob job;
+    job.id = VezOreJson::text(answer, "id");
+    job.options = std::move(options);
+    job.info = FaxJobInfo{false, false};
+    Log::d(u"New faxJob created with id: " % job.id);
+    co_return job;
+}
+
+QCoro::Task<QByteArray> Client::getJobPreview(FaxJob job) const
+{
+    const Json answer = co_await _request(_HttpMethod::get, u"jobs/" % job.id % u"/preview");
+    if (!answer.contains("content"))
+        throw VezOreException(QStringLiteral("Missing content"));
+    co_return fromBase64(VezOreJson::text(answer, "content"));
+}
+
+QCoro::Task<FaxJob> Client::setJobState(FaxJob job, JobState state) const
+{
+    Json body = Json::object();
+    body["action"] = VezOreJson::utf8(wireText(state));
+    const Json answer = co_await _request(_HttpMethod::put, u"jobs/" % job.id, std::move(body));
+    co_return FaxJob::fromJson(answer);
+}
+
+QCoro::Task<VezOreListResult<FaxJobRecipient>> Client::getJobRecipients(FaxJob job, int offset) const
+{
+    QueryParameters query;
+    addPaging(query, offset);
+    const Json answer = co_await _request(_HttpMethod::get, u"jobs/" % job.id % u"/recipients", Json::object(), query);
+    if (!answer.contains("data"))
+        throw VezOreException(QStringLiteral("Missing data"));
+    co_return VezOreListResult<FaxJobRecipient>::fromJson(answer);
+}
+
+QCoro::Task<VezOreListResult<Address>> Client::getAddresses() const
+{
+    const Json answer = co_await _request(_HttpMethod::get, QStringLiteral("addresses"));
+    co_return VezOreListResult<Address>::fromJson(answer);
+}
+
+QCoro::Task<VezOreListResult<Address>> Client::queryAddresses(QString query) const
+{
+    const QueryParameters parameters{{QStringLiteral("query"), query},
+                                     {QStringLiteral("sortField"), QStringLiteral("name")}};
+    const Json answer = co_await _request(_HttpMethod::get, QStringLiteral("addresses"), Json::object(), parameters);
+    co_return VezOreListResult<Address>::fromJson(answer);
+}
+
+QCoro::Task<std::optional<QString>> Client::getValidation() const
+{
+    const Json answer = co_await _request(_HttpMethod::get, QStringLiteral("validation"));
+    if (!answer.contains("authValid"))
+        throw VezOreException(QStringLiteral("Missing authValid"));
+    if (!VezOreJson::boolean(answer, "authValid"))
+        co_return std::nullopt;
+    co_return VezOreJson::optionalText(answer, "name");
+}
+
+QCoro::Task<VersionData> Client::checkVersion(QString installedVersion) const
+{
+    const QueryParameters query{{QStringLiteral("service"), QStringLiteral("LUMIVEX")},
+                                {QStringLiteral("installedVersion"), installedVersion}};
+    Json answer = co_await _request(_HttpMethod::get, QStringLiteral("service/checkVersion"), Json::object(), query);
+    answer["installedVersion"] = VezOreJson::utf8(installedVersion);
+    co_return VersionData::fromMap(answer);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "vezOre/models/address.h"
+#include "vezOre/models/fax_job.h"
+#include "vezOre/models/fax_job_recipient.h"
+#include "vezOre/models/fax_job_template.h"
+#include "vezOre/models/types.h"
+#include "vezOre/models/version_data.h"
+#include "vezOre/models/vezore_list_result.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// The fax service's REST interface for one account key. A client is an immutable value and cheap to
+// make; every request has its own connection, which is closed once the answer has been read.
+class Client
+{
+public:
+    enum class _HttpMethod
+    {
+        get,
+        post,
+        put,
+        delete_,
+    };
+
+    static constexpr int pageSize = 20;
+    static constexpr std::chrono::milliseconds defaultInactivityTimeout{60000};
+
+    // `baseAddress` ends in "/v3.0/rest" without a trailing "/".
+    Client(QString baseAddress, QString apiKey, std::optional<QString> userAgent);
+
+    const QString& baseAddress() const { return _baseAddress; }
+    const QString& apiKey() const { return _apiKey; }
+    const std::optional<QString>& userAgent() const { return _userAgent; }
+    // A request that receives no byte for this long fails like a lost connection.
+    void setInactivityTimeout(std::chrono::milliseconds timeout) { _inactivityTimeout = timeout; }
+
+    QCoro::Task<VezOreListResult<FaxJob>> getJobs(GetJobsFilter filter, int offset,
+                                                  std::optional<Sorting<GetJobsSortField>> sorting) const;
+    // Fails before any request with FormatException "Pass either recipients OR distributionLists" when
+    // there are no recipients. The returned job carries the options given here.
+    QCoro::Task<FaxJob> createJob(FaxJobOptions options, QList<FaxJobTemplate> templates,
+                                  QList<FaxJobRecipient> recipients) const;
+    QCoro::Task<QByteArray> getJobPreview(FaxJob job) const;
+    QCoro::Task<FaxJob> setJobState(FaxJob job, JobState state) const;
+    QCoro::Task<VezOreListResult<FaxJobRecipient>> getJobRecipients(FaxJob job, int offset) const;
+    QCoro::Task<VezOreListResult<Address>> getAddresses() const;
+    QCoro::Task<VezOreListResult<Address>> queryAddresses(QString query) const;
+    // The account's name when the key is valid, else absent.
+    QCoro::Task<std::optional<QString>> getValidation() const;
+    QCoro::Task<VersionData> checkVersion(QString installedVersion) const;
+
+    // The query text "?k=v&k2=v2": A–Z a–z 0–9 - . _ ~ kept, blank as "+", everything else as %XX of its
+    // UTF-8 bytes; nothing for no parameters.
+    static QString queryString(const QueryParameters& queryParameters);
+    static QString encodeQueryComponent(const QString& text);
+
+    QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path,
+                                           VezOreJson::Json body = VezOreJson::Json::object(),
+                                           QueryParameters queryParameters = {}) const;
+
+private:
+    QString _baseAddress;
+    QString _apiKey;
+    std::optional<QString> _userAgent;
+    std::chrono::milliseconds _inactivityTimeout = defaultInactivityTimeout;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "utils/exception.h"
+
+#include <optional>
+
+// A failure that the fax service reported. Its text form carries the message and, when the service
+// named one, the code: "VezOreException: VezORE Error 42: y (code 42)".
+class VezOreException : public Exception
+{
+public:
+    explicit VezOreException(QString message, std::optional<qint64> code = std::nullopt);
+
+    const std::optional<qint64>& code() const { return _code; }
+    QString toString() const override;
+
+protected:
+    QString _withCode(const QString& typeName) const;
+
+private:
+    std::optional<qint64> _code;
+};
+
+// The service refused the account key (HTTP 401). The message is always "Failed to authenticate"; the
+// code is the service's code (812 inactive, 813 customer locked, 820 unknown key), or 0.
+class VezOreAuthException : public VezOreException
+{
+public:
+    explicit VezOreAuthException(qint64 code);
+    QString toString() const override;
+};
+
+// The service could not be reached or the transfer broke off: no connection, name resolution, TLS,
+// too many or foreign redirects, no answer in time, connection closed mid-answer.
+class ConnectionException : public Exception
+{
+public:
+    using Exception::Exception;
+    QString toString() const override;
+};
