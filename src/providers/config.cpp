@@ -70,7 +70,7 @@ ApiAccountPtr Config::_readAccount(const QString& text)
     {
         json = nlohmann::ordered_json::parse(text.toStdString());
     }
-    catch (const nlohmann::json::parse_error& error)
+    catch (const nlohmann::json::exception& error)
     {
         throw FormatException(QString::fromUtf8(error.what()));
     }

@@ -17,7 +17,7 @@ QCoro::Task<void> ResultCodeProvider::load(QString path)
     {
         decoded = nlohmann::json::parse(text.constBegin(), text.constEnd());
     }
-    catch (const nlohmann::json::parse_error& error)
+    catch (const nlohmann::json::exception& error)
     {
         throw FormatException(QString::fromUtf8(error.what()));
     }

@@ -131,9 +131,9 @@ Json interpret(int status, const QString& body)
     {
         parsed = Json::parse(VezOreJson::utf8(body));
     }
-    catch (const Json::parse_error&)
+    catch (const Json::exception&)
     {
-        // Not JSON: each status below decides what that means.
+        // Not JSON (also numbers beyond the range of a double): each status below decides what that means.
     }
 
     if (status == 401)

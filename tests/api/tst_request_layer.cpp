@@ -66,6 +66,8 @@ private Q_SLOTS:
         QTest::newRow("array") << 200 << json << QByteArray("[]") << u"VezOreException: Unexpected response type"_s;
         QTest::newRow("null") << 200 << json << QByteArray("null") << u"VezOreException: Unexpected response type"_s;
         QTest::newRow("not JSON") << 200 << json << QByteArray("OK") << u"VezOreException: Unable to parse response"_s;
+        QTest::newRow("number out of range")
+            << 200 << json << QByteArray(R"({"a":9849E4145})") << u"VezOreException: Unable to parse response"_s;
         QTest::newRow("error with detail") << 500 << json << QByteArray(R"({"code": 42, "title": "x", "detail": "y"})")
                                            << u"VezOreException: VezORE Error 42: y (code 42)"_s;
         QTest::newRow("error without detail") << 500 << json << QByteArray(R"({"code": 42, "title": "x"})")
