@@ -1,0 +1,224 @@
+#include "raw_responder.h"
+#include "task_helpers.h"
+#include "vezOre/client.h"
+#include "vezOre/vezore_exception.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using TestSupport::awaitTask;
+using TestSupport::failureOf;
+
+namespace {
+const QByteArray jobJson = R"({"options":{"title":"Rechnung","timeToSend":"2024-05-07T12:30:00Z"},"id":"J1",)"
+                           R"("status":"halted","info":{"templateIsAvailable":true,"previewIsAvailable":true}})";
+
+// Serves a fixed JSON body with status 200 and remembers the request targets.
+struct Service
+{
+    RawResponder responder;
+    Client client{responder.baseAddress(), u"A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6"_s, u"Brevimo UI v3.0.0"_s};
+
+    explicit Service(const QByteArray& body = "{}")
+    {
+        responder.answerWith({RawResponder::http(200, body, {"Content-Type: application/json; charset=utf-8"})});
+    }
+
+    QByteArray target(int index = 0) const
+    {
+        return RawResponder::requestTarget(responder.requests().value(index)).mid(QByteArray("/v3.0/rest/").size());
+    }
+    QByteArray body(int index = 0) const
+    {
+        const QByteArray request = responder.requests().value(index);
+        return request.mid(request.indexOf("\r\n\r\n") + 4);
+    }
+};
+
+FaxJob someJob()
+{
+    return FaxJob::fromJson(VezOreJson::Json::parse(jobJson.toStdString()));
+}
+} // namespace
+
+class TestOperations : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void getJobsQuery_data()
+    {
+        QTest::addColumn<std::optional<QString>>("title");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<std::optional<SortOrder>>("order");
+        QTest::addColumn<QByteArray>("target");
+        using Order = std::optional<SortOrder>;
+        QTest::newRow("first page") << std::optional<QString>() << 0 << Order(SortOrder::desc)
+                                    << QByteArray("jobs?filterSameAccount=true&objectLimit=20&sortField=createTime&"
+                                                  "sortOrder=desc");
+        QTest::newRow("third page, search text")
+            << std::optional(u"Rechnung 2024"_s) << 40 << Order(SortOrder::desc)
+            << QByteArray("jobs?filterTitle=Rechnung+2024&filterSameAccount=true&objectOffset=40&objectLimit=20&"
+                          "sortField=createTime&sortOrder=desc");
+        QTest::newRow("ascending sends no order")
+            << std::optional<QString>() << 0 << Order(SortOrder::asc)
+            << QByteArray("jobs?filterSameAccount=true&objectLimit=20&sortField=createTime");
+        QTest::newRow("no sorting") << std::optional<QString>() << 20 << Order()
+                                    << QByteArray("jobs?filterSameAccount=true&objectOffset=20&objectLimit=20&"
+                                                  "sortField=createTime");
+    }
+    void getJobsQuery()
+    {
+        QFETCH(std::optional<QString>, title);
+        QFETCH(int, offset);
+        QFETCH(std::optional<SortOrder>, order);
+        QFETCH(QByteArray, target);
+        Service service("{\"data\":[" + jobJson + "],\"total\":41}");
+        std::optional<Sorting<GetJobsSortField>> sorting;
+        if (order)
+            sorting = Sorting<GetJobsSortField>{GetJobsSortField::createTime, *order};
+        const auto page = awaitTask(service.client.getJobs(GetJobsFilter{title, true}, offset, sorting));
+        QCOMPARE(service.target(), target);
+        QCOMPARE(page.total, 41);
+        QCOMPARE(page.data.size(), 1);
+        QCOMPARE(page.data.first().status, std::optional(FaxJobStatus::halted));
+    }
+
+    void otherQueries()
+    {
+        Service service(R"({"data":[],"total":150})");
+        awaitTask(service.client.getAddresses());
+        awaitTask(service.client.queryAddresses(u"Büro & Co"_s));
+        awaitTask(service.client.getJobRecipients(someJob(), 0));
+        awaitTask(service.client.getJobRecipients(someJob(), 20));
+        QCOMPARE(service.target(0), QByteArray("addresses"));
+        QCOMPARE(service.target(1), QByteArray("addresses?query=B%C3%BCro+%26+Co&sortField=name"));
+        QCOMPARE(service.target(2), QByteArray("jobs/J1/recipients?objectLimit=20"));
+        QCOMPARE(service.target(3), QByteArray("jobs/J1/recipients?objectOffset=20&objectLimit=20"));
+    }
+
+    void createJob()
+    {
+        Service service(R"({"id":"J99","options":{"title":"geändert"}})");
+        FaxJobOptions options;
+        options.title = u"Angebot"_s;
+        options.timeToSend = IsoDateTime(QDateTime(QDate(2024, 5, 7), QTime(14, 30), Qt::LocalTime));
+        FaxJobRecipient recipient;
+        recipient.faxNumber = u"+49301234567"_s;
+        const FaxJob job =
+            awaitTask(service.client.createJob(options, {FaxJobTemplate::fromPDF("%PDF-1.4")}, {recipient}));
+        QCOMPARE(job.id, u"J99"_s);
+        QCOMPARE(job.options.title, std::optional(u"Angebot"_s));
+        QVERIFY(!job.info.previewIsAvailable);
+        QVERIFY(!job.status);
+        QVERIFY(!job.errorCode);
+        QCOMPARE(
+            service.body(),
+            QByteArray(R"({"options":{"title":"Angebot","timeToSend":"2024-05-07T14:30:00.000","faxHeaderFrom":null,)"
+                       R"("stationID":null,"clip":null,"defaultInternationalDialingCode":null,"costCenter":null},)"
+                       R"("templates":[{"contentType":"application/pdf","content":"JVBERi0xLjQ="}],)"
+                       R"("recipients":[{"faxNumber":"+49301234567","name":"","recipientReference":null,)"
+                       R"("resultText":null,"resultCode":null}]})"));
+    }
+
+    void createJobWithoutRecipientsSendsNothing()
+    {
+        Service service;
+        QCOMPARE(failureOf(service.client.createJob(FaxJobOptions{}, {}, {})),
+                 u"FormatException: Pass either recipients OR distributionLists"_s);
+        QVERIFY(service.responder.requests().isEmpty());
+    }
+
+    void setJobState()
+    {
+        Service service(jobJson);
+        const FaxJob job = awaitTask(service.client.setJobState(someJob(), JobState::hold));
+        QCOMPARE(job.status, std::optional(FaxJobStatus::halted));
+        QVERIFY(service.responder.requests().first().startsWith("PUT /v3.0/rest/jobs/J1 "));
+        QCOMPARE(service.body(), QByteArray(R"({"action":"hold"})"));
+    }
+
+    void missingKeys_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("job id") << u"create"_s << QByteArray("{}") << u"VezOreException: Missing jobId in response"_s;
+        QTest::newRow("preview content") << u"preview"_s << QByteArray("{}") << u"VezOreException: Missing content"_s;
+        QTest::newRow("preview not Base64")
+            << u"preview"_s << QByteArray("{\"content\":\"%%%\"}") << u"FormatException: Invalid Base64 content"_s;
+        QTest::newRow("recipients data") << u"recipients"_s << QByteArray(R"({"total":0})")
+                                         << u"VezOreException: Missing data"_s;
+        QTest::newRow("jobs data") << u"jobs"_s << QByteArray(R"({"total":0})")
+                                   << u"TypeError: \"data\" must be an array, found no value"_s;
+        QTest::newRow("authValid") << u"validation"_s << QByteArray(R"({"name":"x"})")
+                                   << u"VezOreException: Missing authValid"_s;
+    }
+    void missingKeys()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, failure);
+        Service service(answer);
+        FaxJobRecipient recipient;
+        recipient.faxNumber = u"1"_s;
+        QString result;
+        if (operation == u"create")
+            result = failureOf(service.client.createJob(FaxJobOptions{}, {}, {recipient}));
+        else if (operation == u"preview")
+            result = failureOf(service.client.getJobPreview(someJob()));
+        else if (operation == u"recipients")
+            result = failureOf(service.client.getJobRecipients(someJob(), 0));
+        else if (operation == u"jobs")
+            result = failureOf(service.client.getJobs(GetJobsFilter{}, 0, std::nullopt));
+        else
+            result = failureOf(service.client.getValidation());
+        QCOMPARE(result, failure);
+    }
+
+    void previewAlphabets_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("standard") << QByteArray("JVBERi3/+w==");
+        QTest::newRow("URL-safe, unpadded") << QByteArray("JVBERi3_-w");
+    }
+    void previewAlphabets()
+    {
+        QFETCH(QByteArray, content);
+        Service service("{\"content\":\"" + content + "\"}");
+        QCOMPARE(awaitTask(service.client.getJobPreview(someJob())), QByteArray("%PDF-\xff\xfb"));
+        QCOMPARE(service.target(), QByteArray("jobs/J1/preview"));
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::newRow("valid") << QByteArray(R"({"authValid":true,"name":"Kanzlei Demo"})")
+                               << std::optional(u"Kanzlei Demo"_s);
+        QTest::newRow("valid without name") << QByteArray(R"({"authValid":true})") << std::optional<QString>();
+        QTest::newRow("invalid") << QByteArray(R"({"authValid":false,"name":"x"})") << std::optional<QString>();
+    }
+    void validation()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(std::optional<QString>, name);
+        Service service(answer);
+        QCOMPARE(awaitTask(service.client.getValidation()), name);
+    }
+
+    void checkVersionUsesTheVersionSent()
+    {
+        // No raw string here: moc takes the "//" of an address in one for a comment.
+        Service service("{\"installedVersionStatus\":\"deprecated\",\"recommendedVersion\":\"3.1.0\","
+                        "\"recommendedVersionDownloadLink\":\"https://x/setup.exe\"}");
+        const VersionData data = awaitTask(service.client.checkVersion(u"3.0.0"_s));
+        QCOMPARE(service.target(), QByteArray("service/checkVersion?service=LUMIVEX&installedVersion=3.0.0"));
+        QCOMPARE(data.installedVersion, u"3.0.0"_s);
+        QCOMPARE(data.installedVersionStatus, u"deprecated"_s);
+        QVERIFY(data.updateAvailable());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOperations)
+#include "tst_operations.moc"
