@@ -1,0 +1,70 @@
+#include "utils/recipient_rules.h"
+
+namespace {
+QString faxNumberWord(int count)
+{
+    return count < 2 ? QStringLiteral("Faxnummer") : QStringLiteral("Faxnummern");
+}
+} // namespace
+
+const QRegularExpression& RecipientRules::recipientRegEx()
+{
+    static const QRegularExpression rule(QStringLiteral(R"(^\+?(?:\d ?){6,32}$)"));
+    return rule;
+}
+
+bool RecipientRules::matchesNumberRule(const QString& number)
+{
+    // "$" would also match before a final line feed; the rule is meant for the whole text.
+    return !number.contains(u'\n') && recipientRegEx().match(number).hasMatch();
+}
+
+bool RecipientRules::isListed(const QList<FaxJobRecipient>& recipients, const QString& number)
+{
+    return std::any_of(recipients.begin(), recipients.end(),
+                       [&](const FaxJobRecipient& recipient) { return recipient.faxNumber == number; });
+}
+
+std::optional<QString> RecipientRules::validateEntry(const QString& text, const QList<FaxJobRecipient>& recipients)
+{
+    if (text.isEmpty())
+        return QStringLiteral("Ungültige Faxnummer");
+    if (!matchesNumberRule(text))
+        return QStringLiteral("Die Faxnummer enthält Buchstaben");
+    if (isListed(recipients, text))
+        return QStringLiteral("Nummer bereits hinzugefügt");
+    return std::nullopt;
+}
+
+RecipientRules::TextImport RecipientRules::importLines(const QString& text, QList<FaxJobRecipient>& recipients)
+{
+    TextImport result;
+    for (const QString& line : text.split(u'\n'))
+    {
+        const QString number = line.trimmed();
+        if (!matchesNumberRule(number))
+            continue;
+        if (isListed(recipients, number))
+        {
+            ++result.duplicates;
+            continue;
+        }
+        FaxJobRecipient recipient;
+        recipient.faxNumber = number;
+        recipients.append(recipient);
+        ++result.imported;
+    }
+    const int found = result.imported + result.duplicates;
+    if (found == 0)
+    {
+        result.message = QStringLiteral("Keine Faxnummern zum importieren aus der Zwischenablage gefunden.");
+        return result;
+    }
+    result.message = QString::number(found) % u' ' % faxNumberWord(found) % u" in Zwischenablage gefunden.\n" %
+                     QString::number(result.imported) % u' ' % faxNumberWord(result.imported) % u" importiert.";
+    if (result.duplicates == 1)
+        result.message += QStringLiteral("\nEin Duplikat ignoriert.");
+    else if (result.duplicates > 1)
+        result.message += u'\n' % QString::number(result.duplicates) % u" Duplikate ignoriert.";
+    return result;
+}
