@@ -34,20 +34,23 @@ bool isTransportError(QNetworkReply::NetworkError error)
             error == QNetworkReply::InsecureRedirectError);
 }
 
-QByteArray methodVerb(Client::_HttpMethod method)
+// The manager's own verbs: a GET sent as a custom request would carry "Content-Length: 0" and be sent
+// twice after a redirect.
+QNetworkReply* send(QNetworkAccessManager& manager, const QNetworkRequest& request, Client::_HttpMethod method,
+                    const QByteArray& payload)
 {
     switch (method)
     {
-    case Client::_HttpMethod::get:
-        return QByteArrayLiteral("GET");
     case Client::_HttpMethod::post:
-        return QByteArrayLiteral("POST");
+        return manager.post(request, payload);
     case Client::_HttpMethod::put:
-        return QByteArrayLiteral("PUT");
+        return manager.put(request, payload);
     case Client::_HttpMethod::delete_:
-        return QByteArrayLiteral("DELETE");
+        return manager.deleteResource(request);
+    case Client::_HttpMethod::get:
+        break;
     }
-    return QByteArrayLiteral("GET");
+    return manager.get(request);
 }
 
 QByteArray fromBase64(const QString& text)
@@ -128,8 +131,7 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, 
     // A manager of its own gives the request a connection of its own, closed with it.
     auto manager = std::make_unique<QNetworkAccessManager>();
     manager->setStrictTransportSecurityEnabled(false);
-    std::unique_ptr<QNetworkReply> reply(withBody ? manager->sendCustomRequest(request, methodVerb(method), payload)
-                                                  : manager->sendCustomRequest(request, methodVerb(method)));
+    std::unique_ptr<QNetworkReply> reply(send(*manager, request, method, payload));
     co_await reply.get();
     const qint64 elapsed = stopwatch.elapsed();
 
