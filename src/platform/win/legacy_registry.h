@@ -32,7 +32,7 @@ public:
     static std::optional<std::vector<NamedValue>> readNamedKeys();
     static bool deleteNamedKey(const std::wstring& key);
 
-    static const wchar_t mainKeyPath[];
-    static const wchar_t namedKeysPath[];
-    static const wchar_t defaultValueName[];
+    static constexpr wchar_t mainKeyPath[] = L"SOFTWARE\\Norvane\\Brevimo";
+    static constexpr wchar_t namedKeysPath[] = L"SOFTWARE\\Norvane\\Brevimo\\NamedKeys";
+    static constexpr wchar_t defaultValueName[] = L"AutorisierungsKey";
 };
