@@ -24,8 +24,7 @@ using Json = nlohmann::ordered_json;
 using VezOreJson::fromText;
 using VezOreJson::utf8;
 
-namespace
-{
+namespace {
 constexpr auto generalUsage =
     "Aufruf: brevimo-cli [--json] [--account NAME] BEFEHL …\n"
     "\n"
@@ -229,7 +228,8 @@ QCoro::Task<void> CliApp::_dispatch()
 
 QCoro::Task<void> CliApp::_accounts()
 {
-    const QString action = _arguments.isEmpty() || _arguments.first().startsWith(u"--") ? QString() : _takeCommandWord();
+    const QString action =
+        _arguments.isEmpty() || _arguments.first().startsWith(u"--") ? QString() : _takeCommandWord();
     if (action.isEmpty())
     {
         if (_helpRequested(QStringLiteral("Aufruf: brevimo-cli accounts [add SCHLÜSSEL|- | remove NAME]")))
@@ -239,8 +239,8 @@ QCoro::Task<void> CliApp::_accounts()
         bool first = true;
         for (const ApiAccountPtr& account : _config->apiAccounts())
         {
-            const QString key = account->keyError() ? QStringLiteral("(Schlüssel nicht lesbar)")
-                                                    : maskApiKey(account->apiKey());
+            const QString key =
+                account->keyError() ? QStringLiteral("(Schlüssel nicht lesbar)") : maskApiKey(account->apiKey());
             list.push_back(Json{{"name", utf8(account->name())}, {"apiKey", utf8(key)}, {"default", first}});
             _print((first ? u"* " : u"  ") % account->name() % u'\t' % key);
             first = false;
@@ -377,7 +377,7 @@ QCoro::Task<void> CliApp::_setState()
         co_return;
     const QString id = _takePositional(QStringLiteral("die Auftragsnummer"));
     _expectNoMore();
-    const JobState state = _command == u"hold" ? JobState::hold
+    const JobState state = _command == u"hold"     ? JobState::hold
                            : _command == u"resume" ? JobState::resume
                                                    : JobState::cancel;
     const FaxJob job = co_await _client().setJobState(jobWithId(id), state);
@@ -436,7 +436,8 @@ QCoro::Task<void> CliApp::_addresses()
 
 QCoro::Task<void> CliApp::_send()
 {
-    if (_helpRequested(QString::fromUtf8("Aufruf: brevimo-cli send DATEI.pdf --to NUMMER … [--to-file DATEI|-] [--title TEXT]\n"
+    if (_helpRequested(QString::fromUtf8(
+            "Aufruf: brevimo-cli send DATEI.pdf --to NUMMER … [--to-file DATEI|-] [--title TEXT]\n"
             "        [--at \"dd.MM.yyyy HH:mm\"] [--wait [--timeout S] [--poll-interval S]]\n"
             "  --to-file liest eine Nummer je Zeile (- für die Standardeingabe); --at liegt zwischen jetzt und "
             "14 Tagen.")))
@@ -555,8 +556,7 @@ QCoro::Task<bool> CliApp::_wait(const Client& client, FaxJob job, int timeoutSec
         }
         if (deadline.hasExpired())
         {
-            _err << u"Wartezeit überschritten: der Auftrag " << job.id << u" ist noch nicht abgeschlossen."
-                 << Qt::endl;
+            _err << u"Wartezeit überschritten: der Auftrag " << job.id << u" ist noch nicht abgeschlossen." << Qt::endl;
             _emitJson(Json{{"id", utf8(job.id)}, {"timedOut", true}});
             co_return false;
         }

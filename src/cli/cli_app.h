@@ -42,8 +42,7 @@ public:
         int _exitCode;
     };
 
-    CliApp(QStringList arguments, std::shared_ptr<Config> config, QTextStream& out, QTextStream& err,
-           QTextStream& in);
+    CliApp(QStringList arguments, std::shared_ptr<Config> config, QTextStream& out, QTextStream& err, QTextStream& in);
     ~CliApp();
 
     QCoro::Task<int> run();

@@ -8,8 +8,7 @@
 
 #include <cstdio>
 
-namespace
-{
+namespace {
 QCoro::Task<void> runAndQuit(CliApp* app)
 {
     const int code = co_await app->run();
