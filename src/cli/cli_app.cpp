@@ -133,6 +133,23 @@ bool isFinalResult(const FaxJobRecipient& recipient)
 {
     return recipient.resultText.has_value();
 }
+
+// One page from `offset` on, or with `all` every page up to the service's total.
+template <typename T, typename FetchPage>
+QCoro::Task<VezOreListResult<T>> fetchPages(FetchPage fetchPage, int offset, bool all)
+{
+    VezOreListResult<T> result;
+    do
+    {
+        const VezOreListResult<T> page = co_await fetchPage(offset);
+        result.total = page.total;
+        result.data.append(page.data);
+        offset += static_cast<int>(page.data.size());
+        if (page.data.isEmpty())
+            break;
+    } while (all && offset < result.total);
+    co_return result;
+}
 } // namespace
 
 CliApp::CliApp(QStringList arguments, std::shared_ptr<Config> config, QTextStream& out, QTextStream& err,
@@ -318,27 +335,21 @@ QCoro::Task<void> CliApp::_jobs()
         co_return;
     const std::optional<QString> search = _takeOption(QStringLiteral("--search"));
     const bool all = _takeFlag(QStringLiteral("--all"));
-    int offset = _takeNumber(QStringLiteral("--offset"), 0, 0);
+    const int offset = _takeNumber(QStringLiteral("--offset"), 0, 0);
     _expectNoMore();
     const Client client = _client();
     const Sorting<GetJobsSortField> newestFirst{GetJobsSortField::createTime, SortOrder::desc};
+    const GetJobsFilter filter{search, true};
+    const auto jobs =
+        co_await fetchPages<FaxJob>([&](int from) { return client.getJobs(filter, from, newestFirst); }, offset, all);
     Json list = Json::array();
-    qint64 total = 0;
-    do
+    for (const FaxJob& job : jobs.data)
     {
-        const auto page = co_await client.getJobs(GetJobsFilter{search, true}, offset, newestFirst);
-        total = page.total;
-        for (const FaxJob& job : page.data)
-        {
-            _print(job.id % u'\t' % job.options.title.value_or(QString()) % u'\t' % localTime(job.options.timeToSend) %
-                   u'\t' % JobStatusLabel::of(job.status).text);
-            list.push_back(jobJson(job));
-        }
-        offset += static_cast<int>(page.data.size());
-        if (page.data.isEmpty())
-            break;
-    } while (all && offset < total);
-    _emitJson(Json{{"data", std::move(list)}, {"total", total}});
+        _print(job.id % u'\t' % job.options.title.value_or(QString()) % u'\t' % localTime(job.options.timeToSend) %
+               u'\t' % JobStatusLabel::of(job.status).text);
+        list.push_back(jobJson(job));
+    }
+    _emitJson(Json{{"data", std::move(list)}, {"total", jobs.total}});
 }
 
 QCoro::Task<void> CliApp::_recipients()
@@ -350,25 +361,18 @@ QCoro::Task<void> CliApp::_recipients()
     _expectNoMore();
     co_await _resultCodes->load();
     const Client client = _client();
+    const FaxJob job = jobWithId(id);
+    const auto recipients =
+        co_await fetchPages<FaxJobRecipient>([&](int from) { return client.getJobRecipients(job, from); }, 0, all);
     Json list = Json::array();
-    int offset = 0;
-    qint64 total = 0;
-    do
+    for (const FaxJobRecipient& recipient : recipients.data)
     {
-        const auto page = co_await client.getJobRecipients(jobWithId(id), offset);
-        total = page.total;
-        for (const FaxJobRecipient& recipient : page.data)
-        {
-            _print(recipient.faxNumber % u'\t' %
-                   (recipient.senderTime ? recipient.senderTime->dateTime().toString(dateTimeFormat) : QString()) %
-                   u'\t' % _resultText(recipient, std::nullopt));
-            list.push_back(recipientJson(recipient));
-        }
-        offset += static_cast<int>(page.data.size());
-        if (page.data.isEmpty())
-            break;
-    } while (all && offset < total);
-    _emitJson(Json{{"data", std::move(list)}, {"total", total}});
+        _print(recipient.faxNumber % u'\t' %
+               (recipient.senderTime ? recipient.senderTime->dateTime().toString(dateTimeFormat) : QString()) % u'\t' %
+               _resultText(recipient, std::nullopt));
+        list.push_back(recipientJson(recipient));
+    }
+    _emitJson(Json{{"data", std::move(list)}, {"total", recipients.total}});
 }
 
 QCoro::Task<void> CliApp::_setState()
@@ -530,16 +534,9 @@ QCoro::Task<bool> CliApp::_wait(const Client& client, FaxJob job, int timeoutSec
     const QDeadlineTimer deadline(std::chrono::seconds{timeoutSeconds});
     while (true)
     {
-        QList<FaxJobRecipient> all;
-        qint64 total = 0;
-        do
-        {
-            const auto page = co_await client.getJobRecipients(job, static_cast<int>(all.size()));
-            total = page.total;
-            all.append(page.data);
-            if (page.data.isEmpty())
-                break;
-        } while (all.size() < total);
+        const QList<FaxJobRecipient> all = (co_await fetchPages<FaxJobRecipient>(
+                                                [&](int from) { return client.getJobRecipients(job, from); }, 0, true))
+                                               .data;
         const bool done = !all.isEmpty() && std::all_of(all.begin(), all.end(), isFinalResult);
         if (done)
         {
