@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+// Reports a failure: the title "Fehler", the German message, below it (right-aligned, small) the
+// technical text of the failure, and one button "OK". The content scrolls when it is taller than the
+// window allows; a click beside the dialog closes it like the button.
+class ErrorDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ErrorDialog(QWidget* parent, const QString& message, const std::optional<QString>& details);
+};
+
+// Opens the error dialog over `context` and completes once it has been closed, in whatever way.
+QCoro::Task<void> showErrorDialog(QWidget* context, QString message, std::optional<QString> details = std::nullopt);

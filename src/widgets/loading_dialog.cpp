@@ -1,0 +1,64 @@
+#include "widgets/loading_dialog.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+LoadingDialog::LoadingDialog(QWidget* parent, const QString& text)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("loadingDialog"));
+    setModal(true);
+    auto* progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("loadingProgress"));
+    // No range: the bar runs without end, as nothing tells how long the operation takes.
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(160);
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("loadingText"));
+    label->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(10);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(progress, 0, Qt::AlignHCenter);
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    if (const QWidget* window = parent ? parent->window() : nullptr)
+    {
+        adjustSize();
+        move(window->geometry().center() - rect().center());
+    }
+}
+
+void LoadingDialog::finish()
+{
+    _finishing = true;
+    done(QDialog::Accepted);
+}
+
+void LoadingDialog::closeEvent(QCloseEvent* event)
+{
+    if (_finishing)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void LoadingDialogGuard::close()
+{
+    if (LoadingDialog* dialog = _dialog.data())
+    {
+        _dialog = nullptr;
+        dialog->finish();
+        dialog->deleteLater();
+    }
+}
+
+LoadingDialogGuard showLoadingDialog(QWidget* context, const QString& text)
+{
+    auto* dialog = new LoadingDialog(context, text);
+    dialog->open();
+    return LoadingDialogGuard(dialog);
+}
