@@ -1,0 +1,160 @@
+#include "widgets/download_update_dialog.h"
+
+#include "app/async.h"
+#include "platform/installer_verifier.h"
+#include "utils/exception.h"
+#include "utils/file_size.h"
+#include "widgets/error_dialog.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+UpdateEnvironment UpdateEnvironment::system()
+{
+    UpdateEnvironment environment;
+    environment.temporaryFolder = QDir::tempPath();
+    environment.verifier = InstallerVerifier::createDefault();
+    environment.startDetached = [](const QString& path) {
+        if (!QProcess::startDetached(path, {}))
+            throw Exception(u"Das Programm " % path % u" kann nicht gestartet werden.");
+    };
+    environment.exit = [](int exitCode) { QCoreApplication::exit(exitCode); };
+    environment.openUrl = [](const QUrl& address) { QDesktopServices::openUrl(address); };
+    return environment;
+}
+
+DownloadUpdateDialog::DownloadUpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvironment environment)
+    : QDialog(parent), _environment(std::move(environment)), _download(_environment.temporaryFolder)
+{
+    setObjectName(QStringLiteral("downloadUpdateDialog"));
+    setWindowTitle(QStringLiteral("Update"));
+    setModal(true);
+    _heading = new QLabel(this);
+    _heading->setObjectName(QStringLiteral("downloadHeading"));
+    QFont headingFont = _heading->font();
+    headingFont.setBold(true);
+    _heading->setFont(headingFont);
+    _bar = new QProgressBar(this);
+    _bar->setObjectName(QStringLiteral("downloadProgress"));
+    _bar->setTextVisible(false);
+    _percent = new QLabel(this);
+    _percent->setObjectName(QStringLiteral("downloadPercent"));
+    _sizes = new QLabel(this);
+    _sizes->setObjectName(QStringLiteral("downloadSizes"));
+    _sizes->setAlignment(Qt::AlignRight);
+    QFont small = _sizes->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    _sizes->setFont(small);
+    _startButton = new QPushButton(QStringLiteral("Update starten"), this);
+    _startButton->setObjectName(QStringLiteral("downloadStart"));
+    _cancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
+    _cancelButton->setObjectName(QStringLiteral("downloadCancel"));
+
+    auto* barRow = new QHBoxLayout;
+    barRow->addWidget(_bar, 1);
+    barRow->addWidget(_percent);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(_startButton);
+    buttons->addWidget(_cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(_heading);
+    layout->addLayout(barRow);
+    layout->addWidget(_sizes);
+    layout->addLayout(buttons);
+    if (parent)
+        setFixedWidth(qMax(360, parent->window()->width() * 55 / 100));
+
+    connect(_startButton, &QPushButton::clicked, this, [this] { runDetached(_start()); });
+    connect(_cancelButton, &QPushButton::clicked, this, &DownloadUpdateDialog::reject);
+    connect(this, &QDialog::finished, &_download, &UpdateDownload::cancel);
+    connect(&_download, &UpdateDownload::progressed, this, &DownloadUpdateDialog::_refresh);
+    connect(&_download, &UpdateDownload::stateChanged, this, &DownloadUpdateDialog::_refresh);
+    _refresh();
+    _download.start(QUrl(data.recommendedVersionDownloadLink), data.recommendedVersion);
+}
+
+void DownloadUpdateDialog::reject()
+{
+    if (!_starting)
+        QDialog::reject();
+}
+
+void DownloadUpdateDialog::_refresh()
+{
+    const bool finished = _download.state() == UpdateDownload::State::finished;
+    const qint64 total = _download.total();
+    _heading->setText(finished ? QStringLiteral("Update erfolgreich heruntergeladen!")
+                               : QStringLiteral("Update wird heruntergeladen..."));
+    if (total == 0)
+    {
+        // Without an announced size the bar runs without measure.
+        _bar->setRange(0, finished ? 1 : 0);
+        _bar->setValue(finished ? 1 : 0);
+        _percent->setText(QStringLiteral("0%"));
+        _sizes->setText(QStringLiteral("Herunterladen wird vorbereitet"));
+    }
+    else
+    {
+        _bar->setRange(0, 1000);
+        _bar->setValue(static_cast<int>(_download.received() * 1000 / total));
+        _percent->setText(QString::number(qRound(100.0 / double(total) * double(_download.received()))) % u'%');
+        _sizes->setText(getFileSizeString(_download.received()) % u" / " % getFileSizeString(total));
+    }
+    _startButton->setVisible(finished);
+}
+
+QCoro::Task<void> DownloadUpdateDialog::_start()
+{
+    if (_starting || _download.state() != UpdateDownload::State::finished)
+        co_return;
+    _starting = true;
+    QPointer<DownloadUpdateDialog> self(this);
+    const QString path = _download.targetPath();
+    std::optional<QString> failure;
+    try
+    {
+        // The installer runs only when its signature shows that it comes from the pinned publisher.
+        _environment.verifier->verify(path);
+        _environment.startDetached(path);
+    }
+    catch (const std::exception& error)
+    {
+        failure = errorText(error);
+    }
+    if (!failure)
+    {
+        _environment.exit(0);
+        co_return;
+    }
+    co_await showErrorDialog(this, QStringLiteral("Das Update konnte nicht gestartet werden!"), failure);
+    if (self)
+        self->_starting = false;
+}
+
+QCoro::Task<void> DownloadUpdateDialog::show(QWidget* parent, VersionData data, UpdateEnvironment environment)
+{
+    auto* dialog = new DownloadUpdateDialog(parent, data, std::move(environment));
+    auto refusedStatus = std::make_shared<int>(0);
+    QObject::connect(&dialog->download(), &UpdateDownload::stateChanged, dialog,
+                     [dialog, refusedStatus](UpdateDownload::State state) {
+                         if (state == UpdateDownload::State::refused)
+                         {
+                             *refusedStatus = dialog->download().httpStatus();
+                             dialog->reject();
+                         }
+                     });
+    co_await awaitDialog(dialog);
+    const int status = *refusedStatus;
+    if (status != 0)
+        co_await showErrorDialog(parent, QStringLiteral("Der Download konnte nicht gestartet werden."),
+                                 u"HTTP Statuscode: " % QString::number(status));
+}

@@ -1,0 +1,110 @@
+#include "widgets/update_dialog.h"
+
+#include "app/async.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* boldLine(QWidget* parent, const QString& label, const QString& value, const QString& name)
+{
+    auto* line = new QLabel(u"<b>" % label.toHtmlEscaped() % u"</b>" % value.toHtmlEscaped(), parent);
+    line->setObjectName(name);
+    return line;
+}
+
+// Web and e-mail addresses in the text become links, shown in full.
+QString linkified(const QString& text)
+{
+    static const QRegularExpression address(
+        QStringLiteral(R"((https?://[^\s<>"]+|www\.[^\s<>"]+|[\w.+-]+@[\w-]+\.[\w.-]+))"));
+    QString html;
+    qsizetype at = 0;
+    for (auto it = address.globalMatch(text); it.hasNext();)
+    {
+        const auto match = it.next();
+        html += text.mid(at, match.capturedStart() - at).toHtmlEscaped();
+        html += u"<a href=\"#\">" % match.captured().toHtmlEscaped() % u"</a>";
+        at = match.capturedEnd();
+    }
+    return html + text.mid(at).toHtmlEscaped();
+}
+} // namespace
+
+UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvironment environment)
+    : QDialog(parent), _data(data), _environment(std::move(environment))
+{
+    setObjectName(QStringLiteral("updateDialog"));
+    setModal(true);
+    const UpdateVerdict verdict = UpdateVerdict::of(data);
+    setWindowTitle(verdict.title);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(verdict.title, this);
+    title->setObjectName(QStringLiteral("updateTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+    auto* message = new QLabel(verdict.message, this);
+    message->setObjectName(QStringLiteral("updateMessage"));
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    if (data.updateAvailable())
+    {
+        layout->addSpacing(8);
+        layout->addWidget(boldLine(this, QStringLiteral("Installierte Version: "), data.installedVersion,
+                                   QStringLiteral("updateInstalled")));
+        layout->addWidget(boldLine(this, QStringLiteral("Verfügbare Version: "), data.recommendedVersion,
+                                   QStringLiteral("updateRecommended")));
+        if (data.recommendedVersionInfoLink && !data.recommendedVersionInfoLink->isEmpty())
+        {
+            layout->addSpacing(8);
+            const QString link = *data.recommendedVersionInfoLink;
+            auto* info = new QLabel(u"<b>Weitere Informationen: </b>" % linkified(link), this);
+            info->setObjectName(QStringLiteral("updateInfoLink"));
+            info->setWordWrap(true);
+            info->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+            // Every link in the line leads to the info address itself.
+            connect(info, &QLabel::linkActivated, this, [this, link] { _environment.openUrl(QUrl(link)); });
+            layout->addWidget(info);
+        }
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (verdict.offerUpdate)
+    {
+        auto* update = new QPushButton(QStringLiteral("Jetzt aktualisieren"), this);
+        update->setObjectName(QStringLiteral("updateNow"));
+        connect(update, &QPushButton::clicked, this,
+                [this] { runDetached(DownloadUpdateDialog::show(this, _data, _environment)); });
+        buttons->addWidget(update);
+    }
+    if (verdict.offerContinue)
+    {
+        auto* proceed = new QPushButton(QStringLiteral("Ohne Update fortfahren"), this);
+        proceed->setObjectName(QStringLiteral("updateContinue"));
+        connect(proceed, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+        buttons->addWidget(proceed);
+    }
+    if (verdict.offerQuit)
+    {
+        auto* quit = new QPushButton(QStringLiteral("Beenden"), this);
+        quit->setObjectName(QStringLiteral("updateQuit"));
+        connect(quit, &QPushButton::clicked, this, [this] { _environment.exit(0); });
+        buttons->addWidget(quit);
+    }
+    layout->addLayout(buttons);
+    if (parent)
+        setFixedWidth(parent->window()->width() * 9 / 10);
+}
+
+QCoro::Task<bool> UpdateDialog::show(QWidget* parent, VersionData data, UpdateEnvironment environment)
+{
+    co_await awaitDialog(new UpdateDialog(parent, data, std::move(environment)));
+    co_return false;
+}
