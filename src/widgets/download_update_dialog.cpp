@@ -140,7 +140,7 @@ QCoro::Task<void> DownloadUpdateDialog::_start()
         self->_starting = false;
 }
 
-QCoro::Task<void> DownloadUpdateDialog::show(QWidget* parent, VersionData data, UpdateEnvironment environment)
+QCoro::Task<void> DownloadUpdateDialog::showAsync(QWidget* parent, VersionData data, UpdateEnvironment environment)
 {
     auto* dialog = new DownloadUpdateDialog(parent, data, std::move(environment));
     auto refusedStatus = std::make_shared<int>(0);

@@ -43,7 +43,7 @@ public:
     void reject() override;
 
     // Opens the dialog and completes when it has closed; a refused download shows the error dialog.
-    static QCoro::Task<void> show(QWidget* parent, VersionData data, UpdateEnvironment environment);
+    static QCoro::Task<void> showAsync(QWidget* parent, VersionData data, UpdateEnvironment environment);
 
 private:
     void _refresh();

@@ -81,7 +81,7 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvir
         auto* update = new QPushButton(QStringLiteral("Jetzt aktualisieren"), this);
         update->setObjectName(QStringLiteral("updateNow"));
         connect(update, &QPushButton::clicked, this,
-                [this] { runDetached(DownloadUpdateDialog::show(this, _data, _environment)); });
+                [this] { runDetached(DownloadUpdateDialog::showAsync(this, _data, _environment)); });
         buttons->addWidget(update);
     }
     if (verdict.offerContinue)
@@ -103,7 +103,7 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvir
         setFixedWidth(parent->window()->width() * 9 / 10);
 }
 
-QCoro::Task<bool> UpdateDialog::show(QWidget* parent, VersionData data, UpdateEnvironment environment)
+QCoro::Task<bool> UpdateDialog::showAsync(QWidget* parent, VersionData data, UpdateEnvironment environment)
 {
     co_await awaitDialog(new UpdateDialog(parent, data, std::move(environment)));
     co_return false;

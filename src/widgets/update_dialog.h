@@ -17,7 +17,7 @@ public:
     UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvironment environment);
 
     // Completes with false when the user continues without update.
-    static QCoro::Task<bool> show(QWidget* parent, VersionData data, UpdateEnvironment environment);
+    static QCoro::Task<bool> showAsync(QWidget* parent, VersionData data, UpdateEnvironment environment);
 
     // Escape does not dismiss the notice; only its buttons decide.
     void reject() override {}

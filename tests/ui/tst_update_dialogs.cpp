@@ -34,7 +34,7 @@ struct Outcome
 
 QCoro::Task<void> showUpdate(QWidget* parent, VersionData data, UpdateEnvironment environment, Outcome* outcome)
 {
-    outcome->result = co_await UpdateDialog::show(parent, std::move(data), std::move(environment));
+    outcome->result = co_await UpdateDialog::showAsync(parent, std::move(data), std::move(environment));
 }
 
 QStringList buttonsOf(QDialog* dialog)
