@@ -6,7 +6,7 @@ set(BREVIMO_WEBSITE_URL "https://www.tessaro.de" CACHE STRING "The maker's web s
 set(BREVIMO_PORTAL_URL "https://portal.brevimo.de" CACHE STRING "Web portal (job pages live under /lumivex/jobs/{id})")
 set(BREVIMO_CONTACT "Tessaro GmbH\\nKundenservice Brevimo\\nsupport@tessaro.de\\nTelefon +49 30 1234567-0"
     CACHE STRING "Contact block of the info dialog (lines separated by \\n)")
-set(BREVIMO_REVISION "" CACHE STRING "Revision text shown next to the version (empty: taken from git)")
+set(BREVIMO_REVISION "5425" CACHE STRING "Build revision shown in the support information (empty: taken from git)")
 set(BREVIMO_INSTALLER_PUBLISHER "Tessaro GmbH" CACHE STRING "Publisher an update installer must be signed by")
 
 if(BREVIMO_REVISION STREQUAL "")

@@ -1,0 +1,203 @@
+#include "app/async.h"
+#include "platform/legacy_key_source.h"
+#include "platform/sodium_secret_protection.h"
+#include "providers/config.h"
+#include "providers/input_file_provider.h"
+#include "task_helpers.h"
+#include "utils/fax_api_client_factory.h"
+#include "utils/support_text.h"
+#include "vezore_simulator.h"
+#include "widgets/info_dialog.h"
+#include "widgets/update_dialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestInfoDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QWidget _window;
+    QTemporaryDir _profile;
+    VezOreSimulator _simulator;
+    std::unique_ptr<Config> _config;
+    InputFileProvider _input{std::nullopt};
+    VezOreClientFactory _clients;
+    bool _closed = false;
+
+    InfoDialog* open()
+    {
+        InfoDialog::Services services;
+        services.config = _config.get();
+        services.inputFile = &_input;
+        services.clients = &_clients;
+        services.update.temporaryFolder = _profile.path();
+        services.update.exit = [](int) {};
+        services.update.openUrl = [](const QUrl&) {};
+        _closed = false;
+        runDetached([](QWidget* parent, InfoDialog::Services s, bool* closed) -> QCoro::Task<void> {
+            co_await InfoDialog::showAsync(parent, std::move(s));
+            *closed = true;
+        }(&_window, services, &_closed));
+        return qobject_cast<InfoDialog*>(QApplication::activeModalWidget());
+    }
+
+    template <typename T>
+    T* topmost(const QString& name)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->objectName() == name ? qobject_cast<T*>(modal) : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_simulator.listen());
+        qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
+        TestSupport::awaitTask(_clients.init());
+        _window.resize(850, 640);
+        _window.show();
+    }
+
+    void init()
+    {
+        _closed = true;
+        QFile::remove(_profile.filePath(u"brevimo.ini"_s));
+        _config = std::make_unique<Config>(_profile.filePath(u"brevimo.ini"_s),
+                                           std::make_shared<SodiumSecretProtection>(_profile.filePath(u"key"_s)),
+                                           std::make_shared<NoLegacyKeySource>());
+        TestSupport::awaitTask(_config->load());
+        TestSupport::awaitTask(
+            _config->addApiAccount(ApiAccount::create(u"Kanzlei"_s, u"A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6"_s)));
+    }
+
+    void cleanup()
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->done(QDialog::Rejected);
+            else if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            else
+                break;
+            QTest::qWait(20);
+        }
+        QTRY_VERIFY(_closed);
+    }
+
+    void supportText_data()
+    {
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<std::optional<QString>>("input");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all facts, no document")
+            << true << std::optional<QString>()
+            << u"Version: 3.0.0\nRevision: 5425\nSystem: Windows 11 (23H2)\nSystem-Memory: 16384 MB\nCPU-Cores: 8\n"
+               u"Benutzer: eva\nAPI-Endpoint: https://x/v3.0/rest\nPDF-Datei: "_s;
+        QTest::newRow("nothing known, a document")
+            << false << std::optional(u"C:\\Spool\\Brief-1.pdf"_s)
+            << u"Version: 3.0.0\nRevision: 5425\nSystem: null (null)\nSystem-Memory: null MB\nCPU-Cores: null\n"
+               u"Benutzer: null\nAPI-Endpoint: https://x/v3.0/rest\nPDF-Datei: C:\\Spool\\Brief-1.pdf"_s;
+    }
+    void supportText()
+    {
+        QFETCH(bool, known);
+        QFETCH(std::optional<QString>, input);
+        QFETCH(QString, text);
+        SystemInfo::Facts facts;
+        if (known)
+            facts = {u"Windows 11"_s, u"23H2"_s, 16384, 8, u"eva"_s};
+        QCOMPARE(::supportText(u"3.0.0"_s, u"5425"_s, facts, u"https://x/v3.0/rest"_s, input), text);
+    }
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("recommended");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("active, same version") << u"active"_s << u"3.0.0"_s << u"noUpdate"_s;
+        QTest::newRow("active, other version") << u"active"_s << u"3.1.0"_s << u"updateDialog"_s;
+        QTest::newRow("deprecated, same version") << u"deprecated"_s << u"3.0.0"_s << u"updateDialog"_s;
+    }
+    void updateCheck()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, recommended);
+        QFETCH(QString, shown);
+        _simulator.setVersionVerdict(status, recommended);
+        InfoDialog* dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel*>(u"infoVersion"_s)->text(), u"v3.0.0"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoCheckUpdates"_s), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeModalWidget()->objectName(), shown);
+        if (shown == u"noUpdate")
+            QCOMPARE(topmost<QMessageBox>(u"noUpdate"_s)->text(), u"Kein Update verfügbar."_s);
+    }
+
+    void failedCheckShowsTheError()
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        qputenv("BREVIMO_API_URL", "http://127.0.0.1:" + QByteArray::number(closed.serverPort()));
+        closed.close();
+        InfoDialog* dialog = open();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoCheckUpdates"_s), Qt::LeftButton);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget* error = QApplication::activePopupWidget();
+        QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(),
+                 u"Die Prüfung auf Updates ist fehlgeschlagen."_s);
+        QVERIFY(error->findChild<QLabel*>(u"errorDetails"_s)->text().startsWith(u"ConnectionException: "_s));
+        // The loading dialog has gone; the info dialog is what stays below.
+        error->close();
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
+    }
+
+    void supportAndReset_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Nein") << false;
+        QTest::newRow("Ja") << true;
+    }
+    void supportAndReset()
+    {
+        QFETCH(bool, confirm);
+        InfoDialog* dialog = open();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoSupport"_s), Qt::LeftButton);
+        QTRY_VERIFY(topmost<QDialog>(u"supportDialog"_s));
+        QDialog* support = topmost<QDialog>(u"supportDialog"_s);
+        const QString text = support->findChild<QPlainTextEdit*>(u"supportText"_s)->toPlainText();
+        QVERIFY2(text.endsWith(u"\nPDF-Datei: "_s), qPrintable(text));
+        QVERIFY(text.contains(u"\nAPI-Endpoint: "_s % _simulator.baseUrl().toString() % u'\n'));
+        QCOMPARE(text.count(u'\n'), 7);
+        QTest::mouseClick(support->findChild<QPushButton*>(u"supportReset"_s), Qt::LeftButton);
+        QTRY_VERIFY(topmost<QMessageBox>(u"resetQuestion"_s));
+        auto* question = topmost<QMessageBox>(u"resetQuestion"_s);
+        QCOMPARE(question->text(), u"Möchten Sie die Konfiguration wirklich zurück setzen?"_s);
+        QTest::mouseClick(question->findChild<QPushButton*>(confirm ? u"resetYes"_s : u"resetNo"_s), Qt::LeftButton);
+        if (confirm)
+        {
+            QTRY_VERIFY(_closed);
+            QTRY_VERIFY(_config->apiAccounts().isEmpty());
+        }
+        else
+        {
+            QTRY_COMPARE(QApplication::activeModalWidget(), support);
+            QCOMPARE(_config->apiAccounts().size(), 1);
+        }
+    }
+};
+
+QTEST_MAIN(TestInfoDialog)
+#include "tst_info_dialog.moc"
