@@ -4,7 +4,7 @@ set(BREVIMO_API_BASE_URL "https://vezore.brevimo.de" CACHE STRING "Base address 
 set(BREVIMO_HELP_URL "https://www.brevimo.de/hilfe" CACHE STRING "Help site")
 set(BREVIMO_WEBSITE_URL "https://www.tessaro.de" CACHE STRING "The maker's web site")
 set(BREVIMO_PORTAL_URL "https://portal.brevimo.de" CACHE STRING "Web portal (job pages live under /lumivex/jobs/{id})")
-set(BREVIMO_CONTACT "Tessaro GmbH\\nKundenservice Brevimo\\nsupport@tessaro.de\\nTelefon +49 30 1234567-0"
+set(BREVIMO_CONTACT "Tessaro GmbH\\nMusterstraße 12\\n10115 Berlin\\nTelefon +49 30 1234567-0\\nFax +49 30 1234567-99"
     CACHE STRING "Contact block of the info dialog (lines separated by \\n)")
 set(BREVIMO_REVISION "5425" CACHE STRING "Build revision shown in the support information (empty: taken from git)")
 set(BREVIMO_INSTALLER_PUBLISHER "Tessaro GmbH" CACHE STRING "Publisher an update installer must be signed by")
