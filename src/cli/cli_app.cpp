@@ -369,7 +369,7 @@ QCoro::Task<void> CliApp::_recipients()
     {
         _print(recipient.faxNumber % u'\t' %
                (recipient.senderTime ? recipient.senderTime->dateTime().toString(dateTimeFormat) : QString()) % u'\t' %
-               _resultText(recipient, std::nullopt));
+               _resultText(recipient));
         list.push_back(recipientJson(recipient));
     }
     _emitJson(Json{{"data", std::move(list)}, {"total", recipients.total}});
@@ -545,7 +545,7 @@ QCoro::Task<bool> CliApp::_wait(const Client& client, FaxJob job, int timeoutSec
             for (const FaxJobRecipient& recipient : all)
             {
                 allDelivered = allDelivered && recipient.resultText == u"OK";
-                _print(recipient.faxNumber % u'\t' % _resultText(recipient, std::nullopt));
+                _print(recipient.faxNumber % u'\t' % _resultText(recipient));
                 list.push_back(recipientJson(recipient));
             }
             _emitJson(Json{{"id", utf8(job.id)}, {"recipients", std::move(list)}});
@@ -561,18 +561,12 @@ QCoro::Task<bool> CliApp::_wait(const Client& client, FaxJob job, int timeoutSec
     }
 }
 
-QString CliApp::_resultText(const FaxJobRecipient& recipient, const std::optional<FaxJobStatus>& status) const
+QString CliApp::_resultText(const FaxJobRecipient& recipient) const
 {
     if (recipient.resultText == u"OK")
         return QStringLiteral("OK");
     if (!recipient.resultText)
-    {
-        if (status == FaxJobStatus::canceled)
-            return QStringLiteral("abgebrochen");
-        if (status == FaxJobStatus::halted)
-            return QStringLiteral("angehalten");
         return QStringLiteral("wird eingeplant");
-    }
     if (recipient.resultCode)
     {
         if (const auto message = _resultCodes->getMessageGerman(QString::number(*recipient.resultCode)))

@@ -70,7 +70,9 @@ private:
     bool _helpRequested(const QString& usage);
     void _print(const QString& line);
     void _emitJson(nlohmann::ordered_json document);
-    QString _resultText(const FaxJobRecipient& recipient, const std::optional<FaxJobStatus>& status) const;
+    // The recipient's outcome: "OK", the German message for its code, the service's text, or
+    // "wird eingeplant" while it has none (the job's state is not known here).
+    QString _resultText(const FaxJobRecipient& recipient) const;
 
     QStringList _arguments;
     QString _command;

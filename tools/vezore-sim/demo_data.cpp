@@ -365,20 +365,10 @@ void DemoData::seedJobs(JobStore& jobs, const AddressBook& book, const QString& 
         case JobStatus::halted:
             jobs.hold(added);
             break;
-        case JobStatus::canceled:
-            // Canceled while it was still waiting for its time: no recipient has a result.
-            added.status = JobStatus::canceled;
-            added.errorCode.reset();
-            for (SimRecipient& recipient : added.recipients)
-            {
-                recipient.resultCode.reset();
-                recipient.resultText = QString();
-                recipient.senderTime = QDateTime();
-            }
-            break;
-        case JobStatus::locked:
-            // Locked by the service before sending, for example for a missing credit.
-            added.status = JobStatus::locked;
+        case JobStatus::canceled: // canceled while it was still waiting for its time
+        case JobStatus::locked:   // locked by the service before sending, for example for a missing credit
+            // Either way no recipient has a result.
+            added.status = plan.status;
             added.errorCode.reset();
             for (SimRecipient& recipient : added.recipients)
             {
