@@ -58,7 +58,8 @@ const char* const licences =
     "<h3>GNU LGPL v3</h3><p>Der vollständige Text: https://www.gnu.org/licenses/lgpl-3.0.html</p>";
 } // namespace
 
-InfoDialog::InfoDialog(QWidget* parent, Services services) : QDialog(parent), _services(std::move(services))
+InfoDialog::InfoDialog(QWidget* parent, Services services)
+    : QDialog(parent ? parent->window() : nullptr), _services(std::move(services))
 {
     setObjectName(QStringLiteral("infoDialog"));
     setWindowTitle(QStringLiteral("Info"));

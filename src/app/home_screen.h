@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/app_context.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+class SplashScreen;
+
+// Shows the splash screen until it has finished, then the main screen while the default account has a
+// key and the missing-configuration screen otherwise, switching live as the configuration changes.
+// Over the first of them it tells once that legacy keys were taken over.
+class HomeScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HomeScreen(AppContext app, QWidget* parent = nullptr);
+
+    // The screen shown now: the splash, main or missing-configuration screen.
+    QWidget* currentScreen() const;
+
+private:
+    void _refresh();
+    void _show(QWidget* screen);
+
+    AppContext _app;
+    QStackedLayout* _stack;
+    bool _splashFinished = false;
+    bool _importMessageShown = false;
+    QPointer<QWidget> _current;
+    bool _showingMain = false;
+};

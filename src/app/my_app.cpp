@@ -1,0 +1,75 @@
+#include "app/my_app.h"
+
+#include "app/home_screen.h"
+#include "app/navigator.h"
+#include "app/overview_values.h"
+#include "platform/legacy_key_source.h"
+#include "platform/secret_protection.h"
+#include "platform/system_info.h"
+#include "providers/config.h"
+#include "providers/input_file_provider.h"
+#include "providers/result_code_provider.h"
+#include "utils/log.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+MyApp::Options MyApp::Options::system()
+{
+    Options options;
+    options.settingsPath = Config::defaultSettingsPath();
+    options.protection = SecretProtection::createDefault();
+    options.legacyKeys = LegacyKeySource::createDefault();
+    options.systemInfo = SystemInfo::createDefault();
+    options.environment = UpdateEnvironment::system();
+    return options;
+}
+
+MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Options options, QWidget* window)
+    : QObject(nullptr), _config(std::make_unique<Config>(options.settingsPath, options.protection, options.legacyKeys)),
+      _inputFile(std::make_unique<InputFileProvider>(std::move(inputPath))),
+      _resultCodes(std::make_unique<ResultCodeProvider>()), _overview(std::make_unique<OverviewValues>()),
+      _window(window), _navigator(new Navigator(window))
+{
+    _window->setObjectName(QStringLiteral("mainWindow"));
+    _window->setWindowTitle(title);
+    _window->setWindowIcon(QIcon(QStringLiteral(":/assets/images/icon-brevimo.png")));
+    auto* layout = new QVBoxLayout(_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_navigator);
+
+    _context.config = _config.get();
+    _context.inputFile = _inputFile.get();
+    _context.resultCodes = _resultCodes.get();
+    _context.clients = clients;
+    _context.overview = _overview.get();
+    _context.navigator = _navigator;
+    _context.systemInfo = std::move(options.systemInfo);
+    _context.environment = std::move(options.environment);
+
+    _home = new HomeScreen(_context);
+    _navigator->setHome(_home);
+}
+
+MyApp::~MyApp()
+{
+    // The screens and the dialogs over them observe the state objects: they go first.
+    for (QObject* child : _window->children())
+        if (child->isWidgetType())
+            delete child;
+}
+
+void MyApp::installGermanLanguage()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        Log::d(QStringLiteral("no German texts for the standard controls"));
+}

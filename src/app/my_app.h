@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/app_context.h"
+
+#include <QObject>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class HomeScreen;
+class Navigator;
+class LegacyKeySource;
+class SecretProtection;
+
+// The app root: owns the shared state for the whole run (configuration, input document, result-code
+// messages, the overview values) and the window with its navigator, whose first screen is the home
+// screen.
+class MyApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What differs between the installed program and a test run.
+    struct Options
+    {
+        QString settingsPath;
+        std::shared_ptr<SecretProtection> protection;
+        std::shared_ptr<LegacyKeySource> legacyKeys;
+        std::shared_ptr<SystemInfo> systemInfo;
+        UpdateEnvironment environment;
+
+        static Options system();
+    };
+
+    static inline const QString title = QStringLiteral("Tessaro Brevimo");
+    static constexpr int windowWidth = 850;
+    static constexpr int windowHeight = 640;
+
+    // Builds the content of `window`, which the entry point has created and sets up; `clients` has been
+    // initialised by it. Both outlive the app.
+    MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Options options, QWidget* window);
+    ~MyApp() override;
+
+    QWidget* window() const { return _window; }
+    HomeScreen* homeScreen() const { return _home; }
+    const AppContext& context() const { return _context; }
+
+    // German for the program and for the standard controls of the toolkit.
+    static void installGermanLanguage();
+
+private:
+    std::unique_ptr<Config> _config;
+    std::unique_ptr<InputFileProvider> _inputFile;
+    std::unique_ptr<ResultCodeProvider> _resultCodes;
+    std::unique_ptr<OverviewValues> _overview;
+    QWidget* _window;
+    Navigator* _navigator;
+    AppContext _context;
+    HomeScreen* _home = nullptr;
+};

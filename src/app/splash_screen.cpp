@@ -1,0 +1,143 @@
+#include "app/splash_screen.h"
+
+#include "app/async.h"
+#include "providers/config.h"
+#include "providers/result_code_provider.h"
+#include "utils/build_settings.h"
+#include "utils/exception.h"
+#include "utils/fax_api_client_factory.h"
+#include "utils/log.h"
+#include "widgets/app_bar.h"
+#include "widgets/error_dialog.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/update_dialog.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+SplashScreen::SplashScreen(AppContext app, std::function<void()> onFinished, QWidget* parent)
+    : QWidget(parent), _app(std::move(app)), _onFinished(std::move(onFinished))
+{
+    setObjectName(QStringLiteral("splashScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new AppBar(this));
+    layout->addStretch();
+    layout->addWidget(new ProgressSpinner(this), 0, Qt::AlignHCenter);
+    layout->addSpacing(10);
+    _status = new QLabel(_statusText, this);
+    _status->setObjectName(QStringLiteral("splashStatus"));
+    _status->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_status);
+    layout->addStretch();
+
+    connect(_app.config, &Config::changed, this, &SplashScreen::_refresh);
+    _refresh();
+}
+
+void SplashScreen::_setStatusText(const QString& text)
+{
+    _statusText = text;
+    _status->setText(text);
+}
+
+void SplashScreen::_refresh()
+{
+    if (_app.config->loaded() || _loading)
+        return;
+    _loading = true;
+    _setStatusText(QStringLiteral("Lade Konfiguration ..."));
+    runDetached(_load());
+}
+
+QCoro::Task<void> SplashScreen::_load()
+{
+    QPointer<SplashScreen> self(this);
+    std::exception_ptr failure;
+    try
+    {
+        co_await _app.config->load();
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+    {
+        // The store stays as it is on disk; the program cannot go on without its accounts.
+        co_await _fail(QStringLiteral("Die Konfiguration konnte nicht geladen werden.\n"
+                                      "Bitte wenden Sie sich an den Support."),
+                       failure);
+        co_return;
+    }
+    co_await _checkVersion();
+}
+
+QCoro::Task<void> SplashScreen::_checkVersion()
+{
+    QPointer<SplashScreen> self(this);
+    std::exception_ptr failure;
+    try
+    {
+        co_await _app.resultCodes->load();
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+    {
+        co_await _fail(QStringLiteral("Die Meldungstexte des Programms konnten nicht geladen werden.\n"
+                                      "Bitte installieren Sie das Programm neu."),
+                       failure);
+        co_return;
+    }
+
+    _setStatusText(QStringLiteral("Überprüfe Version ..."));
+    try
+    {
+        const Client client = _app.clients->get();
+        const QString version = BuildSettings::version();
+        Log::d(QStringLiteral("Check version: ") + version);
+        const VersionData data = co_await client.checkVersion(version);
+        if (!self)
+            co_return;
+        if (data.installedVersionStatus == QStringLiteral("active") && !data.updateAvailable())
+        {
+            _finish();
+            co_return;
+        }
+        const bool answer = co_await UpdateDialog::showAsync(this, data, _app.environment);
+        Log::d(QStringLiteral("UpdateDialog response: ") + (answer ? QStringLiteral("true") : QStringLiteral("false")));
+        if (self && !answer)
+            _finish();
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    if (failure && self)
+        co_await _fail(QStringLiteral("Konnte keine Verbindung zum Brevimo aufbauen.\n"
+                                      "Bitte überprüfen Sie Ihre Internetverbindung und versuchen es erneut."),
+                       failure);
+}
+
+QCoro::Task<void> SplashScreen::_fail(QString message, std::exception_ptr failure)
+{
+    const UpdateEnvironment environment = _app.environment;
+    co_await showErrorDialog(this, message, errorText(failure));
+    environment.exit(1);
+}
+
+void SplashScreen::_finish()
+{
+    _finished = true;
+    _onFinished();
+}

@@ -1,0 +1,131 @@
+#include "screens/main_screen.h"
+
+#include "app/async.h"
+#include "providers/input_file_provider.h"
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "widgets/app_bar.h"
+#include "widgets/create_job_tab.h"
+#include "widgets/error_dialog.h"
+#include "widgets/job_overview_tab.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/theme.h"
+
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A tab's content with the screen's margins: 16 pixels left and right, 8 above and below.
+QWidget* padded(QWidget* content)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->addWidget(content);
+    return page;
+}
+
+} // namespace
+
+MainScreen::MainScreen(AppContext app, QWidget* parent) : QWidget(parent), _app(std::move(app))
+{
+    setObjectName(QStringLiteral("mainScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(AppBar::withAccountsAndInfo(_app, this));
+
+    _tabs = new QTabWidget(this);
+    _tabs->setObjectName(QStringLiteral("mainTabs"));
+    _tabs->setDocumentMode(true);
+    _tabs->tabBar()->setExpanding(false);
+    _tabs->tabBar()->setDrawBase(false);
+    _tabs->tabBar()->setAutoFillBackground(true);
+    QPalette tint = _tabs->tabBar()->palette();
+    tint.setColor(QPalette::Window, Theme::brandTint(0.035));
+    _tabs->tabBar()->setPalette(tint);
+    // The tab bar spans the window; its tint covers the whole row.
+    _tabs->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { left: 0px; } QTabBar { background: %1; }")
+                             .arg(Theme::brandTint(0.035).name()));
+    layout->addWidget(_tabs, 1);
+
+    _overviewPage = padded(new JobOverviewTab(_app));
+    if (_app.inputFile->inputFile())
+    {
+        _createJobPage = _buildCreateJobPage();
+        _tabs->addTab(_createJobPage, QStringLiteral("Versenden"));
+    }
+    _tabs->addTab(_overviewPage, QStringLiteral("Aufträge"));
+    _tabs->setCurrentIndex(0);
+
+    connect(_app.inputFile, &InputFileProvider::changed, this, &MainScreen::_refresh);
+}
+
+void MainScreen::_refresh()
+{
+    Log::d(QStringLiteral("main screen: input document changed"));
+    if (!_app.inputFile->inputFile() && _createJobPage)
+    {
+        _tabs->removeTab(_tabs->indexOf(_createJobPage));
+        _createJobPage->deleteLater();
+        _createJobPage = nullptr;
+        _tabs->setCurrentWidget(_overviewPage);
+    }
+}
+
+QWidget* MainScreen::_buildCreateJobPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("createJobPage"));
+    auto* stack = new QStackedLayout(page);
+    auto* waiting = new QWidget(page);
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    waitingLayout->addWidget(new ProgressSpinner(waiting), 0, Qt::AlignCenter);
+    stack->addWidget(waiting);
+    runDetached(_loadInputDocument(page));
+    return page;
+}
+
+QCoro::Task<void> MainScreen::_loadInputDocument(QWidget* page)
+{
+    QPointer<QWidget> guard(page);
+    std::exception_ptr failure;
+    QString path;
+    try
+    {
+        path = co_await _app.inputFile->getPdfFile();
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    auto* stack = static_cast<QStackedLayout*>(guard->layout());
+    if (!failure)
+    {
+        QWidget* content = padded(new CreateJobTab(_app, path));
+        stack->addWidget(content);
+        stack->setCurrentWidget(content);
+        co_return;
+    }
+    auto* empty = new QWidget(guard);
+    stack->addWidget(empty);
+    stack->setCurrentWidget(empty);
+    // Reported after the screen has been laid out, not while it is being built.
+    QPointer<MainScreen> self(this);
+    const UpdateEnvironment environment = _app.environment;
+    QTimer::singleShot(1, this, [self, failure, environment] {
+        runDetached(
+            [](QPointer<MainScreen> screen, std::exception_ptr error, UpdateEnvironment system) -> QCoro::Task<void> {
+                co_await showErrorDialog(screen, QStringLiteral("Fehler beim einlesen des Druckauftrags."),
+                                         errorText(error));
+                system.exit(1);
+            }(self, failure, environment));
+    });
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/app_context.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class QTabWidget;
+
+// The screen after start: the app bar with "Konfiguration" and "Info", and the tabs "Versenden" (only
+// while an input document is set) and "Aufträge". A refused input document is reported and ends the
+// program with exit code 1.
+class MainScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MainScreen(AppContext app, QWidget* parent = nullptr);
+
+    QTabWidget* tabs() const { return _tabs; }
+
+private:
+    void _refresh();
+    QWidget* _buildCreateJobPage();
+    QCoro::Task<void> _loadInputDocument(QWidget* page);
+
+    AppContext _app;
+    QTabWidget* _tabs;
+    QWidget* _createJobPage = nullptr;
+    QWidget* _overviewPage = nullptr;
+};

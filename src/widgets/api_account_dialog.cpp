@@ -1,0 +1,210 @@
+#include "widgets/api_account_dialog.h"
+
+#include "app/async.h"
+#include "app/overview_values.h"
+#include "providers/config.h"
+#include "providers/input_file_provider.h"
+#include "utils/api_key_rules.h"
+#include "utils/exception.h"
+#include "utils/fax_api_client_factory.h"
+#include "utils/log.h"
+#include "widgets/error_dialog.h"
+#include "widgets/progress_spinner.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int keyLength = 32;
+}
+
+ApiAccountDialog::ApiAccountDialog(QWidget* parent, AppContext app, ApiAccountPtr account, bool isDefault)
+    : OverlayDialog(parent, false, 0.6), _app(std::move(app)), _account(std::move(account)), _isDefault(isDefault)
+{
+    setObjectName(QStringLiteral("apiAccountDialog"));
+    auto* layout = new QVBoxLayout(card());
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(0);
+
+    QString titleText;
+    if (_isDefault)
+        titleText = QStringLiteral("Autorisierungs-Schlüssel hinterlegen");
+    else if (!_account)
+        titleText = QStringLiteral("Neues Brevimo-Konto hinzufügen");
+    else
+        titleText = u'"' + _account->name() + QStringLiteral("\" bearbeiten");
+    setWindowTitle(titleText);
+    auto* title = new QLabel(titleText, card());
+    title->setObjectName(QStringLiteral("apiAccountTitle"));
+    QFont large = title->font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    title->setFont(large);
+    layout->addWidget(title);
+
+    auto* form = new QWidget(card());
+    form->setObjectName(QStringLiteral("apiAccountForm"));
+    form->setFixedHeight(_isDefault ? 140 : 80);
+    auto* formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(0, 8, 0, 0);
+    formLayout->setSpacing(2);
+    if (_isDefault)
+    {
+        auto* intro = new QLabel(
+            QStringLiteral("Bitte geben Sie hier den Autorisierungs-Schlüssel Ihres Brevimo-Kontos ein:"), form);
+        intro->setObjectName(QStringLiteral("apiAccountIntro"));
+        intro->setWordWrap(true);
+        formLayout->addWidget(intro);
+        formLayout->addSpacing(12);
+    }
+    auto* label = new QLabel(QStringLiteral("Autorisierungs-Schlüssel"), form);
+    label->setProperty("role", QStringLiteral("fieldLabel"));
+    formLayout->addWidget(label);
+    _field = new QLineEdit(form);
+    _field->setObjectName(QStringLiteral("apiKeyField"));
+    _field->setEchoMode(QLineEdit::Password);
+    _field->setMaxLength(keyLength);
+    _field->setAccessibleName(QStringLiteral("Autorisierungs-Schlüssel"));
+    if (_account && !_isDefault)
+        _field->setText(_account->apiKey());
+    label->setBuddy(_field);
+    formLayout->addWidget(_field);
+    _fieldError = new QLabel(form);
+    _fieldError->setObjectName(QStringLiteral("apiKeyError"));
+    _fieldError->setProperty("role", QStringLiteral("fieldError"));
+    _fieldError->hide();
+    formLayout->addWidget(_fieldError);
+    formLayout->addStretch();
+    layout->addWidget(form);
+    layout->addSpacing(10);
+
+    _actions = new QStackedWidget(card());
+    _actions->setObjectName(QStringLiteral("apiAccountActions"));
+    _actions->setFixedHeight(38);
+    auto* buttons = new QWidget(_actions);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(8);
+    buttonRow->addStretch();
+    auto* close = new QPushButton(QStringLiteral("Schließen"), buttons);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    buttonRow->addWidget(close);
+    auto* submit = new QPushButton(
+        _account || _isDefault ? QStringLiteral("Übernehmen") : QStringLiteral("Konto hinzufügen"), buttons);
+    submit->setObjectName(QStringLiteral("submitButton"));
+    submit->setProperty("role", QStringLiteral("primary"));
+    submit->setAutoDefault(false);
+    connect(submit, &QPushButton::clicked, this, [this] { runDetached(_submit()); });
+    buttonRow->addWidget(submit);
+    buttonRow->addStretch();
+    _actions->addWidget(buttons);
+    auto* progress = new QWidget(_actions);
+    auto* progressRow = new QHBoxLayout(progress);
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    progressRow->addWidget(new ProgressSpinner(progress, 32), 0, Qt::AlignCenter);
+    _actions->addWidget(progress);
+    layout->addWidget(_actions);
+
+    connect(_field, &QLineEdit::returnPressed, this, [this] { runDetached(_submit()); });
+    QTimer::singleShot(0, _field, qOverload<>(&QWidget::setFocus));
+    _field->setFocus();
+}
+
+void ApiAccountDialog::_setLoading(bool loading)
+{
+    _loading = loading;
+    _field->setEnabled(!loading);
+    _actions->setCurrentIndex(loading ? 1 : 0);
+    if (!loading)
+        _field->setFocus();
+}
+
+void ApiAccountDialog::_showFieldError(const QString& text)
+{
+    _fieldError->setText(text);
+    _fieldError->setVisible(!text.isEmpty());
+}
+
+QCoro::Task<void> ApiAccountDialog::_submit()
+{
+    if (_loading)
+        co_return;
+    const QString key = _field->text();
+    if (const std::optional<QString> message = validateApiKeyEntry(*_app.config, key, _account))
+    {
+        _showFieldError(*message);
+        co_return;
+    }
+    _showFieldError(_invalidKey ? QStringLiteral("Ungültiger Schlüssel") : QString());
+    _setLoading(true);
+
+    QPointer<ApiAccountDialog> self(this);
+    QPointer<QWidget> context = parentWidget();
+    std::optional<QString> name;
+    std::exception_ptr failure;
+    try
+    {
+        const Client client = _app.clients->get(key);
+        name = co_await client.getValidation();
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+    {
+        done(QDialog::Rejected);
+        co_await showErrorDialog(context,
+                                 QStringLiteral("Fehler beim prüfen des Schlüssels.\n"
+                                                "Bitte prüfen Sie Ihre Internetverbindung."),
+                                 errorText(failure));
+        co_return;
+    }
+    if (!name)
+    {
+        _invalidKey = true;
+        _setLoading(false);
+        _showFieldError(QStringLiteral("Ungültiger Schlüssel"));
+        co_return;
+    }
+    if (_account)
+    {
+        _account->setApiKey(key);
+        _result = _account;
+    }
+    else
+    {
+        if (_isDefault && !_app.inputFile->documentName())
+            _app.overview->showIntroduction = true;
+        _result = ApiAccount::create(*name, key);
+    }
+    done(QDialog::Accepted);
+}
+
+QCoro::Task<void> ApiAccountDialog::showAsync(QWidget* context, AppContext app, ApiAccountPtr account, bool isDefault)
+{
+    auto* dialog = new ApiAccountDialog(context, app, account, isDefault);
+    QPointer<ApiAccountDialog> guard(dialog);
+    co_await awaitDialog(dialog);
+    const ApiAccountPtr result = guard ? guard->result() : nullptr;
+    if (!result)
+        co_return;
+    // Not reported to the user: a name or key that is already configured is refused without a message.
+    const auto traceOnly = [](std::exception_ptr failure) {
+        Log::d(QStringLiteral("account not stored: ") + errorText(failure));
+    };
+    if (account)
+        runDetached(app.config->update(), traceOnly);
+    else
+        runDetached(app.config->addApiAccount(result), traceOnly);
+}

@@ -1,0 +1,52 @@
+#include "widgets/app_bar.h"
+
+#include "app/app_context.h"
+#include "app/async.h"
+#include "widgets/config_dialog.h"
+#include "widgets/icons.h"
+#include "widgets/info_dialog.h"
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+AppBar::AppBar(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout(this))
+{
+    setObjectName(QStringLiteral("appBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(Theme::appBarHeight);
+    _layout->setContentsMargins(8, 0, 6, 0);
+    _layout->setSpacing(2);
+    _layout->addStretch();
+}
+
+QToolButton* AppBar::addButton(const QIcon& icon, const QString& toolTip, const QString& objectName)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(objectName);
+    button->setProperty("appBarButton", true);
+    // The style sheet addresses the buttons by this name; the object name stays free for tests.
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 2px; background: transparent; }"
+                       "QToolButton:hover { background: rgba(255, 255, 255, 48); border-radius: 4px; }"));
+    button->setIcon(icon);
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    _layout->addWidget(button);
+    return button;
+}
+
+AppBar* AppBar::withAccountsAndInfo(const AppContext& app, QWidget* parent)
+{
+    auto* bar = new AppBar(parent);
+    QToolButton* accounts =
+        bar->addButton(Icons::gear(Qt::white), QStringLiteral("Konfiguration"), QStringLiteral("configButton"));
+    QToolButton* info = bar->addButton(Icons::info(Qt::white), QStringLiteral("Info"), QStringLiteral("infoButton"));
+    QObject::connect(accounts, &QToolButton::clicked, bar, [bar, app] { runDetached(showConfigDialog(bar, app)); });
+    QObject::connect(info, &QToolButton::clicked, bar,
+                     [bar, app] { runDetached(InfoDialog::showAsync(bar->window(), app.infoServices())); });
+    return bar;
+}

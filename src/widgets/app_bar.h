@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+struct AppContext;
+class QHBoxLayout;
+class QToolButton;
+
+// The compact bar at the top of a screen: 30 pixels in the brand colour, without shadow, with icon
+// buttons on the right.
+class AppBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AppBar(QWidget* parent = nullptr);
+
+    QToolButton* addButton(const QIcon& icon, const QString& toolTip, const QString& objectName);
+
+    // The bar of the main and the missing-configuration screen: "Konfiguration" opens the accounts
+    // dialog, "Info" the info dialog.
+    static AppBar* withAccountsAndInfo(const AppContext& app, QWidget* parent);
+
+private:
+    QHBoxLayout* _layout;
+};

@@ -1,0 +1,97 @@
+#include "widgets/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTransform>
+
+#include <functional>
+
+namespace {
+
+// Draws on a 24 × 24 grid at two sizes, so the symbol stays sharp on high-density screens.
+QIcon drawn(const std::function<void(QPainter&)>& draw)
+{
+    QIcon icon;
+    for (const int ratio : {1, 2})
+    {
+        QPixmap pixmap(24 * ratio, 24 * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        draw(painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QIcon letterInCircle(const QColor& colour, const QString& letter)
+{
+    return drawn([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(QRectF(2, 2, 20, 20));
+        QFont font = painter.font();
+        font.setPixelSize(15);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(colour.lightness() > 200 ? QColor(0x33, 0x33, 0x33) : QColor(Qt::white));
+        painter.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, letter);
+    });
+}
+
+} // namespace
+
+namespace Icons {
+
+QIcon gear(const QColor& colour)
+{
+    return drawn([&](QPainter& painter) {
+        QPainterPath body;
+        body.addEllipse(QPointF(12, 12), 7, 7);
+        for (int tooth = 0; tooth < 8; ++tooth)
+        {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(10, 1.5, 4, 5), 1, 1);
+            body = body.united(QTransform().translate(12, 12).rotate(45.0 * tooth).translate(-12, -12).map(shape));
+        }
+        QPainterPath hole;
+        hole.addEllipse(QPointF(12, 12), 3, 3);
+        painter.fillPath(body.subtracted(hole), colour);
+    });
+}
+
+QIcon info(const QColor& colour)
+{
+    return letterInCircle(colour, QStringLiteral("i"));
+}
+
+QIcon help(const QColor& colour)
+{
+    return letterInCircle(colour, QStringLiteral("?"));
+}
+
+QIcon remove(const QColor& colour)
+{
+    return drawn([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRect(QRectF(9, 3, 6, 2));
+        painter.drawRoundedRect(QRectF(4, 5, 16, 2.5), 1, 1);
+        QPainterPath can;
+        can.moveTo(6, 9);
+        can.lineTo(18, 9);
+        can.lineTo(17, 21);
+        can.lineTo(7, 21);
+        can.closeSubpath();
+        QPainterPath openings;
+        openings.addRect(QRectF(9.2, 11.5, 1.6, 7));
+        openings.addRect(QRectF(13.2, 11.5, 1.6, 7));
+        painter.drawPath(can.subtracted(openings));
+    });
+}
+
+} // namespace Icons

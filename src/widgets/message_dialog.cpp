@@ -1,0 +1,54 @@
+#include "widgets/message_dialog.h"
+
+#include "app/async.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+OverlayDialog* buildDialog(QWidget* context, const QString& name, const QString& text, const QStringList& buttons)
+{
+    auto* dialog = new OverlayDialog(context, true);
+    dialog->setObjectName(name);
+    auto* layout = new QVBoxLayout(dialog->card());
+    layout->setContentsMargins(24, 24, 24, 12);
+    layout->setSpacing(20);
+    auto* label = new QLabel(text, dialog->card());
+    label->setObjectName(QStringLiteral("messageText"));
+    label->setWordWrap(true);
+    label->setMinimumWidth(qMin(480, context ? context->window()->width() - 120 : 480));
+    layout->addWidget(label);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    // The last button is the one that goes on; it answers Enter.
+    for (int index = 0; index < buttons.size(); ++index)
+    {
+        auto* button = new QPushButton(buttons[index], dialog->card());
+        const bool last = index == buttons.size() - 1;
+        button->setObjectName(last ? QStringLiteral("acceptButton") : QStringLiteral("rejectButton"));
+        button->setDefault(last);
+        QObject::connect(button, &QPushButton::clicked, dialog, last ? &QDialog::accept : &QDialog::reject);
+        row->addWidget(button);
+    }
+    layout->addLayout(row);
+    return dialog;
+}
+
+} // namespace
+
+QCoro::Task<void> showMessageDialog(QWidget* context, QString text)
+{
+    const QStringList buttons{QStringLiteral("OK")};
+    co_await awaitDialog(buildDialog(context, QStringLiteral("messageDialog"), text, buttons));
+}
+
+QCoro::Task<bool> showConfirmationDialog(QWidget* context, QString text, QString cancelLabel, QString confirmLabel)
+{
+    const QStringList buttons{cancelLabel, confirmLabel};
+    const int result = co_await awaitDialog(buildDialog(context, QStringLiteral("confirmationDialog"), text, buttons));
+    co_return result == QDialog::Accepted;
+}

@@ -1,0 +1,46 @@
+#include "widgets/progress_spinner.h"
+
+#include "widgets/theme.h"
+
+#include <QPainter>
+
+ProgressSpinner::ProgressSpinner(QWidget* parent, int diameter) : QWidget(parent), _diameter(diameter)
+{
+    setObjectName(QStringLiteral("progressSpinner"));
+    setFixedSize(diameter, diameter);
+    _timer.setInterval(16);
+    connect(&_timer, &QTimer::timeout, this, [this] {
+        _angle = (_angle + 8) % 360;
+        update();
+    });
+}
+
+QSize ProgressSpinner::sizeHint() const
+{
+    return {_diameter, _diameter};
+}
+
+void ProgressSpinner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = qMax(3.0, _diameter / 10.0);
+    QPen pen(Theme::brandColor(), stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const QRectF circle = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+    // Angles in sixteenths of a degree, counter-clockwise; turning clockwise reads as progress.
+    painter.drawArc(circle, -_angle * 16, 270 * 16);
+}
+
+void ProgressSpinner::showEvent(QShowEvent* event)
+{
+    _timer.start();
+    QWidget::showEvent(event);
+}
+
+void ProgressSpinner::hideEvent(QHideEvent* event)
+{
+    _timer.stop();
+    QWidget::hideEvent(event);
+}
