@@ -50,7 +50,8 @@ void SplashScreen::_refresh()
         return;
     _loading = true;
     _setStatusText(QStringLiteral("Lade Konfiguration ..."));
-    runDetached(_load());
+    // After the first frame, so that even a load that fails at once is reported over a visible screen.
+    QTimer::singleShot(0, this, [this] { runDetached(_load()); });
 }
 
 QCoro::Task<void> SplashScreen::_load()

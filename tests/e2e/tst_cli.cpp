@@ -142,8 +142,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("31 characters") << QString(31, u'a') << 2 << u"Muss 32 Zeichen lang sein"_s;
         QTest::newRow("already configured") << keyNord << 2 << u"Ein Konto mit diesen Schlüssel existiert bereits"_s;
-        QTest::newRow("unknown to the service")
-            << QString(32, u'b') << 3 << u"Der Schlüssel zum gewählten Brevimo-Konto ist ungültig."_s;
+        QTest::newRow("unknown to the service") << QString(32, u'b') << 3 << u"Ungültiger Schlüssel"_s;
     }
     void refusedKeys()
     {

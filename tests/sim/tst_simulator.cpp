@@ -269,6 +269,13 @@ private Q_SLOTS:
         for (const QByteArray path : {"validation", "jobs", "addresses"})
         {
             const Answer answer = send("GET", path, key);
+            if (path == "validation" && code == 820 && key && !key->isEmpty())
+            {
+                // The key check answers an unknown key as invalid instead of refusing it.
+                QCOMPARE(answer.status, 200);
+                QCOMPARE(answer.json(), (QJsonObject{{u"authValid"_s, false}}));
+                continue;
+            }
             QCOMPARE(answer.status, status);
             QCOMPARE(answer.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
             if (code == 0)

@@ -441,6 +441,9 @@ HttpAnswer VezOreSimulator::_answerApi(const RecordedRequest& request, const QSt
         return method == "GET" ? _checkVersion(request) : methodNotAllowed(method, apiPath);
 
     const QString key = QString::fromUtf8(request.header("X-Auth-Token"));
+    // The key check itself answers a key it does not know instead of refusing the request.
+    if (apiPath == u"validation" && method == "GET" && !key.isEmpty() && !_accounts.contains(key))
+        return HttpAnswer::json(200, QJsonObject{{u"authValid"_s, false}});
     if (std::optional<HttpAnswer> refusal = _refuseKey(key))
         return *refusal;
     const Account& account = _accounts[key];

@@ -1,0 +1,390 @@
+#include "app/app_context.h"
+#include "app/async.h"
+#include "app/overview_values.h"
+#include "platform/legacy_key_source.h"
+#include "platform/sodium_secret_protection.h"
+#include "providers/config.h"
+#include "providers/input_file_provider.h"
+#include "task_helpers.h"
+#include "utils/fax_api_client_factory.h"
+#include "vezore_simulator.h"
+#include "widgets/api_account_dialog.h"
+#include "widgets/config_dialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString validKey = u"K4nzl31K3y000000000000000000000a"_s;
+const QString otherValidKey = u"Zw31tK3y000000000000000000000000"_s;
+const QString unknownKey = u"Unb3k4nnt00000000000000000000000"_s;
+} // namespace
+
+// The accounts dialog and the account key dialog over a window, against the service simulator, with
+// the store in a temporary folder.
+class TestAccountDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    QWidget _window;
+    QTemporaryDir _profile;
+    VezOreSimulator _simulator;
+    VezOreClientFactory _clients;
+    std::unique_ptr<Config> _config;
+    std::unique_ptr<InputFileProvider> _input;
+    OverviewValues _overview;
+    bool _closed = true;
+
+    AppContext context()
+    {
+        AppContext app;
+        app.config = _config.get();
+        app.inputFile = _input.get();
+        app.clients = &_clients;
+        app.overview = &_overview;
+        return app;
+    }
+
+    std::unique_ptr<Config> freshConfig() const
+    {
+        return std::make_unique<Config>(_profile.filePath(u"brevimo.ini"_s),
+                                        std::make_shared<SodiumSecretProtection>(_profile.filePath(u"key"_s)),
+                                        std::make_shared<NoLegacyKeySource>());
+    }
+
+    QDialog* openKeyDialog(ApiAccountPtr account, bool isDefault)
+    {
+        _closed = false;
+        runDetached([](QWidget* parent, AppContext app, ApiAccountPtr edited, bool asDefault,
+                       bool* closed) -> QCoro::Task<void> {
+            co_await ApiAccountDialog::showAsync(parent, app, edited, asDefault);
+            *closed = true;
+        }(&_window, context(), std::move(account), isDefault, &_closed));
+        return modal(u"apiAccountDialog"_s);
+    }
+
+    QDialog* openConfigDialog()
+    {
+        _closed = false;
+        runDetached([](QWidget* parent, AppContext app, bool* closed) -> QCoro::Task<void> {
+            co_await showConfigDialog(parent, app);
+            *closed = true;
+        }(&_window, context(), &_closed));
+        return modal(u"configDialog"_s);
+    }
+
+    static QDialog* modal(const QString& name)
+    {
+        QWidget* widget = QApplication::activeModalWidget();
+        return widget && widget->objectName() == name ? qobject_cast<QDialog*>(widget) : nullptr;
+    }
+
+    static void enter(QDialog* dialog, const QString& key)
+    {
+        auto* field = dialog->findChild<QLineEdit*>(u"apiKeyField"_s);
+        field->clear();
+        QTest::keyClicks(field, key);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    static QString fieldError(QDialog* dialog)
+    {
+        auto* label = dialog->findChild<QLabel*>(u"apiKeyError"_s);
+        return label->isVisible() ? label->text() : QString();
+    }
+
+    int validationRequests() const
+    {
+        int count = 0;
+        for (const auto& request : _simulator.requests())
+            count += request.path.endsWith("/validation") ? 1 : 0;
+        return count;
+    }
+
+    // The accounts as the next start of the program reads them.
+    QStringList storedAccounts()
+    {
+        auto config = freshConfig();
+        TestSupport::awaitTask(config->load());
+        QStringList accounts;
+        for (const ApiAccountPtr& account : config->apiAccounts())
+            accounts << account->name() + u'=' + account->apiKey();
+        return accounts;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_simulator.listen());
+        _simulator.addAccount(validKey, u"Kanzlei Berger"_s);
+        _simulator.addAccount(otherValidKey, u"Zweitkonto"_s);
+        qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
+        TestSupport::awaitTask(_clients.init());
+        _window.resize(850, 640);
+        _window.show();
+    }
+
+    void init()
+    {
+        QFile::remove(_profile.filePath(u"brevimo.ini"_s));
+        _config = freshConfig();
+        TestSupport::awaitTask(_config->load());
+        _input = std::make_unique<InputFileProvider>(std::nullopt);
+        _overview.showIntroduction = false;
+        _simulator.clearFaults();
+        _simulator.clearRequests();
+    }
+
+    void cleanup()
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                break;
+            dialog->done(QDialog::Rejected);
+            QTest::qWait(20);
+        }
+        QTRY_VERIFY(_closed);
+    }
+
+    void forms_data()
+    {
+        QTest::addColumn<bool>("withAccount");
+        QTest::addColumn<bool>("isDefault");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("submit");
+        QTest::addColumn<QString>("initialText");
+        QTest::addColumn<int>("formHeight");
+        QTest::newRow("new account") << false << false << u"Neues Brevimo-Konto hinzufügen"_s << u"Konto hinzufügen"_s
+                                     << QString() << 80;
+        QTest::newRow("edit account") << true << false << u"\"Kanzlei Berger\" bearbeiten"_s << u"Übernehmen"_s
+                                      << validKey << 80;
+        QTest::newRow("default account") << true << true << u"Autorisierungs-Schlüssel hinterlegen"_s << u"Übernehmen"_s
+                                         << QString() << 140;
+        QTest::newRow("first account") << false << true << u"Autorisierungs-Schlüssel hinterlegen"_s << u"Übernehmen"_s
+                                       << QString() << 140;
+    }
+    void forms()
+    {
+        QFETCH(bool, withAccount);
+        QFETCH(bool, isDefault);
+        QFETCH(QString, title);
+        QFETCH(QString, submit);
+        QFETCH(QString, initialText);
+        QFETCH(int, formHeight);
+        const ApiAccountPtr account = withAccount ? ApiAccount::create(u"Kanzlei Berger"_s, validKey) : nullptr;
+        QDialog* dialog = openKeyDialog(account, isDefault);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel*>(u"apiAccountTitle"_s)->text(), title);
+        QCOMPARE(dialog->findChild<QPushButton*>(u"submitButton"_s)->text(), submit);
+        QCOMPARE(dialog->findChild<QWidget*>(u"apiAccountForm"_s)->height(), formHeight);
+        QCOMPARE(dialog->findChild<QLabel*>(u"apiAccountIntro"_s) != nullptr, isDefault);
+        auto* field = dialog->findChild<QLineEdit*>(u"apiKeyField"_s);
+        QCOMPARE(field->text(), initialText);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QCOMPARE(field->maxLength(), 32);
+        QTRY_VERIFY(field->hasFocus());
+        // A click beside this dialog does not close it; "Schließen" does, without result.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"closeButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(_closed);
+        QVERIFY(_config->apiAccounts().isEmpty());
+    }
+
+    void refusedBeforeAsking_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("31 characters") << validKey.left(31) << u"Muss 32 Zeichen lang sein"_s;
+        QTest::newRow("empty") << QString() << u"Muss 32 Zeichen lang sein"_s;
+        QTest::newRow("key of another account")
+            << otherValidKey << u"Ein Konto mit diesen Schlüssel existiert bereits"_s;
+    }
+    void refusedBeforeAsking()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, message);
+        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Zweitkonto"_s, otherValidKey)));
+        QDialog* dialog = openKeyDialog(nullptr, false);
+        enter(dialog, key);
+        QCOMPARE(fieldError(dialog), message);
+        QTest::qWait(50);
+        QCOMPARE(validationRequests(), 0);
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+    }
+
+    void rejectedThenValidKey()
+    {
+        QDialog* dialog = openKeyDialog(nullptr, false);
+        enter(dialog, unknownKey);
+        QTRY_COMPARE(fieldError(dialog), u"Ungültiger Schlüssel"_s);
+        QVERIFY(dialog->findChild<QLineEdit*>(u"apiKeyField"_s)->isEnabled());
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        // A validation message takes the place of the rejection while it applies.
+        enter(dialog, u"kurz"_s);
+        QCOMPARE(fieldError(dialog), u"Muss 32 Zeichen lang sein"_s);
+
+        enter(dialog, validKey);
+        QTRY_VERIFY(_closed);
+        QTRY_COMPARE(storedAccounts(), QStringList{u"Kanzlei Berger="_s + validKey});
+        QVERIFY(!_overview.showIntroduction);
+    }
+
+    void checkingShowsProgress()
+    {
+        VezOreSimulator::Fault slow;
+        slow.delayMs = 400;
+        _simulator.injectFault("GET", u"validation"_s, slow);
+        QDialog* dialog = openKeyDialog(nullptr, false);
+        enter(dialog, validKey);
+        auto* actions = dialog->findChild<QStackedWidget*>(u"apiAccountActions"_s);
+        QCOMPARE(actions->currentIndex(), 1);
+        QVERIFY(!dialog->findChild<QLineEdit*>(u"apiKeyField"_s)->isEnabled());
+        QTRY_VERIFY(_closed);
+    }
+
+    void failedCheck_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("service error") << 500 << QByteArray() << u"VezOreException"_s;
+        QTest::newRow("account inactive")
+            << 401 << QByteArray(R"({"code":812,"title":"Inactive"})") << u"VezOreAuthException"_s;
+    }
+    void failedCheck()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, details);
+        VezOreSimulator::Fault fault;
+        fault.status = status;
+        if (!body.isEmpty())
+            fault.body = body;
+        _simulator.injectFault("GET", u"validation"_s, fault);
+        QDialog* dialog = openKeyDialog(nullptr, false);
+        enter(dialog, validKey);
+        QTRY_VERIFY(modal(u"errorDialog"_s));
+        auto* error = modal(u"errorDialog"_s);
+        QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(),
+                 u"Fehler beim prüfen des Schlüssels.\nBitte prüfen Sie Ihre Internetverbindung."_s);
+        QVERIFY2(error->findChild<QLabel*>(u"errorDetails"_s)->text().startsWith(details),
+                 qPrintable(error->findChild<QLabel*>(u"errorDetails"_s)->text()));
+        QTRY_VERIFY(_closed);
+        QVERIFY(_config->apiAccounts().isEmpty());
+        error->done(QDialog::Accepted);
+    }
+
+    void defaultFormKeepsTheName()
+    {
+        // An imported default account without a key.
+        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Standardkonto"_s, QString())));
+        const ApiAccountPtr standard = _config->apiAccounts().first();
+        QDialog* dialog = openKeyDialog(standard, true);
+        enter(dialog, validKey);
+        QTRY_VERIFY(_closed);
+        QCOMPARE(standard->name(), u"Standardkonto"_s);
+        QCOMPARE(standard->apiKey(), validKey);
+        QTRY_COMPARE(storedAccounts(), QStringList{u"Standardkonto="_s + validKey});
+        QVERIFY(!_overview.showIntroduction);
+    }
+
+    void introductionForFirstKey_data()
+    {
+        QTest::addColumn<std::optional<QString>>("input");
+        QTest::addColumn<bool>("introduction");
+        QTest::newRow("no print job") << std::optional<QString>() << true;
+        QTest::newRow("file without a title") << std::optional(u"C:\\Spool\\Rechnung.pdf"_s) << true;
+        QTest::newRow("print job with a title") << std::optional(u"C:\\Spool\\Rechnung-12.pdf"_s) << false;
+    }
+    void introductionForFirstKey()
+    {
+        QFETCH(std::optional<QString>, input);
+        QFETCH(bool, introduction);
+        _input = std::make_unique<InputFileProvider>(input);
+        QDialog* dialog = openKeyDialog(nullptr, true);
+        enter(dialog, validKey);
+        QTRY_VERIFY(_closed);
+        QCOMPARE(_overview.showIntroduction, introduction);
+        QTRY_COMPARE(storedAccounts(), QStringList{u"Kanzlei Berger="_s + validKey});
+    }
+
+    void accountsList()
+    {
+        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, validKey)));
+        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Ohne Schlüssel"_s, QString())));
+        QDialog* dialog = openConfigDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel*>(u"configTitle"_s)->text(), u"Brevimo-Konten"_s);
+        QCOMPARE(dialog->findChild<QWidget*>(u"accountsBox"_s)->height(), 240);
+        QCOMPARE(dialog->findChild<QWidget*>(u"overlayCard"_s)->width(), qRound(850 * 0.9));
+        const auto names = dialog->findChildren<QLabel*>(u"accountName"_s);
+        const auto keys = dialog->findChildren<QLabel*>(u"accountKey"_s);
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names[0]->text(), u"Kanzlei Berger"_s);
+        // Only the last four characters of a key are shown.
+        QCOMPARE(keys[0]->text(), QString(28, QChar(0x2022)) + validKey.right(4));
+        QCOMPARE(keys[1]->text(), u"Kein Schlüssel angegeben"_s);
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            QVERIFY(!label->text().contains(validKey.left(8)));
+
+        // A new account shows up at once, at the end.
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"addAccountButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(modal(u"apiAccountDialog"_s));
+        enter(modal(u"apiAccountDialog"_s), otherValidKey);
+        QTRY_COMPARE(dialog->findChildren<QLabel*>(u"accountName"_s).size(), 3);
+        QCOMPARE(dialog->findChildren<QLabel*>(u"accountName"_s).last()->text(), u"Zweitkonto"_s);
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+
+        // A click beside the accounts dialog closes it.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(_closed);
+    }
+
+    void removeConfirmation_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("Abbrechen") << u"rejectButton"_s << false;
+        QTest::newRow("click beside") << QString() << false;
+        QTest::newRow("Bestätigen") << u"acceptButton"_s << true;
+    }
+    void removeConfirmation()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, removed);
+        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, validKey)));
+        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Zweitkonto"_s, otherValidKey)));
+        QDialog* dialog = openConfigDialog();
+        QTest::mouseClick(dialog->findChildren<QToolButton*>(u"removeAccountButton"_s).at(1), Qt::LeftButton);
+        QTRY_VERIFY(modal(u"confirmationDialog"_s));
+        QDialog* confirmation = modal(u"confirmationDialog"_s);
+        QCOMPARE(confirmation->findChild<QLabel*>(u"messageText"_s)->text(),
+                 u"Möchten Sie das Brevimo-Konto \"Zweitkonto\" wirklich entfernen?"_s);
+        if (answer.isEmpty())
+            QTest::mouseClick(confirmation, Qt::LeftButton, {}, QPoint(3, 3));
+        else
+            QTest::mouseClick(confirmation->findChild<QPushButton*>(answer), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        const QStringList remaining =
+            removed ? QStringList{u"Kanzlei Berger="_s + validKey}
+                    : QStringList{u"Kanzlei Berger="_s + validKey, u"Zweitkonto="_s + otherValidKey};
+        QTRY_COMPARE(storedAccounts(), remaining);
+        QTRY_COMPARE(dialog->findChildren<QLabel*>(u"accountName"_s).size(), remaining.size());
+    }
+};
+
+QTEST_MAIN(TestAccountDialogs)
+#include "tst_account_dialogs.moc"

@@ -1,0 +1,368 @@
+#include "app/async.h"
+#include "app/home_screen.h"
+#include "app/my_app.h"
+#include "app/navigator.h"
+#include "app/splash_screen.h"
+#include "app/window_setup.h"
+#include "fake_legacy_key_source.h"
+#include "platform/sodium_secret_protection.h"
+#include "platform/system_info.h"
+#include "platform/window_stacking.h"
+#include "providers/config.h"
+#include "providers/input_file_provider.h"
+#include "screens/main_screen.h"
+#include "screens/missing_config_screen.h"
+#include "task_helpers.h"
+#include "utils/fax_api_client_factory.h"
+#include "vezore_simulator.h"
+#include "widgets/create_job_tab.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString validKey = u"K4nzl31K3y000000000000000000000a"_s;
+const QString secondKey = u"Zw31tK3y000000000000000000000000"_s;
+} // namespace
+
+// The whole program from its app root on, against the service simulator, with the store in a
+// temporary folder and the end of the process recorded instead of carried out.
+class TestAppShell : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir _profile;
+    VezOreSimulator _simulator;
+    VezOreClientFactory _clients;
+    std::shared_ptr<FakeLegacyKeySource> _legacy;
+    std::unique_ptr<QWidget> _window;
+    std::unique_ptr<MyApp> _app;
+    std::optional<int> _exitCode;
+
+    QString settingsPath() const { return _profile.filePath(u"brevimo.ini"_s); }
+
+    MyApp* start(std::optional<QString> input = std::nullopt)
+    {
+        MyApp::Options options;
+        options.settingsPath = settingsPath();
+        options.protection = std::make_shared<SodiumSecretProtection>(_profile.filePath(u"key"_s));
+        options.legacyKeys = _legacy;
+        options.systemInfo = SystemInfo::createDefault();
+        options.environment.temporaryFolder = _profile.path();
+        options.environment.exit = [this](int code) { _exitCode = code; };
+        options.environment.openUrl = [](const QUrl&) {};
+        _window = std::make_unique<QWidget>();
+        _app = std::make_unique<MyApp>(std::move(input), &_clients, options, _window.get());
+        _window->resize(MyApp::windowWidth, MyApp::windowHeight);
+        _window->show();
+        return _app.get();
+    }
+
+    // Stores accounts the way the program does, before it starts.
+    void storeAccounts(const QList<ApiAccountPtr>& accounts)
+    {
+        Config config(settingsPath(), std::make_shared<SodiumSecretProtection>(_profile.filePath(u"key"_s)),
+                      std::make_shared<NoLegacyKeySource>());
+        TestSupport::awaitTask(config.load());
+        for (const ApiAccountPtr& account : accounts)
+            TestSupport::awaitTask(config.addApiAccount(account));
+    }
+
+    QWidget* screen() const { return _app->homeScreen()->currentScreen(); }
+
+    template <typename T>
+    T* modal(const QString& name)
+    {
+        QWidget* widget = QApplication::activeModalWidget();
+        return widget && widget->objectName() == name ? qobject_cast<T*>(widget) : nullptr;
+    }
+
+    QStringList tabTitles() const
+    {
+        QStringList titles;
+        QTabWidget* tabs = qobject_cast<MainScreen*>(screen())->tabs();
+        for (int index = 0; index < tabs->count(); ++index)
+            titles << tabs->tabText(index);
+        return titles;
+    }
+
+    static void click(QWidget* parent, const QString& name)
+    {
+        auto* button = parent->findChild<QAbstractButton*>(name);
+        QVERIFY2(button, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_simulator.listen());
+        _simulator.addAccount(validKey, u"Kanzlei Berger"_s);
+        _simulator.addAccount(secondKey, u"Zweitkonto"_s);
+        qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
+        TestSupport::awaitTask(_clients.init());
+    }
+
+    void init()
+    {
+        QFile::remove(settingsPath());
+        _legacy = std::make_shared<FakeLegacyKeySource>();
+        _legacy->mainKeyExists = false;
+        _exitCode.reset();
+        _simulator.clearFaults();
+        _simulator.setVersionVerdict(u"active"_s, u"3.0.0"_s);
+        qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
+    }
+
+    void cleanup()
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                break;
+            dialog->done(QDialog::Rejected);
+            QTest::qWait(20);
+        }
+        _app.reset();
+        _window.reset();
+        QTest::qWait(20);
+    }
+
+    void splashGoesOnWithoutDialog()
+    {
+        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        start();
+        auto* splash = qobject_cast<SplashScreen*>(screen());
+        QVERIFY(splash);
+        QCOMPARE(splash->statusText(), u"Lade Konfiguration ..."_s);
+        QTRY_COMPARE(splash->statusText(), u"Überprüfe Version ..."_s);
+        QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!_exitCode);
+        // One version check, without an account key, with the installed version.
+        const auto request = _simulator.lastRequest();
+        QVERIFY(request.path.endsWith("service/checkVersion"));
+        QVERIFY(request.target.contains("3.0.0"));
+    }
+
+    void deprecatedVersionAsksFirst()
+    {
+        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        _simulator.setVersionVerdict(u"deprecated"_s, u"3.1.0"_s);
+        start();
+        QTRY_VERIFY(modal<QDialog>(u"updateDialog"_s));
+        QVERIFY(qobject_cast<SplashScreen*>(screen()));
+        QCOMPARE(qobject_cast<SplashScreen*>(screen())->statusText(), u"Überprüfe Version ..."_s);
+        click(modal<QDialog>(u"updateDialog"_s), u"updateContinue"_s);
+        QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        QVERIFY(!_exitCode);
+    }
+
+    void failedStartEnds_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("details");
+        const QString noConnection = u"Konnte keine Verbindung zum Brevimo aufbauen.\nBitte überprüfen Sie Ihre "
+                                     u"Internetverbindung und versuchen es erneut."_s;
+        QTest::newRow("no network") << u"closed port"_s << noConnection << u"Connection refused"_s;
+        QTest::newRow("service error") << u"status 500"_s << noConnection << u"VezOreException"_s;
+        QTest::newRow("unreadable store") << u"bad store"_s
+                                          << u"Die Konfiguration konnte nicht geladen werden.\nBitte wenden Sie "
+                                             u"sich an den Support."_s
+                                          << u"FormatException"_s;
+    }
+    void failedStartEnds()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(QString, details);
+        QByteArray storeBefore;
+        if (fault == u"closed port"_s)
+        {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            qputenv("BREVIMO_API_URL", "http://127.0.0.1:" + QByteArray::number(port) + "/v3.0/rest");
+        }
+        else if (fault == u"status 500"_s)
+        {
+            VezOreSimulator::Fault down;
+            down.status = 500;
+            _simulator.injectFault("GET", u"service/checkVersion"_s, down);
+        }
+        else
+        {
+            QFile file(settingsPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            storeBefore = "[General]\naccounts=\"{\\\"name\\\":\\\"A\\\"}\"\n";
+            file.write(storeBefore);
+        }
+        start();
+        QTRY_VERIFY(modal<QDialog>(u"errorDialog"_s));
+        auto* dialog = modal<QDialog>(u"errorDialog"_s);
+        QCOMPARE(dialog->findChild<QLabel*>(u"errorMessage"_s)->text(), message);
+        QVERIFY2(dialog->findChild<QLabel*>(u"errorDetails"_s)->text().contains(details),
+                 qPrintable(dialog->findChild<QLabel*>(u"errorDetails"_s)->text()));
+        QVERIFY(!_exitCode);
+        click(dialog, u"errorOk"_s);
+        QTRY_COMPARE(_exitCode, std::optional(1));
+        if (!storeBefore.isEmpty())
+        {
+            QFile file(settingsPath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), storeBefore);
+        }
+    }
+
+    void tabsFollowTheInputDocument_data()
+    {
+        QTest::addColumn<std::optional<QString>>("input");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::newRow("no document") << std::optional<QString>() << QStringList{u"Aufträge"_s};
+        QTest::newRow("print job") << std::optional(u"C:\\Spool\\Rechnung-12.pdf"_s)
+                                   << QStringList{u"Versenden"_s, u"Aufträge"_s};
+    }
+    void tabsFollowTheInputDocument()
+    {
+        QFETCH(std::optional<QString>, input);
+        QFETCH(QStringList, tabs);
+        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        start(input);
+        QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        QCOMPARE(tabTitles(), tabs);
+        QCOMPARE(qobject_cast<MainScreen*>(screen())->tabs()->currentIndex(), 0);
+        if (!input)
+            return;
+        QTRY_VERIFY(screen()->findChild<CreateJobTab*>());
+        QCOMPARE(screen()->findChild<CreateJobTab*>()->pdfPath(), *input);
+        // After a submission the document is gone, and so is its tab.
+        _app->context().inputFile->setInputFile(std::nullopt);
+        QCOMPARE(tabTitles(), QStringList{u"Aufträge"_s});
+        QTRY_VERIFY(!screen()->findChild<CreateJobTab*>());
+    }
+
+    void refusedInputDocumentEnds()
+    {
+        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        start(u"C:\\Spool\\brief.txt"_s);
+        QTRY_VERIFY(modal<QDialog>(u"errorDialog"_s));
+        auto* dialog = modal<QDialog>(u"errorDialog"_s);
+        QCOMPARE(dialog->findChild<QLabel*>(u"errorMessage"_s)->text(), u"Fehler beim einlesen des Druckauftrags."_s);
+        QCOMPARE(dialog->findChild<QLabel*>(u"errorDetails"_s)->text(),
+                 u"Exception: Unknown file type C:\\Spool\\brief.txt"_s);
+        QVERIFY(!screen()->findChild<CreateJobTab*>());
+        QVERIFY(!_exitCode);
+        click(dialog, u"errorOk"_s);
+        QTRY_COMPARE(_exitCode, std::optional(1));
+    }
+
+    void importMessageThenFirstKey()
+    {
+        // Two keys of the 2.x generation, the default one empty: nothing to work with yet.
+        _legacy->mainKeyExists = true;
+        _legacy->defaultValue = FakeLegacyKeySource::DefaultValue{u""_s};
+        _legacy->namedValues = QList<FakeLegacyKeySource::NamedValue>{{secondKey, u"Zweitkonto"_s}};
+        start();
+        QTRY_VERIFY(qobject_cast<MissingConfigScreen*>(screen()));
+        QTRY_VERIFY(modal<QDialog>(u"messageDialog"_s));
+        QCOMPARE(modal<QDialog>(u"messageDialog"_s)->findChild<QLabel*>(u"messageText"_s)->text(),
+                 u"Ihre Autorisierungsschlüssel aus der Brevimo 2.x Konfiguration wurden erfolgreich übernommen."_s);
+        click(modal<QDialog>(u"messageDialog"_s), u"acceptButton"_s);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+
+        click(screen(), u"setKeyButton"_s);
+        QTRY_VERIFY(modal<QDialog>(u"apiAccountDialog"_s));
+        auto* dialog = modal<QDialog>(u"apiAccountDialog"_s);
+        QCOMPARE(dialog->findChild<QLabel*>(u"apiAccountTitle"_s)->text(), u"Autorisierungs-Schlüssel hinterlegen"_s);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(u"apiKeyField"_s), validKey);
+        QTest::keyClick(dialog->findChild<QLineEdit*>(u"apiKeyField"_s), Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        const auto accounts = _app->context().config->apiAccounts();
+        QCOMPARE(accounts.size(), 2);
+        QCOMPARE(accounts[0]->name(), u"Standardkonto"_s);
+        QCOMPARE(accounts[0]->apiKey(), validKey);
+        // The message is shown once per run, not again over the main screen.
+        QTest::qWait(50);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void singleImportedKeyMessage()
+    {
+        _legacy->mainKeyExists = true;
+        _legacy->defaultValue = FakeLegacyKeySource::DefaultValue{validKey};
+        start();
+        QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        QTRY_VERIFY(modal<QDialog>(u"messageDialog"_s));
+        QCOMPARE(modal<QDialog>(u"messageDialog"_s)->findChild<QLabel*>(u"messageText"_s)->text(),
+                 u"Ihr Autorisierungsschlüssel aus der Brevimo 2.x Konfiguration wurde erfolgreich übernommen."_s);
+        // A click beside it closes it.
+        QTest::mouseClick(modal<QDialog>(u"messageDialog"_s), Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    void removingTheOnlyAccount()
+    {
+        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        start();
+        QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        click(screen(), u"configButton"_s);
+        QTRY_VERIFY(modal<QDialog>(u"configDialog"_s));
+        auto* accounts = modal<QDialog>(u"configDialog"_s);
+        click(accounts, u"removeAccountButton"_s);
+        QTRY_VERIFY(modal<QDialog>(u"confirmationDialog"_s));
+        click(modal<QDialog>(u"confirmationDialog"_s), u"acceptButton"_s);
+        QTRY_VERIFY(qobject_cast<MissingConfigScreen*>(screen()));
+        // The accounts dialog stays open over the new screen, now with an empty list.
+        QCOMPARE(QApplication::activeModalWidget(), accounts);
+        QTRY_VERIFY(accounts->findChildren<QWidget*>(u"accountCard"_s).isEmpty());
+    }
+
+    void namedRoutes()
+    {
+        Navigator navigator;
+        auto* home = new QLabel(u"home"_s);
+        navigator.setHome(home);
+        navigator.registerRoute(u"/preview"_s, [](const QVariantMap& arguments) {
+            return new QLabel(arguments.value(u"initialPage"_s).toString());
+        });
+        auto* page = qobject_cast<QLabel*>(navigator.pushNamed(u"/preview"_s, {{u"initialPage"_s, 3}}));
+        QCOMPARE(page->text(), u"3"_s);
+        QCOMPARE(navigator.currentWidget(), page);
+        navigator.pop();
+        QCOMPARE(navigator.currentWidget(), home);
+        navigator.pop();
+        QCOMPARE(navigator.currentWidget(), home);
+        QVERIFY_THROWS_EXCEPTION(Exception, navigator.pushNamed(u"/unknown"_s));
+    }
+
+    void windowSetUp()
+    {
+        QWidget window;
+        window.showMaximized();
+        TestSupport::awaitTask(setUpWindow(&window));
+        QVERIFY(window.isVisible());
+        QVERIFY(!(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)));
+        QCOMPARE(window.size(), QSize(850, 640));
+        QCOMPARE(window.minimumSize(), QSize(850, 640));
+        QVERIFY(!WindowStacking::staysOnTop(&window));
+        window.resize(700, 500);
+        QCOMPARE(window.size(), QSize(850, 640));
+    }
+};
+
+QTEST_MAIN(TestAppShell)
+#include "tst_app_shell.moc"
