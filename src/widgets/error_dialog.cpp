@@ -15,6 +15,10 @@ ErrorDialog::ErrorDialog(QWidget* parent, const QString& message, const std::opt
     : QDialog(parent, Qt::Popup)
 {
     setObjectName(QStringLiteral("errorDialog"));
+    // Without a window frame the popup needs its own edge to stand out from the window behind it.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("QDialog#errorDialog { background: white; border: 1px solid #BDBDBD; border-radius: 6px; }"));
     setWindowTitle(QStringLiteral("Fehler"));
     setModal(true);
 

@@ -1,0 +1,267 @@
+// Renders every screen and dialog of the shell in its main states into PNG files for review:
+// BREVIMO_GALLERY_DIR (default: "gallery" in the working folder). Each row fails when its picture is
+// missing, so the gallery cannot rot unnoticed.
+#include "app/app_context.h"
+#include "app/async.h"
+#include "app/my_app.h"
+#include "app/overview_values.h"
+#include "app/splash_screen.h"
+#include "platform/legacy_key_source.h"
+#include "platform/sodium_secret_protection.h"
+#include "platform/system_info.h"
+#include "providers/config.h"
+#include "providers/input_file_provider.h"
+#include "providers/result_code_provider.h"
+#include "screens/main_screen.h"
+#include "screens/missing_config_screen.h"
+#include "task_helpers.h"
+#include "utils/fax_api_client_factory.h"
+#include "widgets/api_account_dialog.h"
+#include "widgets/config_dialog.h"
+#include "widgets/error_dialog.h"
+#include "widgets/info_dialog.h"
+#include "widgets/loading_dialog.h"
+#include "widgets/message_dialog.h"
+#include "widgets/overlay_dialog.h"
+#include "widgets/theme.h"
+#include "widgets/update_dialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+class Gallery : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir _profile;
+    QDir _out;
+    VezOreClientFactory _clients;
+    std::unique_ptr<Config> _config;
+    std::unique_ptr<InputFileProvider> _input;
+    ResultCodeProvider _resultCodes;
+    OverviewValues _overview;
+    std::unique_ptr<QWidget> _window;
+    QTcpServer _silentService;
+
+    AppContext context()
+    {
+        AppContext app;
+        app.config = _config.get();
+        app.inputFile = _input.get();
+        app.resultCodes = &_resultCodes;
+        app.clients = &_clients;
+        app.overview = &_overview;
+        app.systemInfo = SystemInfo::createDefault();
+        app.environment.temporaryFolder = _profile.path();
+        app.environment.exit = [](int) {};
+        app.environment.openUrl = [](const QUrl&) {};
+        app.environment.startDetached = [](const QString&) {};
+        return app;
+    }
+
+    void showScreen(QWidget* screen)
+    {
+        _window = std::make_unique<QWidget>();
+        _window->setWindowTitle(MyApp::title);
+        auto* layout = new QVBoxLayout(_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+        _window->resize(MyApp::windowWidth, MyApp::windowHeight);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    // The window with the dialog that is open over it, where the dialog stands.
+    void save(const QString& name)
+    {
+        QTest::qWait(30);
+        QPixmap picture = _window->grab();
+        if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != _window.get())
+        {
+            QList<QWidget*> stack;
+            for (QWidget* widget = dialog; widget && widget != _window.get(); widget = widget->parentWidget())
+                if (widget->isWindow())
+                    stack.prepend(widget);
+            QPainter painter(&picture);
+            for (QWidget* layer : stack)
+            {
+                const QPoint at = layer->geometry().topLeft() - _window->geometry().topLeft();
+                painter.drawPixmap(at, layer->grab());
+                // Dialog windows get their frame from the window system, which this rendering lacks.
+                if (!qobject_cast<OverlayDialog*>(layer) && layer->windowType() != Qt::Popup)
+                {
+                    painter.setPen(QColor(0x9E, 0x9E, 0x9E));
+                    painter.drawRect(QRect(at, layer->size()).adjusted(0, 0, -1, -1));
+                }
+            }
+        }
+        const QString path = _out.filePath(name + u".png"_s);
+        QVERIFY(picture.save(path, "PNG"));
+        QVERIFY(QImage(path).size() == QSize(MyApp::windowWidth, MyApp::windowHeight));
+    }
+
+    template <typename T>
+    void open(QCoro::Task<T> task)
+    {
+        runDetached([](QCoro::Task<T> inner) -> QCoro::Task<void> { co_await std::move(inner); }(std::move(task)));
+        QTest::qWait(30);
+        QVERIFY(QApplication::activeModalWidget());
+    }
+
+    static QDialog* top() { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); }
+
+    void closeAll()
+    {
+        for (int round = 0; round < 10 && top(); ++round)
+        {
+            top()->done(QDialog::Rejected);
+            QTest::qWait(20);
+        }
+    }
+
+    VersionData version(const QString& status) const
+    {
+        return VersionData{u"3.0.0"_s, status, u"3.1.0"_s, u"https://127.0.0.1:1/TessaroBrevimo-3.1.0.exe"_s,
+                           std::optional(u"https://www.example.org/brevimo/3.1"_s)};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        MyApp::installGermanLanguage();
+        Theme::apply(*qApp);
+        _out = QDir(qEnvironmentVariable("BREVIMO_GALLERY_DIR", u"gallery"_s));
+        QVERIFY(_out.mkpath(u"."_s));
+        // A service that takes requests and never answers: the splash screen stays at its version check.
+        QVERIFY(_silentService.listen(QHostAddress::LocalHost));
+        qputenv("BREVIMO_API_URL",
+                "http://127.0.0.1:" + QByteArray::number(_silentService.serverPort()) + "/v3.0/rest");
+        TestSupport::awaitTask(_clients.init());
+    }
+
+    void init()
+    {
+        QFile::remove(_profile.filePath(u"brevimo.ini"_s));
+        _config = std::make_unique<Config>(_profile.filePath(u"brevimo.ini"_s),
+                                           std::make_shared<SodiumSecretProtection>(_profile.filePath(u"key"_s)),
+                                           std::make_shared<NoLegacyKeySource>());
+        _input = std::make_unique<InputFileProvider>(u"C:\\Spool\\Rundschreiben-42.pdf"_s);
+    }
+
+    void cleanup()
+    {
+        closeAll();
+        _window.reset();
+        QTest::qWait(20);
+    }
+
+    void splash()
+    {
+        showScreen(new SplashScreen(context(), [] {}));
+        save(u"01-splash"_s);
+    }
+
+    void missingConfiguration()
+    {
+        TestSupport::awaitTask(_config->load());
+        showScreen(new MissingConfigScreen(context()));
+        save(u"02-missing-configuration"_s);
+        open(showMessageDialog(_window.get(),
+                               u"Ihre Autorisierungsschlüssel aus der Brevimo 2.x Konfiguration wurden erfolgreich "
+                               u"übernommen."_s));
+        save(u"03-import-message"_s);
+        closeAll();
+        open(ApiAccountDialog::showAsync(_window.get(), context(), nullptr, true));
+        save(u"04-account-key-default"_s);
+        top()->findChild<QLineEdit*>(u"apiKeyField"_s)->setText(u"abc"_s);
+        QTest::keyClick(top()->findChild<QLineEdit*>(u"apiKeyField"_s), Qt::Key_Return);
+        save(u"05-account-key-too-short"_s);
+    }
+
+    void mainScreen_data()
+    {
+        QTest::addColumn<bool>("withDocument");
+        QTest::newRow("06-main-with-document") << true;
+        QTest::newRow("07-main-without-document") << false;
+    }
+    void mainScreen()
+    {
+        QFETCH(bool, withDocument);
+        if (!withDocument)
+            _input->setInputFile(std::nullopt);
+        showScreen(new MainScreen(context()));
+        save(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    void accounts()
+    {
+        TestSupport::awaitTask(_config->load());
+        TestSupport::awaitTask(
+            _config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, u"K4nzl31K3y000000000000000000000a"_s)));
+        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Standardkonto"_s, QString())));
+        showScreen(new MainScreen(context()));
+        open(showConfigDialog(_window.get(), context()));
+        save(u"08-accounts"_s);
+        open(ApiAccountDialog::showAsync(top(), context(), nullptr, false));
+        save(u"09-account-key-new"_s);
+        top()->done(QDialog::Rejected);
+        QTest::qWait(20);
+        open(ApiAccountDialog::showAsync(top(), context(), _config->apiAccounts().first(), false));
+        save(u"10-account-key-edit"_s);
+        top()->done(QDialog::Rejected);
+        QTest::qWait(20);
+        open(showConfirmationDialog(top(), u"Möchten Sie das Brevimo-Konto \"Standardkonto\" wirklich entfernen?"_s,
+                                    u"Abbrechen"_s, u"Bestätigen"_s));
+        save(u"11-remove-account"_s);
+    }
+
+    void commonDialogs()
+    {
+        showScreen(new MainScreen(context()));
+        open(showErrorDialog(_window.get(),
+                             u"Konnte keine Verbindung zum Brevimo aufbauen.\nBitte überprüfen Sie Ihre "
+                             u"Internetverbindung und versuchen es erneut."_s,
+                             u"ConnectionException: Connection refused"_s));
+        save(u"12-error"_s);
+        closeAll();
+        LoadingDialogGuard loading = showLoadingDialog(_window.get(), u"Bitte warten..."_s);
+        save(u"13-loading"_s);
+    }
+
+    void updates_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("14-update-deprecated") << u"deprecated"_s;
+        QTest::newRow("15-update-inactive") << u"inactive"_s;
+    }
+    void updates()
+    {
+        QFETCH(QString, status);
+        // A loaded configuration keeps the splash screen from starting its own work.
+        TestSupport::awaitTask(_config->load());
+        showScreen(new SplashScreen(context(), [] {}));
+        open(UpdateDialog::showAsync(_window.get(), version(status), context().environment));
+        save(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    void info()
+    {
+        showScreen(new MainScreen(context()));
+        open(InfoDialog::showAsync(_window.get(), context().infoServices()));
+        save(u"16-info"_s);
+    }
+};
+
+QTEST_MAIN(Gallery)
+#include "gallery.moc"
