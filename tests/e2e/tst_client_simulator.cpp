@@ -107,7 +107,8 @@ private Q_SLOTS:
                                   << u"VezOreAuthException: Failed to authenticate (code 812)"_s;
         QTest::newRow("customer locked") << int(VezOreSimulator::AccountState::customerLocked)
                                          << u"VezOreAuthException: Failed to authenticate (code 813)"_s;
-        QTest::newRow("unknown key") << -1 << u"VezOreAuthException: Failed to authenticate (code 820)"_s;
+        // The key check answers an unknown key with "authValid" false: no name.
+        QTest::newRow("unknown key") << -1 << QString();
     }
     void accounts()
     {
