@@ -13,9 +13,11 @@
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
 #include "task_helpers.h"
+#include "utils/build_settings.h"
 #include "utils/fax_api_client_factory.h"
 #include "vezore_simulator.h"
 #include "widgets/create_job_tab.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<QWidget> _window;
     std::unique_ptr<MyApp> _app;
     std::optional<int> _exitCode;
+    QList<QUrl> _opened;
 
     QString settingsPath() const { return _profile.filePath(u"brevimo.ini"_s); }
 
@@ -61,7 +64,7 @@ private:
         options.systemInfo = SystemInfo::createDefault();
         options.environment.temporaryFolder = _profile.path();
         options.environment.exit = [this](int code) { _exitCode = code; };
-        options.environment.openUrl = [](const QUrl&) {};
+        options.environment.openUrl = [this](const QUrl& address) { _opened.append(address); };
         _window = std::make_unique<QWidget>();
         _app = std::make_unique<MyApp>(std::move(input), &_clients, options, _window.get());
         _window->resize(MyApp::windowWidth, MyApp::windowHeight);
@@ -120,6 +123,7 @@ private Q_SLOTS:
         _legacy = std::make_shared<FakeLegacyKeySource>();
         _legacy->mainKeyExists = false;
         _exitCode.reset();
+        _opened.clear();
         _simulator.clearFaults();
         _simulator.setVersionVerdict(u"active"_s, u"3.0.0"_s);
         qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
@@ -135,6 +139,9 @@ private Q_SLOTS:
             dialog->done(QDialog::Rejected);
             QTest::qWait(20);
         }
+        // Closed dialogs resume their callers in a later turn of the event loop; let them, before the
+        // window and the dialogs with it go away.
+        QTest::qWait(20);
         _app.reset();
         _window.reset();
         QTest::qWait(20);
@@ -284,6 +291,9 @@ private Q_SLOTS:
         click(modal<QDialog>(u"messageDialog"_s), u"acceptButton"_s);
         QTRY_VERIFY(!QApplication::activeModalWidget());
 
+        click(screen(), u"helpButton"_s);
+        QCOMPARE(_opened, QList<QUrl>{QUrl(BuildSettings::helpUrl())});
+
         click(screen(), u"setKeyButton"_s);
         QTRY_VERIFY(modal<QDialog>(u"apiAccountDialog"_s));
         auto* dialog = modal<QDialog>(u"apiAccountDialog"_s);
@@ -361,6 +371,17 @@ private Q_SLOTS:
         QVERIFY(!WindowStacking::staysOnTop(&window));
         window.resize(700, 500);
         QCOMPARE(window.size(), QSize(850, 640));
+    }
+
+    // Last: from here on Qt's own texts are German.
+    void germanLanguageAndTheme()
+    {
+        MyApp::installGermanLanguage();
+        QCOMPARE(QLocale().language(), QLocale::German);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Abbrechen"_s);
+        Theme::apply(*qApp);
+        QCOMPARE(qApp->palette().color(QPalette::Highlight).rgba(), 0xFF4D87C7u);
+        QCOMPARE(qApp->palette().color(QPalette::Window), QColor(Qt::white));
     }
 };
 
