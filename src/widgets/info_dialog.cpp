@@ -9,6 +9,7 @@
 #include "utils/support_text.h"
 #include "widgets/error_dialog.h"
 #include "widgets/loading_dialog.h"
+#include "widgets/message_dialog.h"
 #include "widgets/update_dialog.h"
 
 #include <QDialogButtonBox>
@@ -195,20 +196,11 @@ QCoro::Task<void> InfoDialog::_confirmReset(QDialog* support)
 {
     QPointer<InfoDialog> self(this);
     QPointer<QDialog> supportDialog(support);
-    auto* question = new QMessageBox(QMessageBox::Question, QStringLiteral("Konfiguration zurücksetzen"),
-                                     QStringLiteral("Möchten Sie die Konfiguration wirklich zurück setzen?"),
-                                     QMessageBox::NoButton, support);
-    question->setObjectName(QStringLiteral("resetQuestion"));
-    QPushButton* no = question->addButton(QStringLiteral("Nein"), QMessageBox::RejectRole);
-    no->setObjectName(QStringLiteral("resetNo"));
-    QPushButton* yes = question->addButton(QStringLiteral("Ja"), QMessageBox::AcceptRole);
-    yes->setObjectName(QStringLiteral("resetYes"));
-    question->setEscapeButton(no);
-    // Only "Ja" confirms; "Nein", Escape or closing the question count as no.
-    auto confirmed = std::make_shared<bool>(false);
-    connect(yes, &QPushButton::clicked, question, [confirmed] { *confirmed = true; });
-    co_await awaitDialog(question);
-    if (!*confirmed || !self)
+    // Only "Ja" confirms; "Nein", Escape or a click beside the question count as no.
+    const bool confirmed = co_await showConfirmationDialog(
+        support, QStringLiteral("Möchten Sie die Konfiguration wirklich zurück setzen?"), QStringLiteral("Nein"),
+        QStringLiteral("Ja"));
+    if (!confirmed || !self)
         co_return;
     // The home screen follows the emptied configuration by itself; the reset is not awaited here.
     runDetached(_services.config->reset());

@@ -1,8 +1,9 @@
 #include "widgets/loading_dialog.h"
 
+#include "widgets/progress_spinner.h"
+
 #include <QCloseEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 LoadingDialog::LoadingDialog(QWidget* parent, const QString& text)
@@ -10,12 +11,9 @@ LoadingDialog::LoadingDialog(QWidget* parent, const QString& text)
 {
     setObjectName(QStringLiteral("loadingDialog"));
     setModal(true);
-    auto* progress = new QProgressBar(this);
+    // Without end, as nothing tells how long the operation takes.
+    auto* progress = new ProgressSpinner(this);
     progress->setObjectName(QStringLiteral("loadingProgress"));
-    // No range: the bar runs without end, as nothing tells how long the operation takes.
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(160);
     auto* label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("loadingText"));
     label->setAlignment(Qt::AlignCenter);

@@ -235,7 +235,7 @@ private Q_SLOTS:
                              u"ConnectionException: Connection refused"_s));
         save(u"12-error"_s);
         closeAll();
-        LoadingDialogGuard loading = showLoadingDialog(_window.get(), u"Bitte warten..."_s);
+        LoadingDialogGuard loading = showLoadingDialog(_window.get(), u"Prüfe auf Updates..."_s);
         save(u"13-loading"_s);
     }
 

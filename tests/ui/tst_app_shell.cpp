@@ -341,6 +341,25 @@ private Q_SLOTS:
         QTRY_VERIFY(accounts->findChildren<QWidget*>(u"accountCard"_s).isEmpty());
     }
 
+    void resetFromTheInfoDialog()
+    {
+        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        start();
+        QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        click(screen(), u"infoButton"_s);
+        QTRY_VERIFY(modal<QDialog>(u"infoDialog"_s));
+        click(modal<QDialog>(u"infoDialog"_s), u"infoSupport"_s);
+        QTRY_VERIFY(modal<QDialog>(u"supportDialog"_s));
+        click(modal<QDialog>(u"supportDialog"_s), u"supportReset"_s);
+        QTRY_VERIFY(modal<QDialog>(u"confirmationDialog"_s));
+        click(modal<QDialog>(u"confirmationDialog"_s), u"acceptButton"_s);
+        // The emptied configuration brings up the first-key screen; the dialogs over it are gone.
+        QTRY_VERIFY(qobject_cast<MissingConfigScreen*>(screen()));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(_app->context().config->apiAccounts().isEmpty());
+        QVERIFY(!_exitCode);
+    }
+
     void namedRoutes()
     {
         Navigator navigator;

@@ -166,12 +166,15 @@ private Q_SLOTS:
 
     void supportAndReset_data()
     {
+        QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("confirm");
-        QTest::newRow("Nein") << false;
-        QTest::newRow("Ja") << true;
+        QTest::newRow("Nein") << u"rejectButton"_s << false;
+        QTest::newRow("click beside") << QString() << false;
+        QTest::newRow("Ja") << u"acceptButton"_s << true;
     }
     void supportAndReset()
     {
+        QFETCH(QString, answer);
         QFETCH(bool, confirm);
         InfoDialog* dialog = open();
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoSupport"_s), Qt::LeftButton);
@@ -182,10 +185,16 @@ private Q_SLOTS:
         QVERIFY(text.contains(u"\nAPI-Endpoint: "_s % _simulator.baseUrl().toString() % u'\n'));
         QCOMPARE(text.count(u'\n'), 7);
         QTest::mouseClick(support->findChild<QPushButton*>(u"supportReset"_s), Qt::LeftButton);
-        QTRY_VERIFY(topmost<QMessageBox>(u"resetQuestion"_s));
-        auto* question = topmost<QMessageBox>(u"resetQuestion"_s);
-        QCOMPARE(question->text(), u"Möchten Sie die Konfiguration wirklich zurück setzen?"_s);
-        QTest::mouseClick(question->findChild<QPushButton*>(confirm ? u"resetYes"_s : u"resetNo"_s), Qt::LeftButton);
+        QTRY_VERIFY(topmost<QDialog>(u"confirmationDialog"_s));
+        auto* question = topmost<QDialog>(u"confirmationDialog"_s);
+        QCOMPARE(question->findChild<QLabel*>(u"messageText"_s)->text(),
+                 u"Möchten Sie die Konfiguration wirklich zurück setzen?"_s);
+        QCOMPARE(question->findChild<QPushButton*>(u"rejectButton"_s)->text(), u"Nein"_s);
+        QCOMPARE(question->findChild<QPushButton*>(u"acceptButton"_s)->text(), u"Ja"_s);
+        if (answer.isEmpty())
+            QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(3, 3));
+        else
+            QTest::mouseClick(question->findChild<QPushButton*>(answer), Qt::LeftButton);
         if (confirm)
         {
             QTRY_VERIFY(_closed);
