@@ -15,6 +15,7 @@
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
 #include "task_helpers.h"
+#include "ui_helpers.h"
 #include "utils/fax_api_client_factory.h"
 #include "widgets/api_account_dialog.h"
 #include "widgets/config_dialog.h"
@@ -121,15 +122,6 @@ private:
 
     static QDialog* top() { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); }
 
-    void closeAll()
-    {
-        for (int round = 0; round < 10 && top(); ++round)
-        {
-            top()->done(QDialog::Rejected);
-            QTest::qWait(20);
-        }
-    }
-
     VersionData version(const QString& status) const
     {
         return VersionData{u"3.0.0"_s, status, u"3.1.0"_s, u"https://127.0.0.1:1/TessaroBrevimo-3.1.0.exe"_s,
@@ -161,7 +153,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        closeAll();
+        TestSupport::closeDialogs();
         _window.reset();
         QTest::qWait(20);
     }
@@ -181,7 +173,7 @@ private Q_SLOTS:
                                u"Ihre Autorisierungsschlüssel aus der Brevimo 2.x Konfiguration wurden erfolgreich "
                                u"übernommen."_s));
         save(u"03-import-message"_s);
-        closeAll();
+        TestSupport::closeDialogs();
         open(ApiAccountDialog::showAsync(_window.get(), context(), nullptr, true));
         save(u"04-account-key-default"_s);
         top()->findChild<QLineEdit*>(u"apiKeyField"_s)->setText(u"abc"_s);
@@ -234,7 +226,7 @@ private Q_SLOTS:
                              u"Internetverbindung und versuchen es erneut."_s,
                              u"ConnectionException: Connection refused"_s));
         save(u"12-error"_s);
-        closeAll();
+        TestSupport::closeDialogs();
         LoadingDialogGuard loading = showLoadingDialog(_window.get(), u"Prüfe auf Updates..."_s);
         save(u"13-loading"_s);
     }

@@ -6,6 +6,7 @@
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "task_helpers.h"
+#include "ui_helpers.h"
 #include "utils/fax_api_client_factory.h"
 #include "vezore_simulator.h"
 #include "widgets/api_account_dialog.h"
@@ -70,7 +71,7 @@ private:
             co_await ApiAccountDialog::showAsync(parent, app, edited, asDefault);
             *closed = true;
         }(&_window, context(), std::move(account), isDefault, &_closed));
-        return modal(u"apiAccountDialog"_s);
+        return TestSupport::topmost(u"apiAccountDialog"_s);
     }
 
     QDialog* openConfigDialog()
@@ -80,13 +81,7 @@ private:
             co_await showConfigDialog(parent, app);
             *closed = true;
         }(&_window, context(), &_closed));
-        return modal(u"configDialog"_s);
-    }
-
-    static QDialog* modal(const QString& name)
-    {
-        QWidget* widget = QApplication::activeModalWidget();
-        return widget && widget->objectName() == name ? qobject_cast<QDialog*>(widget) : nullptr;
+        return TestSupport::topmost(u"configDialog"_s);
     }
 
     static void enter(QDialog* dialog, const QString& key)
@@ -147,14 +142,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (int round = 0; round < 10; ++round)
-        {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                break;
-            dialog->done(QDialog::Rejected);
-            QTest::qWait(20);
-        }
+        TestSupport::closeDialogs();
         QTRY_VERIFY(_closed);
     }
 
@@ -276,8 +264,8 @@ private Q_SLOTS:
         _simulator.injectFault("GET", u"validation"_s, fault);
         QDialog* dialog = openKeyDialog(nullptr, false);
         enter(dialog, validKey);
-        QTRY_VERIFY(modal(u"errorDialog"_s));
-        auto* error = modal(u"errorDialog"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        auto* error = TestSupport::topmost(u"errorDialog"_s);
         QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(),
                  u"Fehler beim prüfen des Schlüssels.\nBitte prüfen Sie Ihre Internetverbindung."_s);
         QVERIFY2(error->findChild<QLabel*>(u"errorDetails"_s)->text().startsWith(details),
@@ -342,8 +330,8 @@ private Q_SLOTS:
 
         // A new account shows up at once, at the end.
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"addAccountButton"_s), Qt::LeftButton);
-        QTRY_VERIFY(modal(u"apiAccountDialog"_s));
-        enter(modal(u"apiAccountDialog"_s), otherValidKey);
+        QTRY_VERIFY(TestSupport::topmost(u"apiAccountDialog"_s));
+        enter(TestSupport::topmost(u"apiAccountDialog"_s), otherValidKey);
         QTRY_COMPARE(dialog->findChildren<QLabel*>(u"accountName"_s).size(), 3);
         QCOMPARE(dialog->findChildren<QLabel*>(u"accountName"_s).last()->text(), u"Zweitkonto"_s);
         QCOMPARE(QApplication::activeModalWidget(), dialog);
@@ -369,8 +357,8 @@ private Q_SLOTS:
         TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Zweitkonto"_s, otherValidKey)));
         QDialog* dialog = openConfigDialog();
         QTest::mouseClick(dialog->findChildren<QToolButton*>(u"removeAccountButton"_s).at(1), Qt::LeftButton);
-        QTRY_VERIFY(modal(u"confirmationDialog"_s));
-        QDialog* confirmation = modal(u"confirmationDialog"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+        QDialog* confirmation = TestSupport::topmost(u"confirmationDialog"_s);
         QCOMPARE(confirmation->findChild<QLabel*>(u"messageText"_s)->text(),
                  u"Möchten Sie das Brevimo-Konto \"Zweitkonto\" wirklich entfernen?"_s);
         if (answer.isEmpty())

@@ -13,6 +13,7 @@
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
 #include "task_helpers.h"
+#include "ui_helpers.h"
 #include "utils/build_settings.h"
 #include "utils/fax_api_client_factory.h"
 #include "vezore_simulator.h"
@@ -84,13 +85,6 @@ private:
 
     QWidget* screen() const { return _app->homeScreen()->currentScreen(); }
 
-    template <typename T>
-    T* modal(const QString& name)
-    {
-        QWidget* widget = QApplication::activeModalWidget();
-        return widget && widget->objectName() == name ? qobject_cast<T*>(widget) : nullptr;
-    }
-
     QStringList tabTitles() const
     {
         QStringList titles;
@@ -131,17 +125,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (int round = 0; round < 10; ++round)
-        {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                break;
-            dialog->done(QDialog::Rejected);
-            QTest::qWait(20);
-        }
-        // Closed dialogs resume their callers in a later turn of the event loop; let them, before the
-        // window and the dialogs with it go away.
-        QTest::qWait(20);
+        TestSupport::closeDialogs();
         _app.reset();
         _window.reset();
         QTest::qWait(20);
@@ -169,10 +153,10 @@ private Q_SLOTS:
         storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
         _simulator.setVersionVerdict(u"deprecated"_s, u"3.1.0"_s);
         start();
-        QTRY_VERIFY(modal<QDialog>(u"updateDialog"_s));
+        QTRY_VERIFY(TestSupport::topmost(u"updateDialog"_s));
         QVERIFY(qobject_cast<SplashScreen*>(screen()));
         QCOMPARE(qobject_cast<SplashScreen*>(screen())->statusText(), u"Überprüfe Version ..."_s);
-        click(modal<QDialog>(u"updateDialog"_s), u"updateContinue"_s);
+        click(TestSupport::topmost(u"updateDialog"_s), u"updateContinue"_s);
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
         QVERIFY(!_exitCode);
     }
@@ -219,8 +203,8 @@ private Q_SLOTS:
             file.write(storeBefore);
         }
         start();
-        QTRY_VERIFY(modal<QDialog>(u"errorDialog"_s));
-        auto* dialog = modal<QDialog>(u"errorDialog"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        auto* dialog = TestSupport::topmost(u"errorDialog"_s);
         QCOMPARE(dialog->findChild<QLabel*>(u"errorMessage"_s)->text(), message);
         QVERIFY2(dialog->findChild<QLabel*>(u"errorDetails"_s)->text().contains(details),
                  qPrintable(dialog->findChild<QLabel*>(u"errorDetails"_s)->text()));
@@ -266,8 +250,8 @@ private Q_SLOTS:
     {
         storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
         start(u"C:\\Spool\\brief.txt"_s);
-        QTRY_VERIFY(modal<QDialog>(u"errorDialog"_s));
-        auto* dialog = modal<QDialog>(u"errorDialog"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        auto* dialog = TestSupport::topmost(u"errorDialog"_s);
         QCOMPARE(dialog->findChild<QLabel*>(u"errorMessage"_s)->text(), u"Fehler beim einlesen des Druckauftrags."_s);
         QCOMPARE(dialog->findChild<QLabel*>(u"errorDetails"_s)->text(),
                  u"Exception: Unknown file type C:\\Spool\\brief.txt"_s);
@@ -285,18 +269,18 @@ private Q_SLOTS:
         _legacy->namedValues = QList<FakeLegacyKeySource::NamedValue>{{secondKey, u"Zweitkonto"_s}};
         start();
         QTRY_VERIFY(qobject_cast<MissingConfigScreen*>(screen()));
-        QTRY_VERIFY(modal<QDialog>(u"messageDialog"_s));
-        QCOMPARE(modal<QDialog>(u"messageDialog"_s)->findChild<QLabel*>(u"messageText"_s)->text(),
+        QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
+        QCOMPARE(TestSupport::topmost(u"messageDialog"_s)->findChild<QLabel*>(u"messageText"_s)->text(),
                  u"Ihre Autorisierungsschlüssel aus der Brevimo 2.x Konfiguration wurden erfolgreich übernommen."_s);
-        click(modal<QDialog>(u"messageDialog"_s), u"acceptButton"_s);
+        click(TestSupport::topmost(u"messageDialog"_s), u"acceptButton"_s);
         QTRY_VERIFY(!QApplication::activeModalWidget());
 
         click(screen(), u"helpButton"_s);
         QCOMPARE(_opened, QList<QUrl>{QUrl(BuildSettings::helpUrl())});
 
         click(screen(), u"setKeyButton"_s);
-        QTRY_VERIFY(modal<QDialog>(u"apiAccountDialog"_s));
-        auto* dialog = modal<QDialog>(u"apiAccountDialog"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"apiAccountDialog"_s));
+        auto* dialog = TestSupport::topmost(u"apiAccountDialog"_s);
         QCOMPARE(dialog->findChild<QLabel*>(u"apiAccountTitle"_s)->text(), u"Autorisierungs-Schlüssel hinterlegen"_s);
         QTest::keyClicks(dialog->findChild<QLineEdit*>(u"apiKeyField"_s), validKey);
         QTest::keyClick(dialog->findChild<QLineEdit*>(u"apiKeyField"_s), Qt::Key_Return);
@@ -316,11 +300,11 @@ private Q_SLOTS:
         _legacy->defaultValue = FakeLegacyKeySource::DefaultValue{validKey};
         start();
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
-        QTRY_VERIFY(modal<QDialog>(u"messageDialog"_s));
-        QCOMPARE(modal<QDialog>(u"messageDialog"_s)->findChild<QLabel*>(u"messageText"_s)->text(),
+        QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
+        QCOMPARE(TestSupport::topmost(u"messageDialog"_s)->findChild<QLabel*>(u"messageText"_s)->text(),
                  u"Ihr Autorisierungsschlüssel aus der Brevimo 2.x Konfiguration wurde erfolgreich übernommen."_s);
         // A click beside it closes it.
-        QTest::mouseClick(modal<QDialog>(u"messageDialog"_s), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(TestSupport::topmost(u"messageDialog"_s), Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
@@ -330,11 +314,11 @@ private Q_SLOTS:
         start();
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
         click(screen(), u"configButton"_s);
-        QTRY_VERIFY(modal<QDialog>(u"configDialog"_s));
-        auto* accounts = modal<QDialog>(u"configDialog"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"configDialog"_s));
+        auto* accounts = TestSupport::topmost(u"configDialog"_s);
         click(accounts, u"removeAccountButton"_s);
-        QTRY_VERIFY(modal<QDialog>(u"confirmationDialog"_s));
-        click(modal<QDialog>(u"confirmationDialog"_s), u"acceptButton"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+        click(TestSupport::topmost(u"confirmationDialog"_s), u"acceptButton"_s);
         QTRY_VERIFY(qobject_cast<MissingConfigScreen*>(screen()));
         // The accounts dialog stays open over the new screen, now with an empty list.
         QCOMPARE(QApplication::activeModalWidget(), accounts);
@@ -347,12 +331,12 @@ private Q_SLOTS:
         start();
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
         click(screen(), u"infoButton"_s);
-        QTRY_VERIFY(modal<QDialog>(u"infoDialog"_s));
-        click(modal<QDialog>(u"infoDialog"_s), u"infoSupport"_s);
-        QTRY_VERIFY(modal<QDialog>(u"supportDialog"_s));
-        click(modal<QDialog>(u"supportDialog"_s), u"supportReset"_s);
-        QTRY_VERIFY(modal<QDialog>(u"confirmationDialog"_s));
-        click(modal<QDialog>(u"confirmationDialog"_s), u"acceptButton"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"infoDialog"_s));
+        click(TestSupport::topmost(u"infoDialog"_s), u"infoSupport"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"supportDialog"_s));
+        click(TestSupport::topmost(u"supportDialog"_s), u"supportReset"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+        click(TestSupport::topmost(u"confirmationDialog"_s), u"acceptButton"_s);
         // The emptied configuration brings up the first-key screen; the dialogs over it are gone.
         QTRY_VERIFY(qobject_cast<MissingConfigScreen*>(screen()));
         QTRY_VERIFY(!QApplication::activeModalWidget());

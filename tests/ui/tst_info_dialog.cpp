@@ -4,6 +4,7 @@
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "task_helpers.h"
+#include "ui_helpers.h"
 #include "utils/fax_api_client_factory.h"
 #include "utils/support_text.h"
 #include "vezore_simulator.h"
@@ -52,13 +53,6 @@ private:
         return qobject_cast<InfoDialog*>(QApplication::activeModalWidget());
     }
 
-    template <typename T>
-    T* topmost(const QString& name)
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        return modal && modal->objectName() == name ? qobject_cast<T*>(modal) : nullptr;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -83,16 +77,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (int round = 0; round < 10; ++round)
-        {
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                modal->done(QDialog::Rejected);
-            else if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
-            else
-                break;
-            QTest::qWait(20);
-        }
+        TestSupport::closeDialogs();
         QTRY_VERIFY(_closed);
     }
 
@@ -142,7 +127,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoCheckUpdates"_s), Qt::LeftButton);
         QTRY_COMPARE(QApplication::activeModalWidget()->objectName(), shown);
         if (shown == u"noUpdate")
-            QCOMPARE(topmost<QMessageBox>(u"noUpdate"_s)->text(), u"Kein Update verfügbar."_s);
+            QCOMPARE(TestSupport::topmost<QMessageBox>(u"noUpdate"_s)->text(), u"Kein Update verfügbar."_s);
     }
 
     void failedCheckShowsTheError()
@@ -178,15 +163,15 @@ private Q_SLOTS:
         QFETCH(bool, confirm);
         InfoDialog* dialog = open();
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoSupport"_s), Qt::LeftButton);
-        QTRY_VERIFY(topmost<QDialog>(u"supportDialog"_s));
-        QDialog* support = topmost<QDialog>(u"supportDialog"_s);
+        QTRY_VERIFY(TestSupport::topmost<QDialog>(u"supportDialog"_s));
+        QDialog* support = TestSupport::topmost<QDialog>(u"supportDialog"_s);
         const QString text = support->findChild<QPlainTextEdit*>(u"supportText"_s)->toPlainText();
         QVERIFY2(text.endsWith(u"\nPDF-Datei: "_s), qPrintable(text));
         QVERIFY(text.contains(u"\nAPI-Endpoint: "_s % _simulator.baseUrl().toString() % u'\n'));
         QCOMPARE(text.count(u'\n'), 7);
         QTest::mouseClick(support->findChild<QPushButton*>(u"supportReset"_s), Qt::LeftButton);
-        QTRY_VERIFY(topmost<QDialog>(u"confirmationDialog"_s));
-        auto* question = topmost<QDialog>(u"confirmationDialog"_s);
+        QTRY_VERIFY(TestSupport::topmost<QDialog>(u"confirmationDialog"_s));
+        auto* question = TestSupport::topmost<QDialog>(u"confirmationDialog"_s);
         QCOMPARE(question->findChild<QLabel*>(u"messageText"_s)->text(),
                  u"Möchten Sie die Konfiguration wirklich zurück setzen?"_s);
         QCOMPARE(question->findChild<QPushButton*>(u"rejectButton"_s)->text(), u"Nein"_s);
