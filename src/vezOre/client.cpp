@@ -148,6 +148,16 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, 
         throw ConnectionException(reply->errorString());
     const int status = statusAttribute.toInt();
     const QByteArray bytes = reply->readAll();
+    // A connection closed before the announced length can end without an error on Qt's side; such a cut
+    // answer is a failed transfer, not an answer to read. (A compressed body is announced by its
+    // compressed length and arrives longer.)
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && !reply->hasRawHeader(QByteArrayLiteral("Content-Encoding")) &&
+        bytes.size() < announced.toLongLong())
+    {
+        throw ConnectionException(u"Die Antwort des Faxdienstes ist unvollständig (" % QString::number(bytes.size()) %
+                                  u" von " % QString::number(announced.toLongLong()) % u" Bytes).");
+    }
     const std::optional<QByteArray> contentType =
         reply->hasRawHeader(QByteArrayLiteral("Content-Type"))
             ? std::optional(reply->rawHeader(QByteArrayLiteral("Content-Type")))
