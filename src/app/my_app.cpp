@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -58,9 +59,12 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Opt
 MyApp::~MyApp()
 {
     // The screens and the dialogs over them observe the state objects: they go first.
+    QList<QPointer<QWidget>> widgets;
     for (QObject* child : _window->children())
         if (child->isWidgetType())
-            delete child;
+            widgets.append(static_cast<QWidget*>(child));
+    for (const QPointer<QWidget>& widget : widgets)
+        delete widget.data();
 }
 
 void MyApp::installGermanLanguage()
