@@ -8,7 +8,7 @@
 class Config;
 class InputFileProvider;
 class Navigator;
-class OverviewValues;
+struct OverviewValues;
 class ResultCodeProvider;
 class SystemInfo;
 class VezOreClientFactory;

@@ -27,15 +27,14 @@ HomeScreen::HomeScreen(AppContext app, QWidget* parent) : QWidget(parent), _app(
 
 QWidget* HomeScreen::currentScreen() const
 {
-    return _current.data();
+    return _stack->currentWidget();
 }
 
 void HomeScreen::_show(QWidget* screen)
 {
-    QWidget* previous = _current.data();
+    QWidget* previous = currentScreen();
     _stack->addWidget(screen);
     _stack->setCurrentWidget(screen);
-    _current = screen;
     if (previous)
     {
         _stack->removeWidget(previous);
@@ -53,12 +52,9 @@ void HomeScreen::_refresh()
     if (!_importMessageShown && imported > 0)
     {
         _importMessageShown = true;
-        QPointer<HomeScreen> self(this);
-        QTimer::singleShot(0, this, [self, imported] {
-            if (!self)
-                return;
+        QTimer::singleShot(0, this, [this, imported] {
             runDetached(showMessageDialog(
-                self, imported == 1
+                this, imported == 1
                           ? QStringLiteral("Ihr Autorisierungsschlüssel aus der Brevimo 2.x Konfiguration wurde "
                                            "erfolgreich übernommen.")
                           : QStringLiteral("Ihre Autorisierungsschlüssel aus der Brevimo 2.x Konfiguration wurden "
@@ -66,10 +62,11 @@ void HomeScreen::_refresh()
         });
     }
     const bool configured = _app.config->isDefaultAccountConfigured();
-    if (_current && configured == _showingMain && !qobject_cast<SplashScreen*>(_current.data()))
+    // A screen of the right kind stays, with the state of its tabs.
+    if (configured ? qobject_cast<MainScreen*>(currentScreen()) != nullptr
+                   : qobject_cast<MissingConfigScreen*>(currentScreen()) != nullptr)
         return;
     Log::d(configured ? QStringLiteral("home: main screen") : QStringLiteral("home: missing configuration"));
-    _showingMain = configured;
     if (configured)
         _show(new MainScreen(_app, this));
     else

@@ -2,7 +2,6 @@
 
 #include "app/app_context.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class QStackedLayout;
@@ -29,6 +28,4 @@ private:
     QStackedLayout* _stack;
     bool _splashFinished = false;
     bool _importMessageShown = false;
-    QPointer<QWidget> _current;
-    bool _showingMain = false;
 };

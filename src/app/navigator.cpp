@@ -43,6 +43,5 @@ void Navigator::pop()
     QWidget* top = widget(count() - 1);
     removeWidget(top);
     setCurrentIndex(count() - 1);
-    Q_EMIT popped(top);
     top->deleteLater();
 }

@@ -19,17 +19,12 @@ public:
 
     void setHome(QWidget* screen);
     void registerRoute(const QString& name, RouteBuilder builder);
-    bool hasRoute(const QString& name) const { return _routes.contains(name); }
 
     // Shows the screen of the route on top and returns it; fails with an Exception for a route that
     // is not registered.
     QWidget* pushNamed(const QString& name, const QVariantMap& arguments = {});
     // Removes the topmost screen; the first screen is never removed.
     void pop();
-    int depth() const { return count(); }
-
-Q_SIGNALS:
-    void popped(QWidget* screen);
 
 private:
     QHash<QString, RouteBuilder> _routes;

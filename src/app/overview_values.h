@@ -2,17 +2,11 @@
 
 #include "providers/api_account.h"
 
-#include <QObject>
-
 // News for the job overview that live for the run only: the account a job was just sent with, and
-// whether the overview shows the success line or the introduction.
-class OverviewValues : public QObject
+// whether the overview shows the success line or the introduction. The overview reads them each time
+// it is laid out.
+struct OverviewValues
 {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
     ApiAccountPtr pendingOverviewAccount;
     bool showJobCreated = false;
     bool showIntroduction = false;

@@ -110,15 +110,15 @@ QCoro::Task<void> SplashScreen::_checkVersion()
         const VersionData data = co_await client.checkVersion(version);
         if (!self)
             co_return;
-        if (data.installedVersionStatus == QStringLiteral("active") && !data.updateAvailable())
+        if (data.isCurrent())
         {
-            _finish();
+            _onFinished();
             co_return;
         }
         const bool answer = co_await UpdateDialog::showAsync(this, data, _app.environment);
         Log::d(QStringLiteral("UpdateDialog response: ") + (answer ? QStringLiteral("true") : QStringLiteral("false")));
         if (self && !answer)
-            _finish();
+            _onFinished();
     }
     catch (...)
     {
@@ -135,10 +135,4 @@ QCoro::Task<void> SplashScreen::_fail(QString message, std::exception_ptr failur
     const UpdateEnvironment environment = _app.environment;
     co_await showErrorDialog(this, message, errorText(failure));
     environment.exit(1);
-}
-
-void SplashScreen::_finish()
-{
-    _finished = true;
-    _onFinished();
 }

@@ -20,7 +20,6 @@ public:
     SplashScreen(AppContext app, std::function<void()> onFinished, QWidget* parent = nullptr);
 
     const QString& statusText() const { return _statusText; }
-    bool finished() const { return _finished; }
 
 private:
     void _refresh();
@@ -28,12 +27,10 @@ private:
     QCoro::Task<void> _load();
     QCoro::Task<void> _checkVersion();
     QCoro::Task<void> _fail(QString message, std::exception_ptr failure);
-    void _finish();
 
     AppContext _app;
     std::function<void()> _onFinished;
     QString _statusText = QStringLiteral("Lade...");
-    bool _finished = false;
     bool _loading = false;
     QLabel* _status;
 };

@@ -118,14 +118,12 @@ QCoro::Task<void> MainScreen::_loadInputDocument(QWidget* page)
     stack->addWidget(empty);
     stack->setCurrentWidget(empty);
     // Reported after the screen has been laid out, not while it is being built.
-    QPointer<MainScreen> self(this);
+    QTimer::singleShot(1, this, [this, failure] { runDetached(_reportRefusedDocument(failure)); });
+}
+
+QCoro::Task<void> MainScreen::_reportRefusedDocument(std::exception_ptr failure)
+{
     const UpdateEnvironment environment = _app.environment;
-    QTimer::singleShot(1, this, [self, failure, environment] {
-        runDetached(
-            [](QPointer<MainScreen> screen, std::exception_ptr error, UpdateEnvironment system) -> QCoro::Task<void> {
-                co_await showErrorDialog(screen, QStringLiteral("Fehler beim einlesen des Druckauftrags."),
-                                         errorText(error));
-                system.exit(1);
-            }(self, failure, environment));
-    });
+    co_await showErrorDialog(this, QStringLiteral("Fehler beim einlesen des Druckauftrags."), errorText(failure));
+    environment.exit(1);
 }

@@ -10,6 +10,7 @@
 #include "utils/log.h"
 #include "widgets/error_dialog.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,9 +43,7 @@ ApiAccountDialog::ApiAccountDialog(QWidget* parent, AppContext app, ApiAccountPt
     setWindowTitle(titleText);
     auto* title = new QLabel(titleText, card());
     title->setObjectName(QStringLiteral("apiAccountTitle"));
-    QFont large = title->font();
-    large.setPointSizeF(large.pointSizeF() * 1.5);
-    title->setFont(large);
+    Theme::useTitleFont(title);
     layout->addWidget(title);
 
     auto* form = new QWidget(card());
@@ -114,7 +112,7 @@ ApiAccountDialog::ApiAccountDialog(QWidget* parent, AppContext app, ApiAccountPt
     layout->addWidget(_actions);
 
     connect(_field, &QLineEdit::returnPressed, this, [this] { runDetached(_submit()); });
-    QTimer::singleShot(0, _field, qOverload<>(&QWidget::setFocus));
+    // Remembered as the dialog's focus and given when it is shown.
     _field->setFocus();
 }
 

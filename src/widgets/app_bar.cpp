@@ -24,11 +24,8 @@ QToolButton* AppBar::addButton(const QIcon& icon, const QString& toolTip, const 
 {
     auto* button = new QToolButton(this);
     button->setObjectName(objectName);
+    // The theme addresses the bar's buttons by this property; the object name stays free for tests.
     button->setProperty("appBarButton", true);
-    // The style sheet addresses the buttons by this name; the object name stays free for tests.
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; padding: 2px; background: transparent; }"
-                       "QToolButton:hover { background: rgba(255, 255, 255, 48); border-radius: 4px; }"));
     button->setIcon(icon);
     button->setIconSize(QSize(20, 20));
     button->setToolTip(toolTip);

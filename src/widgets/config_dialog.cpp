@@ -29,9 +29,7 @@ ConfigDialog::ConfigDialog(QWidget* parent, AppContext app) : OverlayDialog(pare
     header->setSpacing(0);
     auto* title = new QLabel(QStringLiteral("Brevimo-Konten"), card());
     title->setObjectName(QStringLiteral("configTitle"));
-    QFont large = title->font();
-    large.setPointSizeF(large.pointSizeF() * 1.5);
-    title->setFont(large);
+    Theme::useTitleFont(title);
     header->addWidget(title);
     header->addSpacing(24);
     auto* add = new QPushButton(QStringLiteral("Konto hinzufügen"), card());

@@ -5,6 +5,7 @@
 #include "utils/exception.h"
 #include "utils/file_size.h"
 #include "widgets/error_dialog.h"
+#include "widgets/theme.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -50,9 +51,7 @@ DownloadUpdateDialog::DownloadUpdateDialog(QWidget* parent, const VersionData& d
     _sizes = new QLabel(this);
     _sizes->setObjectName(QStringLiteral("downloadSizes"));
     _sizes->setAlignment(Qt::AlignRight);
-    QFont small = _sizes->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    _sizes->setFont(small);
+    Theme::useSmallFont(_sizes);
     _startButton = new QPushButton(QStringLiteral("Update starten"), this);
     _startButton->setObjectName(QStringLiteral("downloadStart"));
     _cancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);

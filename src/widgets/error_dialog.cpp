@@ -1,32 +1,25 @@
 #include "widgets/error_dialog.h"
 
 #include "app/async.h"
+#include "widgets/theme.h"
 
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 ErrorDialog::ErrorDialog(QWidget* parent, const QString& message, const std::optional<QString>& details)
-    // A popup closes when the user clicks beside it, which is how this dialog is dismissed as well.
-    : QDialog(parent, Qt::Popup)
+    : OverlayDialog(parent, true)
 {
     setObjectName(QStringLiteral("errorDialog"));
-    // Without a window frame the popup needs its own edge to stand out from the window behind it.
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("QDialog#errorDialog { background: white; border: 1px solid #BDBDBD; border-radius: 6px; }"));
     setWindowTitle(QStringLiteral("Fehler"));
-    setModal(true);
 
-    auto* title = new QLabel(QStringLiteral("Fehler"), this);
+    auto* title = new QLabel(QStringLiteral("Fehler"), card());
     title->setObjectName(QStringLiteral("errorTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    title->setFont(titleFont);
+    Theme::useTitleFont(title);
 
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);
@@ -45,41 +38,37 @@ ErrorDialog::ErrorDialog(QWidget* parent, const QString& message, const std::opt
         detailsLabel->setWordWrap(true);
         detailsLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
         detailsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QFont small = detailsLabel->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        detailsLabel->setFont(small);
+        Theme::useSmallFont(detailsLabel);
         contentLayout->addWidget(detailsLabel);
         contentLayout->addSpacing(12);
     }
 
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new QScrollArea(card());
     scroll->setObjectName(QStringLiteral("errorContent"));
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
 
-    auto* buttons = new QDialogButtonBox(this);
+    auto* buttons = new QDialogButtonBox(card());
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("errorOk"));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(card());
     layout->setContentsMargins(24, 20, 24, 12);
     layout->addWidget(title);
     layout->addSpacing(12);
     layout->addWidget(scroll, 1);
     layout->addWidget(buttons);
 
-    // As wide as a readable line allows, never taller than the window it belongs to.
-    const QWidget* window = parent ? parent->window() : nullptr;
-    const int maximumHeight = window ? window->height() - 40 : 600;
-    const int width = window ? qMin(560, window->width() - 40) : 560;
+    // As wide as a readable line allows, never taller than the window it covers.
+    const QWidget* window = coveredWindow();
+    const int maximumHeight = window ? window->height() - 88 : 600;
+    const int width = window ? qMin(560, window->width() - 88) : 560;
     content->setFixedWidth(width - 48 - scroll->verticalScrollBar()->sizeHint().width());
-    resize(width, qMin(maximumHeight, sizeHint().height()));
-    setMaximumHeight(maximumHeight);
-    if (window)
-        move(window->geometry().center() - rect().center());
+    card()->setFixedWidth(width);
+    card()->setMaximumHeight(maximumHeight);
 }
 
 QCoro::Task<void> showErrorDialog(QWidget* context, QString message, std::optional<QString> details)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "widgets/overlay_dialog.h"
+
 #include <QCoroTask>
-#include <QDialog>
 #include <QString>
 
 #include <optional>
@@ -9,7 +10,7 @@
 // Reports a failure: the title "Fehler", the German message, below it (right-aligned, small) the
 // technical text of the failure, and one button "OK". The content scrolls when it is taller than the
 // window allows; a click beside the dialog closes it like the button.
-class ErrorDialog : public QDialog
+class ErrorDialog : public OverlayDialog
 {
     Q_OBJECT
 

@@ -10,12 +10,12 @@
 #include "widgets/error_dialog.h"
 #include "widgets/loading_dialog.h"
 #include "widgets/message_dialog.h"
+#include "widgets/theme.h"
 #include "widgets/update_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -70,9 +70,7 @@ InfoDialog::InfoDialog(QWidget* parent, Services services)
     icon->setPixmap(QPixmap(QStringLiteral(":/assets/images/icon-brevimo.png"))
                         .scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     auto* product = new QLabel(QStringLiteral("Tessaro Brevimo"), this);
-    QFont heading = product->font();
-    heading.setPointSizeF(heading.pointSizeF() * 1.6);
-    product->setFont(heading);
+    Theme::useTitleFont(product);
     auto* version = new QLabel(u"v" % BuildSettings::version(), this);
     version->setObjectName(QStringLiteral("infoVersion"));
     const QString website = BuildSettings::websiteUrl();
@@ -143,13 +141,9 @@ QCoro::Task<void> InfoDialog::_checkForUpdates()
         co_await showErrorDialog(this, QStringLiteral("Die Prüfung auf Updates ist fehlgeschlagen."), failure);
         co_return;
     }
-    if (data->installedVersionStatus == u"active" && !data->updateAvailable())
+    if (data->isCurrent())
     {
-        auto* none = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Info"),
-                                     QStringLiteral("Kein Update verfügbar."), QMessageBox::NoButton, this);
-        none->setObjectName(QStringLiteral("noUpdate"));
-        none->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        co_await awaitDialog(none);
+        co_await showMessageDialog(this, QStringLiteral("Kein Update verfügbar."));
         co_return;
     }
     co_await UpdateDialog::showAsync(this, *data, update);

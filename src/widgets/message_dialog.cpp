@@ -20,7 +20,8 @@ OverlayDialog* buildDialog(QWidget* context, const QString& name, const QString&
     auto* label = new QLabel(text, dialog->card());
     label->setObjectName(QStringLiteral("messageText"));
     label->setWordWrap(true);
-    label->setMinimumWidth(qMin(480, context ? context->window()->width() - 120 : 480));
+    QWidget* window = dialog->coveredWindow();
+    label->setMinimumWidth(qMin(480, window ? window->width() - 120 : 480));
     layout->addWidget(label);
     auto* row = new QHBoxLayout;
     row->addStretch();

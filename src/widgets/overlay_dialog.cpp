@@ -6,11 +6,22 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+// The outermost window above `widget`: dialogs open over dialogs, the barrier covers the program's window.
+QWidget* rootWindow(QWidget* widget)
+{
+    QWidget* window = widget ? widget->window() : nullptr;
+    while (window && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+} // namespace
+
 OverlayDialog::OverlayDialog(QWidget* parent, bool barrierDismissible, double widthFraction)
     // Owned by the window, not by the screen that opened it: the screen may be replaced while the dialog
     // is open (removing the last account brings up another screen behind the accounts dialog).
     : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
-      _window(parent ? parent->window() : nullptr), _card(new QFrame(this)), _barrierDismissible(barrierDismissible),
+      _window(rootWindow(parent)), _card(new QFrame(this)), _barrierDismissible(barrierDismissible),
       _widthFraction(widthFraction)
 {
     setModal(true);

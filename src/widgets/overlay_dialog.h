@@ -18,6 +18,8 @@ public:
 
     // The content goes into the card, in a layout the subclass sets on it.
     QFrame* card() const { return _card; }
+    // The program's window that the barrier covers, also when the dialog opens over another dialog.
+    QWidget* coveredWindow() const { return _window; }
     bool barrierDismissible() const { return _barrierDismissible; }
 
 protected:

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace Theme {
 
@@ -24,9 +25,23 @@ QColor errorColor()
     return QColor(0xD3, 0x2F, 0x2F);
 }
 
-QColor successColor()
+namespace {
+void scaleFont(QWidget* widget, double factor)
 {
-    return QColor(0x2E, 0x7D, 0x32);
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * factor);
+    widget->setFont(font);
+}
+} // namespace
+
+void useTitleFont(QWidget* widget)
+{
+    scaleFont(widget, 1.5);
+}
+
+void useSmallFont(QWidget* widget)
+{
+    scaleFont(widget, 0.85);
 }
 
 QString styleSheet()
@@ -35,6 +50,8 @@ QString styleSheet()
     const QString primaryDark = brandColor().darker(115).name();
     QString sheet = QStringLiteral(R"(
 QWidget#appBar { background: %1; }
+QToolButton[appBarButton="true"] { border: none; padding: 2px; background: transparent; }
+QToolButton[appBarButton="true"]:hover { background: rgba(255, 255, 255, 48); border-radius: 4px; }
 QTabBar { qproperty-drawBase: 0; }
 QTabBar::tab { color: #616161; background: transparent; border: none; padding: 7px 22px;
                border-bottom: 2px solid transparent; }

@@ -1,6 +1,7 @@
 #include "widgets/update_dialog.h"
 
 #include "app/async.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,9 +46,7 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvir
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(verdict.title, this);
     title->setObjectName(QStringLiteral("updateTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    title->setFont(titleFont);
+    Theme::useTitleFont(title);
     layout->addWidget(title);
     auto* message = new QLabel(verdict.message, this);
     message->setObjectName(QStringLiteral("updateMessage"));

@@ -100,7 +100,7 @@ private:
                 const QPoint at = layer->geometry().topLeft() - _window->geometry().topLeft();
                 painter.drawPixmap(at, layer->grab());
                 // Dialog windows get their frame from the window system, which this rendering lacks.
-                if (!qobject_cast<OverlayDialog*>(layer) && layer->windowType() != Qt::Popup)
+                if (!qobject_cast<OverlayDialog*>(layer))
                 {
                     painter.setPen(QColor(0x9E, 0x9E, 0x9E));
                     painter.drawRect(QRect(at, layer->size()).adjusted(0, 0, -1, -1));

@@ -15,18 +15,16 @@ T* topmost(const QString& name)
     return modal && modal->objectName() == name ? qobject_cast<T*>(modal) : nullptr;
 }
 
-// Closes every open dialog and popup without result, topmost first, then lets the awaiting callers
-// resume (they do so in a later turn of the event loop) before the test goes on.
+// Closes every open dialog without result, topmost first, then lets the awaiting callers resume (they
+// do so in a later turn of the event loop) before the test goes on.
 inline void closeDialogs()
 {
     for (int round = 0; round < 10; ++round)
     {
-        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            modal->done(QDialog::Rejected);
-        else if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-        else
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal)
             break;
+        modal->done(QDialog::Rejected);
         QTest::qWait(20);
     }
     QTest::qWait(20);

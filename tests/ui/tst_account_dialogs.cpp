@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -313,6 +314,14 @@ private Q_SLOTS:
     {
         TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, validKey)));
         TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Ohne Schlüssel"_s, QString())));
+        // A key protected elsewhere (another user or machine) cannot be read here.
+        {
+            QSettings settings(_profile.filePath(u"brevimo.ini"_s), QSettings::IniFormat);
+            settings.setValue(u"accounts"_s, settings.value(u"accounts"_s).toStringList()
+                                                 << uR"({"name":"Fremd","apiKey":"enc:sbox:***"})"_s);
+        }
+        _config = freshConfig();
+        TestSupport::awaitTask(_config->load());
         QDialog* dialog = openConfigDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel*>(u"configTitle"_s)->text(), u"Brevimo-Konten"_s);
@@ -320,11 +329,13 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QWidget*>(u"overlayCard"_s)->width(), qRound(850 * 0.9));
         const auto names = dialog->findChildren<QLabel*>(u"accountName"_s);
         const auto keys = dialog->findChildren<QLabel*>(u"accountKey"_s);
-        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.size(), 3);
         QCOMPARE(names[0]->text(), u"Kanzlei Berger"_s);
         // Only the last four characters of a key are shown.
         QCOMPARE(keys[0]->text(), QString(28, QChar(0x2022)) + validKey.right(4));
         QCOMPARE(keys[1]->text(), u"Kein Schlüssel angegeben"_s);
+        QCOMPARE(keys[2]->text(), u"Schlüssel nicht lesbar"_s);
+        QVERIFY(!keys[2]->toolTip().isEmpty());
         for (QLabel* label : dialog->findChildren<QLabel*>())
             QVERIFY(!label->text().contains(validKey.left(8)));
 
@@ -332,7 +343,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"addAccountButton"_s), Qt::LeftButton);
         QTRY_VERIFY(TestSupport::topmost(u"apiAccountDialog"_s));
         enter(TestSupport::topmost(u"apiAccountDialog"_s), otherValidKey);
-        QTRY_COMPARE(dialog->findChildren<QLabel*>(u"accountName"_s).size(), 3);
+        QTRY_COMPARE(dialog->findChildren<QLabel*>(u"accountName"_s).size(), 4);
         QCOMPARE(dialog->findChildren<QLabel*>(u"accountName"_s).last()->text(), u"Zweitkonto"_s);
         QCOMPARE(QApplication::activeModalWidget(), dialog);
 

@@ -3,6 +3,7 @@
 #include "widgets/loading_dialog.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,7 +23,7 @@ ErrorDialog* openErrorDialog(QWidget* window, const QString& message, const std:
                              bool* closed)
 {
     runDetached(showAndNote(window, message, details, closed));
-    return qobject_cast<ErrorDialog*>(QApplication::activePopupWidget());
+    return qobject_cast<ErrorDialog*>(QApplication::activeModalWidget());
 }
 } // namespace
 
@@ -68,7 +69,7 @@ private Q_SLOTS:
         if (byButton)
             QTest::mouseClick(dialog->findChild<QPushButton*>(u"errorOk"_s), Qt::LeftButton);
         else
-            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(-20, -20));
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_VERIFY(closed);
     }
 
@@ -78,7 +79,7 @@ private Q_SLOTS:
         const QString answer = QString(u"{\"detail\":\"Zeile\"}\n"_s).repeated(200);
         ErrorDialog* dialog = openErrorDialog(&_window, u"Fehler beim abrufen der Vorschau."_s, answer, &closed);
         QVERIFY(dialog);
-        QVERIFY(dialog->height() <= _window.height());
+        QVERIFY(dialog->card()->height() <= _window.height());
         auto* ok = dialog->findChild<QPushButton*>(u"errorOk"_s);
         QVERIFY(ok->isVisible());
         QVERIFY(dialog->findChild<QScrollArea*>(u"errorContent"_s)->verticalScrollBar()->maximum() > 0);

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -111,7 +110,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("recommended");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("active, same version") << u"active"_s << u"3.0.0"_s << u"noUpdate"_s;
+        QTest::newRow("active, same version") << u"active"_s << u"3.0.0"_s << u"messageDialog"_s;
         QTest::newRow("active, other version") << u"active"_s << u"3.1.0"_s << u"updateDialog"_s;
         QTest::newRow("deprecated, same version") << u"deprecated"_s << u"3.0.0"_s << u"updateDialog"_s;
     }
@@ -126,8 +125,9 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLabel*>(u"infoVersion"_s)->text(), u"v3.0.0"_s);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoCheckUpdates"_s), Qt::LeftButton);
         QTRY_COMPARE(QApplication::activeModalWidget()->objectName(), shown);
-        if (shown == u"noUpdate")
-            QCOMPARE(TestSupport::topmost<QMessageBox>(u"noUpdate"_s)->text(), u"Kein Update verfügbar."_s);
+        if (shown == u"messageDialog")
+            QCOMPARE(TestSupport::topmost(u"messageDialog"_s)->findChild<QLabel*>(u"messageText"_s)->text(),
+                     u"Kein Update verfügbar."_s);
     }
 
     void failedCheckShowsTheError()
@@ -138,8 +138,8 @@ private Q_SLOTS:
         closed.close();
         InfoDialog* dialog = open();
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoCheckUpdates"_s), Qt::LeftButton);
-        QTRY_VERIFY(QApplication::activePopupWidget());
-        QWidget* error = QApplication::activePopupWidget();
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        QWidget* error = TestSupport::topmost(u"errorDialog"_s);
         QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(),
                  u"Die Prüfung auf Updates ist fehlgeschlagen."_s);
         QVERIFY(error->findChild<QLabel*>(u"errorDetails"_s)->text().startsWith(u"ConnectionException: "_s));

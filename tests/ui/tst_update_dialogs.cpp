@@ -1,5 +1,6 @@
 #include "app/async.h"
 #include "platform/installer_verifier.h"
+#include "ui_helpers.h"
 #include "utils/exception.h"
 #include "vezore_simulator.h"
 #include "widgets/update_dialog.h"
@@ -100,19 +101,7 @@ private Q_SLOTS:
     }
 
     // Closes what a test left open the regular way, so that every awaiting coroutine ends.
-    void cleanup()
-    {
-        for (int round = 0; round < 10; ++round)
-        {
-            if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
-            else if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                modal->done(QDialog::Rejected);
-            else
-                break;
-            QTest::qWait(20);
-        }
-    }
+    void cleanup() { TestSupport::closeDialogs(); }
 
     void contents_data()
     {
@@ -202,8 +191,8 @@ private Q_SLOTS:
         auto* start = download->findChild<QPushButton*>(u"downloadStart"_s);
         QTRY_VERIFY(start->isVisible());
         QTest::mouseClick(start, Qt::LeftButton);
-        QTRY_VERIFY(QApplication::activePopupWidget());
-        QWidget* error = QApplication::activePopupWidget();
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        QWidget* error = TestSupport::topmost(u"errorDialog"_s);
         QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(), u"Das Update konnte nicht gestartet werden!"_s);
         QCOMPARE(error->findChild<QLabel*>(u"errorDetails"_s)->text(),
                  u"Exception: Die Signatur des Installationsprogramms ist ungültig."_s);
@@ -212,7 +201,7 @@ private Q_SLOTS:
         QTest::mouseClick(error->findChild<QPushButton*>(u"errorOk"_s), Qt::LeftButton);
         // The user may try again.
         _verifier->refusal.reset();
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY(!TestSupport::topmost(u"errorDialog"_s));
         QTest::qWait(100);
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_COMPARE(_outcome.started.size(), 1);
@@ -225,8 +214,8 @@ private Q_SLOTS:
         _simulator.injectFault("GET", _simulator.installerUrl().path(), notFound);
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
-        QTRY_VERIFY(QApplication::activePopupWidget());
-        QWidget* error = QApplication::activePopupWidget();
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        QWidget* error = TestSupport::topmost(u"errorDialog"_s);
         QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(),
                  u"Der Download konnte nicht gestartet werden."_s);
         QCOMPARE(error->findChild<QLabel*>(u"errorDetails"_s)->text(), u"HTTP Statuscode: 404"_s);

@@ -18,4 +18,6 @@ public:
     // True when the installed and the recommended version differ as texts (a newer installed version
     // counts too).
     bool updateAvailable() const { return installedVersion != recommendedVersion; }
+    // Nothing to tell the user: the installed version is "active" and the recommended one.
+    bool isCurrent() const { return installedVersionStatus == u"active" && !updateAvailable(); }
 };
