@@ -7,11 +7,40 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <memory>
 
 namespace {
+
+// With BREVIMO_EXIT_WHEN_READY set (to anything but empty or 0), the program ends with exit code 0 once
+// the main screen has been painted for the first time: the start-up benchmark measures the way from
+// launch to a usable window this way. Arguments stay untouched (the first one is the input path).
+class ExitWhenReady : public QObject
+{
+public:
+    static bool requested()
+    {
+        const QByteArray value = qgetenv("BREVIMO_EXIT_WHEN_READY");
+        return !value.isEmpty() && value != "0";
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!_done && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("mainScreen"))
+        {
+            _done = true;
+            // After this paint has reached the screen.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+
+private:
+    bool _done = false;
+};
 
 QCoro::Task<void> start(QWidget* window, VezOreClientFactory* clients, std::unique_ptr<MyApp>* app)
 {
@@ -32,6 +61,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(BuildSettings::version());
     MyApp::installGermanLanguage();
     Theme::apply(application);
+
+    ExitWhenReady exitWhenReady;
+    if (ExitWhenReady::requested())
+        application.installEventFilter(&exitWhenReady);
 
     QWidget window;
     VezOreClientFactory clients;
