@@ -1,7 +1,6 @@
 #pragma once
 
-#include "widgets/download_update_dialog.h"
-#include "widgets/info_dialog.h"
+#include "app/system_actions.h"
 
 #include <memory>
 
@@ -13,8 +12,8 @@ class ResultCodeProvider;
 class SystemInfo;
 class VezOreClientFactory;
 
-// What every screen may reach: the shared state that MyApp owns for the whole run, and the system
-// services (process end, browser, update installer) that tests replace.
+// What every screen may reach: the shared state that MyApp owns for the whole run, and what the program
+// asks of the operating system (process end, browser, update installer), which tests replace.
 struct AppContext
 {
     Config* config = nullptr;
@@ -24,7 +23,5 @@ struct AppContext
     OverviewValues* overview = nullptr;
     Navigator* navigator = nullptr;
     std::shared_ptr<SystemInfo> systemInfo;
-    UpdateEnvironment environment;
-
-    InfoDialog::Services infoServices() const { return {config, inputFile, clients, systemInfo, environment}; }
+    SystemActions systemActions;
 };

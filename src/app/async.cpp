@@ -41,3 +41,19 @@ void runDetached(QCoro::Task<void> task, FailureHandler onFailure)
     // The wrapper catches everything, so dropping its handle loses nothing.
     [[maybe_unused]] auto detached = reportFailures(std::move(task), std::move(onFailure));
 }
+
+QCoro::Task<Outcome<void>> captured(QCoro::Task<void> task)
+{
+    std::exception_ptr failure;
+    try
+    {
+        co_await std::move(task);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return Outcome<void>::failed(std::move(failure));
+    co_return Outcome<void>();
+}

@@ -26,7 +26,7 @@ MyApp::Options MyApp::Options::system()
     options.protection = SecretProtection::createDefault();
     options.legacyKeys = LegacyKeySource::createDefault();
     options.systemInfo = SystemInfo::createDefault();
-    options.environment = UpdateEnvironment::system();
+    options.systemActions = SystemActions::system();
     return options;
 }
 
@@ -50,7 +50,7 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Opt
     _context.overview = _overview.get();
     _context.navigator = _navigator;
     _context.systemInfo = std::move(options.systemInfo);
-    _context.environment = std::move(options.environment);
+    _context.systemActions = std::move(options.systemActions);
 
     _home = new HomeScreen(_context);
     _navigator->setHome(_home);

@@ -29,7 +29,7 @@ public:
         std::shared_ptr<SecretProtection> protection;
         std::shared_ptr<LegacyKeySource> legacyKeys;
         std::shared_ptr<SystemInfo> systemInfo;
-        UpdateEnvironment environment;
+        SystemActions systemActions;
 
         static Options system();
     };

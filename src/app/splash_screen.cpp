@@ -4,7 +4,6 @@
 #include "providers/config.h"
 #include "providers/result_code_provider.h"
 #include "utils/build_settings.h"
-#include "utils/exception.h"
 #include "utils/fax_api_client_factory.h"
 #include "utils/log.h"
 #include "widgets/app_bar.h"
@@ -16,6 +15,16 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// The service's verdict on the installed version. A service address that is not accepted fails the task
+// like a failed request.
+QCoro::Task<VersionData> requestVersionCheck(const VezOreClientFactory& clients, QString version)
+{
+    const Client client = clients.get();
+    co_return co_await client.checkVersion(std::move(version));
+}
+} // namespace
 
 SplashScreen::SplashScreen(AppContext app, std::function<void()> onFinished, QWidget* parent)
     : QWidget(parent), _app(std::move(app)), _onFinished(std::move(onFinished))
@@ -57,23 +66,15 @@ void SplashScreen::_refresh()
 QCoro::Task<void> SplashScreen::_load()
 {
     QPointer<SplashScreen> self(this);
-    std::exception_ptr failure;
-    try
-    {
-        co_await _app.config->load();
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-    }
+    const Outcome<void> loaded = co_await captured(_app.config->load());
     if (!self)
         co_return;
-    if (failure)
+    if (!loaded)
     {
         // The store stays as it is on disk; the program cannot go on without its accounts.
         co_await _fail(QStringLiteral("Die Konfiguration konnte nicht geladen werden.\n"
                                       "Bitte wenden Sie sich an den Support."),
-                       failure);
+                       loaded.failureText());
         co_return;
     }
     co_await _checkVersion();
@@ -82,57 +83,44 @@ QCoro::Task<void> SplashScreen::_load()
 QCoro::Task<void> SplashScreen::_checkVersion()
 {
     QPointer<SplashScreen> self(this);
-    std::exception_ptr failure;
-    try
-    {
-        co_await _app.resultCodes->load();
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-    }
+    const Outcome<void> messages = co_await captured(_app.resultCodes->load());
     if (!self)
         co_return;
-    if (failure)
+    if (!messages)
     {
         co_await _fail(QStringLiteral("Die Meldungstexte des Programms konnten nicht geladen werden.\n"
                                       "Bitte installieren Sie das Programm neu."),
-                       failure);
+                       messages.failureText());
         co_return;
     }
 
     _setStatusText(QStringLiteral("Überprüfe Version ..."));
-    try
+    const QString version = BuildSettings::version();
+    Log::d(QStringLiteral("Check version: ") + version);
+    const Outcome<VersionData> data = co_await captured(requestVersionCheck(*_app.clients, version));
+    if (!self)
+        co_return;
+    if (!data)
     {
-        const Client client = _app.clients->get();
-        const QString version = BuildSettings::version();
-        Log::d(QStringLiteral("Check version: ") + version);
-        const VersionData data = co_await client.checkVersion(version);
-        if (!self)
-            co_return;
-        if (data.isCurrent())
-        {
-            _onFinished();
-            co_return;
-        }
-        const bool answer = co_await UpdateDialog::showAsync(this, data, _app.environment);
-        Log::d(QStringLiteral("UpdateDialog response: ") + (answer ? QStringLiteral("true") : QStringLiteral("false")));
-        if (self && !answer)
-            _onFinished();
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-    }
-    if (failure && self)
         co_await _fail(QStringLiteral("Konnte keine Verbindung zum Brevimo aufbauen.\n"
                                       "Bitte überprüfen Sie Ihre Internetverbindung und versuchen es erneut."),
-                       failure);
+                       data.failureText());
+        co_return;
+    }
+    if (data->isCurrent())
+    {
+        _onFinished();
+        co_return;
+    }
+    const bool answer = co_await UpdateDialog::showAsync(this, *data, _app.systemActions);
+    Log::d(QStringLiteral("UpdateDialog response: ") + (answer ? QStringLiteral("true") : QStringLiteral("false")));
+    if (self && !answer)
+        _onFinished();
 }
 
-QCoro::Task<void> SplashScreen::_fail(QString message, std::exception_ptr failure)
+QCoro::Task<void> SplashScreen::_fail(QString message, QString details)
 {
-    const UpdateEnvironment environment = _app.environment;
-    co_await showErrorDialog(this, message, errorText(failure));
-    environment.exit(1);
+    const SystemActions system = _app.systemActions;
+    co_await showErrorDialog(this, message, details);
+    system.exit(1);
 }

@@ -26,7 +26,7 @@ private:
     void _setStatusText(const QString& text);
     QCoro::Task<void> _load();
     QCoro::Task<void> _checkVersion();
-    QCoro::Task<void> _fail(QString message, std::exception_ptr failure);
+    QCoro::Task<void> _fail(QString message, QString details);
 
     AppContext _app;
     std::function<void()> _onFinished;

@@ -2,7 +2,6 @@
 
 #include "app/async.h"
 #include "providers/input_file_provider.h"
-#include "utils/exception.h"
 #include "utils/log.h"
 #include "widgets/app_bar.h"
 #include "widgets/create_job_tab.h"
@@ -94,22 +93,13 @@ QWidget* MainScreen::_buildCreateJobPage()
 QCoro::Task<void> MainScreen::_loadInputDocument(QWidget* page)
 {
     QPointer<QWidget> guard(page);
-    std::exception_ptr failure;
-    QString path;
-    try
-    {
-        path = co_await _app.inputFile->getPdfFile();
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-    }
+    const Outcome<QString> path = co_await captured(_app.inputFile->getPdfFile());
     if (!guard)
         co_return;
     auto* stack = static_cast<QStackedLayout*>(guard->layout());
-    if (!failure)
+    if (path)
     {
-        QWidget* content = padded(new CreateJobTab(_app, path));
+        QWidget* content = padded(new CreateJobTab(_app, *path));
         stack->addWidget(content);
         stack->setCurrentWidget(content);
         co_return;
@@ -118,12 +108,12 @@ QCoro::Task<void> MainScreen::_loadInputDocument(QWidget* page)
     stack->addWidget(empty);
     stack->setCurrentWidget(empty);
     // Reported after the screen has been laid out, not while it is being built.
-    QTimer::singleShot(1, this, [this, failure] { runDetached(_reportRefusedDocument(failure)); });
+    QTimer::singleShot(1, this, [this, details = path.failureText()] { runDetached(_reportRefusedDocument(details)); });
 }
 
-QCoro::Task<void> MainScreen::_reportRefusedDocument(std::exception_ptr failure)
+QCoro::Task<void> MainScreen::_reportRefusedDocument(QString details)
 {
-    const UpdateEnvironment environment = _app.environment;
-    co_await showErrorDialog(this, QStringLiteral("Fehler beim einlesen des Druckauftrags."), errorText(failure));
-    environment.exit(1);
+    const SystemActions system = _app.systemActions;
+    co_await showErrorDialog(this, QStringLiteral("Fehler beim einlesen des Druckauftrags."), details);
+    system.exit(1);
 }

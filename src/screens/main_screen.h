@@ -5,8 +5,6 @@
 #include <QCoroTask>
 #include <QWidget>
 
-#include <exception>
-
 class QTabWidget;
 
 // The screen after start: the app bar with "Konfiguration" and "Info", and the tabs "Versenden" (only
@@ -25,7 +23,7 @@ private:
     void _refresh();
     QWidget* _buildCreateJobPage();
     QCoro::Task<void> _loadInputDocument(QWidget* page);
-    QCoro::Task<void> _reportRefusedDocument(std::exception_ptr failure);
+    QCoro::Task<void> _reportRefusedDocument(QString details);
 
     AppContext _app;
     QTabWidget* _tabs;

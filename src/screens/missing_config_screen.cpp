@@ -47,7 +47,7 @@ MissingConfigScreen::MissingConfigScreen(AppContext app, QWidget* parent) : QWid
     help->setToolTip(QStringLiteral("Hilfe"));
     help->setAccessibleName(QStringLiteral("Hilfe"));
     help->setCursor(Qt::PointingHandCursor);
-    connect(help, &QToolButton::clicked, this, [this] { _app.environment.openUrl(QUrl(BuildSettings::helpUrl())); });
+    connect(help, &QToolButton::clicked, this, [this] { _app.systemActions.openUrl(QUrl(BuildSettings::helpUrl())); });
     line->addWidget(help);
     line->addStretch();
     centreLayout->addLayout(line);

@@ -23,7 +23,15 @@
 
 namespace {
 constexpr int keyLength = 32;
+
+// The account's name when the service accepts the key. A service address that is not accepted fails the
+// task like a failed request.
+QCoro::Task<std::optional<QString>> requestValidation(const VezOreClientFactory& clients, QString key)
+{
+    const Client client = clients.get(key);
+    co_return co_await client.getValidation();
 }
+} // namespace
 
 ApiAccountDialog::ApiAccountDialog(QWidget* parent, AppContext app, ApiAccountPtr account, bool isDefault)
     : OverlayDialog(parent, false, 0.6), _app(std::move(app)), _account(std::move(account)), _isDefault(isDefault)
@@ -146,28 +154,19 @@ QCoro::Task<void> ApiAccountDialog::_submit()
 
     QPointer<ApiAccountDialog> self(this);
     QPointer<QWidget> context = parentWidget();
-    std::optional<QString> name;
-    std::exception_ptr failure;
-    try
-    {
-        const Client client = _app.clients->get(key);
-        name = co_await client.getValidation();
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-    }
+    const Outcome<std::optional<QString>> validation = co_await captured(requestValidation(*_app.clients, key));
     if (!self)
         co_return;
-    if (failure)
+    if (!validation)
     {
         done(QDialog::Rejected);
         co_await showErrorDialog(context,
                                  QStringLiteral("Fehler beim prüfen des Schlüssels.\n"
                                                 "Bitte prüfen Sie Ihre Internetverbindung."),
-                                 errorText(failure));
+                                 validation.failureText());
         co_return;
     }
+    const std::optional<QString>& name = *validation;
     if (!name)
     {
         _invalidKey = true;

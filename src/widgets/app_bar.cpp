@@ -44,6 +44,6 @@ AppBar* AppBar::withAccountsAndInfo(const AppContext& app, QWidget* parent)
     QToolButton* info = bar->addButton(Icons::info(Qt::white), QStringLiteral("Info"), QStringLiteral("infoButton"));
     QObject::connect(accounts, &QToolButton::clicked, bar, [bar, app] { runDetached(showConfigDialog(bar, app)); });
     QObject::connect(info, &QToolButton::clicked, bar,
-                     [bar, app] { runDetached(InfoDialog::showAsync(bar->window(), app.infoServices())); });
+                     [bar, app] { runDetached(InfoDialog::showAsync(bar->window(), app)); });
     return bar;
 }

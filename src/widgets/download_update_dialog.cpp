@@ -7,33 +7,15 @@
 #include "widgets/error_dialog.h"
 #include "widgets/theme.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-UpdateEnvironment UpdateEnvironment::system()
-{
-    UpdateEnvironment environment;
-    environment.temporaryFolder = QDir::tempPath();
-    environment.verifier = InstallerVerifier::createDefault();
-    environment.startDetached = [](const QString& path) {
-        if (!QProcess::startDetached(path, {}))
-            throw Exception(u"Das Programm " % path % u" kann nicht gestartet werden.");
-    };
-    environment.exit = [](int exitCode) { QCoreApplication::exit(exitCode); };
-    environment.openUrl = [](const QUrl& address) { QDesktopServices::openUrl(address); };
-    return environment;
-}
-
-DownloadUpdateDialog::DownloadUpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvironment environment)
-    : QDialog(parent), _environment(std::move(environment)), _download(_environment.temporaryFolder)
+DownloadUpdateDialog::DownloadUpdateDialog(QWidget* parent, const VersionData& data, SystemActions system)
+    : QDialog(parent), _system(std::move(system)), _download(_system.temporaryFolder)
 {
     setObjectName(QStringLiteral("downloadUpdateDialog"));
     setWindowTitle(QStringLiteral("Update"));
@@ -122,8 +104,8 @@ QCoro::Task<void> DownloadUpdateDialog::_start()
     try
     {
         // The installer runs only when its signature shows that it comes from the pinned publisher.
-        _environment.verifier->verify(path);
-        _environment.startDetached(path);
+        _system.installerVerifier->verify(path);
+        _system.startInstaller(path);
     }
     catch (const std::exception& error)
     {
@@ -131,7 +113,7 @@ QCoro::Task<void> DownloadUpdateDialog::_start()
     }
     if (!failure)
     {
-        _environment.exit(0);
+        _system.exit(0);
         co_return;
     }
     co_await showErrorDialog(this, QStringLiteral("Das Update konnte nicht gestartet werden!"), failure);
@@ -139,9 +121,9 @@ QCoro::Task<void> DownloadUpdateDialog::_start()
         self->_starting = false;
 }
 
-QCoro::Task<void> DownloadUpdateDialog::showAsync(QWidget* parent, VersionData data, UpdateEnvironment environment)
+QCoro::Task<void> DownloadUpdateDialog::showAsync(QWidget* parent, VersionData data, SystemActions system)
 {
-    auto* dialog = new DownloadUpdateDialog(parent, data, std::move(environment));
+    auto* dialog = new DownloadUpdateDialog(parent, data, std::move(system));
     auto refusedStatus = std::make_shared<int>(0);
     QObject::connect(&dialog->download(), &UpdateDownload::stateChanged, dialog,
                      [dialog, refusedStatus](UpdateDownload::State state) {

@@ -1,32 +1,15 @@
 #pragma once
 
+#include "app/system_actions.h"
 #include "utils/update_download.h"
 #include "vezOre/models/version_data.h"
 
 #include <QCoroTask>
 #include <QDialog>
 
-#include <functional>
-#include <memory>
-
-class InstallerVerifier;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-
-// What the update dialogs need from the system; tests put their own in.
-struct UpdateEnvironment
-{
-    QString temporaryFolder;
-    std::shared_ptr<InstallerVerifier> verifier;
-    // Starts the program detached, without arguments; fails with an Exception.
-    std::function<void(const QString& path)> startDetached;
-    // Ends the program with the exit code.
-    std::function<void(int exitCode)> exit;
-    std::function<void(const QUrl& address)> openUrl;
-
-    static UpdateEnvironment system();
-};
 
 // Downloads the recommended version's installer with progress and starts it on request, ending the
 // program. A click beside it does not close it.
@@ -35,7 +18,7 @@ class DownloadUpdateDialog : public QDialog
     Q_OBJECT
 
 public:
-    DownloadUpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvironment environment);
+    DownloadUpdateDialog(QWidget* parent, const VersionData& data, SystemActions system);
 
     UpdateDownload& download() { return _download; }
 
@@ -43,13 +26,13 @@ public:
     void reject() override;
 
     // Opens the dialog and completes when it has closed; a refused download shows the error dialog.
-    static QCoro::Task<void> showAsync(QWidget* parent, VersionData data, UpdateEnvironment environment);
+    static QCoro::Task<void> showAsync(QWidget* parent, VersionData data, SystemActions system);
 
 private:
     void _refresh();
     QCoro::Task<void> _start();
 
-    UpdateEnvironment _environment;
+    SystemActions _system;
     UpdateDownload _download;
     bool _starting = false;
     QLabel* _heading;

@@ -59,8 +59,8 @@ const char* const licences =
     "<h3>GNU LGPL v3</h3><p>Der vollständige Text: https://www.gnu.org/licenses/lgpl-3.0.html</p>";
 } // namespace
 
-InfoDialog::InfoDialog(QWidget* parent, Services services)
-    : QDialog(parent ? parent->window() : nullptr), _services(std::move(services))
+InfoDialog::InfoDialog(QWidget* parent, AppContext app)
+    : QDialog(parent ? parent->window() : nullptr), _app(std::move(app))
 {
     setObjectName(QStringLiteral("infoDialog"));
     setWindowTitle(QStringLiteral("Info"));
@@ -76,7 +76,7 @@ InfoDialog::InfoDialog(QWidget* parent, Services services)
     const QString website = BuildSettings::websiteUrl();
     auto* link = new QLabel(u"<a href=\"" % website.toHtmlEscaped() % u"\">" % website.toHtmlEscaped() % u"</a>", this);
     link->setObjectName(QStringLiteral("infoWebsite"));
-    connect(link, &QLabel::linkActivated, this, [this, website] { _services.update.openUrl(QUrl(website)); });
+    connect(link, &QLabel::linkActivated, this, [this, website] { _app.systemActions.openUrl(QUrl(website)); });
     auto* names = new QVBoxLayout;
     names->addWidget(product);
     names->addWidget(version);
@@ -112,33 +112,34 @@ InfoDialog::InfoDialog(QWidget* parent, Services services)
     layout->addWidget(closeButton(this));
 }
 
-QCoro::Task<void> InfoDialog::showAsync(QWidget* parent, Services services)
+QCoro::Task<void> InfoDialog::showAsync(QWidget* parent, AppContext app)
 {
-    co_await awaitDialog(new InfoDialog(parent, std::move(services)));
+    co_await awaitDialog(new InfoDialog(parent, std::move(app)));
 }
+
+namespace {
+// The service's verdict on the installed version. A service address that is not accepted fails the task
+// like a failed request.
+QCoro::Task<VersionData> requestVersionCheck(const VezOreClientFactory& clients, QString version)
+{
+    const Client client = clients.get();
+    co_return co_await client.checkVersion(std::move(version));
+}
+} // namespace
 
 QCoro::Task<void> InfoDialog::_checkForUpdates()
 {
     QPointer<InfoDialog> self(this);
-    const UpdateEnvironment update = _services.update;
-    std::optional<VersionData> data;
-    std::optional<QString> failure;
-    {
-        LoadingDialogGuard loading = showLoadingDialog(this, QStringLiteral("Prüfe auf Updates..."));
-        try
-        {
-            data = co_await _services.clients->get().checkVersion(BuildSettings::version());
-        }
-        catch (const std::exception& error)
-        {
-            failure = errorText(error);
-        }
-    }
+    const SystemActions system = _app.systemActions;
+    LoadingDialogGuard loading = showLoadingDialog(this, QStringLiteral("Prüfe auf Updates..."));
+    const Outcome<VersionData> data = co_await captured(requestVersionCheck(*_app.clients, BuildSettings::version()));
+    loading.close();
     if (!self)
         co_return;
-    if (failure)
+    if (!data)
     {
-        co_await showErrorDialog(this, QStringLiteral("Die Prüfung auf Updates ist fehlgeschlagen."), failure);
+        co_await showErrorDialog(this, QStringLiteral("Die Prüfung auf Updates ist fehlgeschlagen."),
+                                 data.failureText());
         co_return;
     }
     if (data->isCurrent())
@@ -146,13 +147,13 @@ QCoro::Task<void> InfoDialog::_checkForUpdates()
         co_await showMessageDialog(this, QStringLiteral("Kein Update verfügbar."));
         co_return;
     }
-    co_await UpdateDialog::showAsync(this, *data, update);
+    co_await UpdateDialog::showAsync(this, *data, system);
 }
 
 const SystemInfo::Facts& InfoDialog::_facts()
 {
     if (!_systemFacts)
-        _systemFacts = _services.systemInfo ? _services.systemInfo->collect() : SystemInfo::Facts{};
+        _systemFacts = _app.systemInfo ? _app.systemInfo->collect() : SystemInfo::Facts{};
     return *_systemFacts;
 }
 
@@ -171,7 +172,7 @@ QCoro::Task<void> InfoDialog::_showSupport()
         endpoint = refused.message();
     }
     auto* text = new QPlainTextEdit(supportText(BuildSettings::version(), BuildSettings::revision(), _facts(), endpoint,
-                                                _services.inputFile ? _services.inputFile->inputFile() : std::nullopt),
+                                                _app.inputFile ? _app.inputFile->inputFile() : std::nullopt),
                                     dialog);
     text->setObjectName(QStringLiteral("supportText"));
     text->setReadOnly(true);
@@ -197,7 +198,7 @@ QCoro::Task<void> InfoDialog::_confirmReset(QDialog* support)
     if (!confirmed || !self)
         co_return;
     // The home screen follows the emptied configuration by itself; the reset is not awaited here.
-    runDetached(_services.config->reset());
+    runDetached(_app.config->reset());
     if (supportDialog)
         supportDialog->reject();
     reject();

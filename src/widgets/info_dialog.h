@@ -1,16 +1,12 @@
 #pragma once
 
+#include "app/app_context.h"
 #include "platform/system_info.h"
-#include "widgets/download_update_dialog.h"
 
 #include <QCoroTask>
 #include <QDialog>
 
 #include <optional>
-
-class Config;
-class InputFileProvider;
-class VezOreClientFactory;
 
 // The program's "about" dialog: product, version, web site and contact block; an update check on
 // demand, the support information with the reset of the configuration, and the licences of the
@@ -20,18 +16,9 @@ class InfoDialog : public QDialog
     Q_OBJECT
 
 public:
-    struct Services
-    {
-        Config* config = nullptr;
-        const InputFileProvider* inputFile = nullptr;
-        const VezOreClientFactory* clients = nullptr;
-        std::shared_ptr<SystemInfo> systemInfo;
-        UpdateEnvironment update;
-    };
+    InfoDialog(QWidget* parent, AppContext app);
 
-    InfoDialog(QWidget* parent, Services services);
-
-    static QCoro::Task<void> showAsync(QWidget* parent, Services services);
+    static QCoro::Task<void> showAsync(QWidget* parent, AppContext app);
 
 private:
     QCoro::Task<void> _checkForUpdates();
@@ -40,6 +27,6 @@ private:
     QCoro::Task<void> _showLicences();
     const SystemInfo::Facts& _facts();
 
-    Services _services;
+    AppContext _app;
     std::optional<SystemInfo::Facts> _systemFacts;
 };

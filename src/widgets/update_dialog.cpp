@@ -35,8 +35,8 @@ QString linkified(const QString& text)
 }
 } // namespace
 
-UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvironment environment)
-    : QDialog(parent), _data(data), _environment(std::move(environment))
+UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, SystemActions system)
+    : QDialog(parent), _data(data), _system(std::move(system))
 {
     setObjectName(QStringLiteral("updateDialog"));
     setModal(true);
@@ -68,7 +68,7 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvir
             info->setWordWrap(true);
             info->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
             // Every link in the line leads to the info address itself.
-            connect(info, &QLabel::linkActivated, this, [this, link] { _environment.openUrl(QUrl(link)); });
+            connect(info, &QLabel::linkActivated, this, [this, link] { _system.openUrl(QUrl(link)); });
             layout->addWidget(info);
         }
     }
@@ -80,7 +80,7 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvir
         auto* update = new QPushButton(QStringLiteral("Jetzt aktualisieren"), this);
         update->setObjectName(QStringLiteral("updateNow"));
         connect(update, &QPushButton::clicked, this,
-                [this] { runDetached(DownloadUpdateDialog::showAsync(this, _data, _environment)); });
+                [this] { runDetached(DownloadUpdateDialog::showAsync(this, _data, _system)); });
         buttons->addWidget(update);
     }
     if (verdict.offerContinue)
@@ -94,7 +94,7 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvir
     {
         auto* quit = new QPushButton(QStringLiteral("Beenden"), this);
         quit->setObjectName(QStringLiteral("updateQuit"));
-        connect(quit, &QPushButton::clicked, this, [this] { _environment.exit(0); });
+        connect(quit, &QPushButton::clicked, this, [this] { _system.exit(0); });
         buttons->addWidget(quit);
     }
     layout->addLayout(buttons);
@@ -102,8 +102,8 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvir
         setFixedWidth(parent->window()->width() * 9 / 10);
 }
 
-QCoro::Task<bool> UpdateDialog::showAsync(QWidget* parent, VersionData data, UpdateEnvironment environment)
+QCoro::Task<bool> UpdateDialog::showAsync(QWidget* parent, VersionData data, SystemActions system)
 {
-    co_await awaitDialog(new UpdateDialog(parent, data, std::move(environment)));
+    co_await awaitDialog(new UpdateDialog(parent, data, std::move(system)));
     co_return false;
 }

@@ -14,15 +14,15 @@ class UpdateDialog : public QDialog
     Q_OBJECT
 
 public:
-    UpdateDialog(QWidget* parent, const VersionData& data, UpdateEnvironment environment);
+    UpdateDialog(QWidget* parent, const VersionData& data, SystemActions system);
 
     // Completes with false when the user continues without update.
-    static QCoro::Task<bool> showAsync(QWidget* parent, VersionData data, UpdateEnvironment environment);
+    static QCoro::Task<bool> showAsync(QWidget* parent, VersionData data, SystemActions system);
 
     // Escape does not dismiss the notice; only its buttons decide.
     void reject() override {}
 
 private:
     VersionData _data;
-    UpdateEnvironment _environment;
+    SystemActions _system;
 };

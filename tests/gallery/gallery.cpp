@@ -1,22 +1,13 @@
 // Renders every screen and dialog of the shell in its main states into PNG files for review:
 // BREVIMO_GALLERY_DIR (default: "gallery" in the working folder). Each row fails when its picture is
 // missing, so the gallery cannot rot unnoticed.
-#include "app/app_context.h"
-#include "app/async.h"
 #include "app/my_app.h"
-#include "app/overview_values.h"
 #include "app/splash_screen.h"
-#include "platform/legacy_key_source.h"
-#include "platform/sodium_secret_protection.h"
-#include "platform/system_info.h"
-#include "providers/config.h"
-#include "providers/input_file_provider.h"
-#include "providers/result_code_provider.h"
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
 #include "task_helpers.h"
+#include "ui_fixture.h"
 #include "ui_helpers.h"
-#include "utils/fax_api_client_factory.h"
 #include "widgets/api_account_dialog.h"
 #include "widgets/config_dialog.h"
 #include "widgets/error_dialog.h"
@@ -34,7 +25,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -45,31 +35,12 @@ class Gallery : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir _profile;
+    TestSupport::UiFixture _ui;
     QDir _out;
-    VezOreClientFactory _clients;
-    std::unique_ptr<Config> _config;
-    std::unique_ptr<InputFileProvider> _input;
-    ResultCodeProvider _resultCodes;
-    OverviewValues _overview;
     std::unique_ptr<QWidget> _window;
     QTcpServer _silentService;
 
-    AppContext context()
-    {
-        AppContext app;
-        app.config = _config.get();
-        app.inputFile = _input.get();
-        app.resultCodes = &_resultCodes;
-        app.clients = &_clients;
-        app.overview = &_overview;
-        app.systemInfo = SystemInfo::createDefault();
-        app.environment.temporaryFolder = _profile.path();
-        app.environment.exit = [](int) {};
-        app.environment.openUrl = [](const QUrl&) {};
-        app.environment.startDetached = [](const QString&) {};
-        return app;
-    }
+    AppContext context() { return _ui.context(); }
 
     void showScreen(QWidget* screen)
     {
@@ -115,7 +86,7 @@ private:
     template <typename T>
     void open(QCoro::Task<T> task)
     {
-        runDetached([](QCoro::Task<T> inner) -> QCoro::Task<void> { co_await std::move(inner); }(std::move(task)));
+        _ui.run(std::move(task));
         QTest::qWait(30);
         QVERIFY(QApplication::activeModalWidget());
     }
@@ -135,25 +106,24 @@ private Q_SLOTS:
         Theme::apply(*qApp);
         _out = QDir(qEnvironmentVariable("BREVIMO_GALLERY_DIR", u"gallery"_s));
         QVERIFY(_out.mkpath(u"."_s));
+        QVERIFY(_ui.start());
         // A service that takes requests and never answers: the splash screen stays at its version check.
         QVERIFY(_silentService.listen(QHostAddress::LocalHost));
-        qputenv("BREVIMO_API_URL",
-                "http://127.0.0.1:" + QByteArray::number(_silentService.serverPort()) + "/v3.0/rest");
-        TestSupport::awaitTask(_clients.init());
     }
 
     void init()
     {
-        QFile::remove(_profile.filePath(u"brevimo.ini"_s));
-        _config = std::make_unique<Config>(_profile.filePath(u"brevimo.ini"_s),
-                                           std::make_shared<SodiumSecretProtection>(_profile.filePath(u"key"_s)),
-                                           std::make_shared<NoLegacyKeySource>());
-        _input = std::make_unique<InputFileProvider>(u"C:\\Spool\\Rundschreiben-42.pdf"_s);
+        _ui.reset();
+        qputenv("BREVIMO_API_URL",
+                "http://127.0.0.1:" + QByteArray::number(_silentService.serverPort()) + "/v3.0/rest");
+        _ui.input = std::make_unique<InputFileProvider>(u"C:\\Spool\\Rundschreiben-42.pdf"_s);
     }
 
     void cleanup()
     {
         TestSupport::closeDialogs();
+        QVERIFY(_ui.waitUntilAllEnded());
+        QCOMPARE(_ui.failures(), QStringList());
         _window.reset();
         QTest::qWait(20);
     }
@@ -166,7 +136,7 @@ private Q_SLOTS:
 
     void missingConfiguration()
     {
-        TestSupport::awaitTask(_config->load());
+        TestSupport::awaitTask(_ui.config->load());
         showScreen(new MissingConfigScreen(context()));
         save(u"02-missing-configuration"_s);
         open(showMessageDialog(_window.get(),
@@ -191,17 +161,17 @@ private Q_SLOTS:
     {
         QFETCH(bool, withDocument);
         if (!withDocument)
-            _input->setInputFile(std::nullopt);
+            _ui.input->setInputFile(std::nullopt);
         showScreen(new MainScreen(context()));
         save(QString::fromLatin1(QTest::currentDataTag()));
     }
 
     void accounts()
     {
-        TestSupport::awaitTask(_config->load());
+        TestSupport::awaitTask(_ui.config->load());
         TestSupport::awaitTask(
-            _config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, u"K4nzl31K3y000000000000000000000a"_s)));
-        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Standardkonto"_s, QString())));
+            _ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, u"K4nzl31K3y000000000000000000000a"_s)));
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Standardkonto"_s, QString())));
         showScreen(new MainScreen(context()));
         open(showConfigDialog(_window.get(), context()));
         save(u"08-accounts"_s);
@@ -209,7 +179,7 @@ private Q_SLOTS:
         save(u"09-account-key-new"_s);
         top()->done(QDialog::Rejected);
         QTest::qWait(20);
-        open(ApiAccountDialog::showAsync(top(), context(), _config->apiAccounts().first(), false));
+        open(ApiAccountDialog::showAsync(top(), context(), _ui.config->apiAccounts().first(), false));
         save(u"10-account-key-edit"_s);
         top()->done(QDialog::Rejected);
         QTest::qWait(20);
@@ -241,16 +211,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, status);
         // A loaded configuration keeps the splash screen from starting its own work.
-        TestSupport::awaitTask(_config->load());
+        TestSupport::awaitTask(_ui.config->load());
         showScreen(new SplashScreen(context(), [] {}));
-        open(UpdateDialog::showAsync(_window.get(), version(status), context().environment));
+        open(UpdateDialog::showAsync(_window.get(), version(status), _ui.systemActions()));
         save(QString::fromLatin1(QTest::currentDataTag()));
     }
 
     void info()
     {
         showScreen(new MainScreen(context()));
-        open(InfoDialog::showAsync(_window.get(), context().infoServices()));
+        open(InfoDialog::showAsync(_window.get(), context()));
         save(u"16-info"_s);
     }
 };

@@ -1,25 +1,15 @@
-#include "app/app_context.h"
-#include "app/async.h"
-#include "app/overview_values.h"
-#include "platform/legacy_key_source.h"
-#include "platform/sodium_secret_protection.h"
-#include "providers/config.h"
-#include "providers/input_file_provider.h"
 #include "task_helpers.h"
+#include "ui_fixture.h"
 #include "ui_helpers.h"
-#include "utils/fax_api_client_factory.h"
-#include "vezore_simulator.h"
 #include "widgets/api_account_dialog.h"
 #include "widgets/config_dialog.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -38,52 +28,22 @@ class TestAccountDialogs : public QObject
     Q_OBJECT
 
 private:
-    QWidget _window;
-    QTemporaryDir _profile;
-    VezOreSimulator _simulator;
-    VezOreClientFactory _clients;
-    std::unique_ptr<Config> _config;
-    std::unique_ptr<InputFileProvider> _input;
-    OverviewValues _overview;
-    bool _closed = true;
-
-    AppContext context()
-    {
-        AppContext app;
-        app.config = _config.get();
-        app.inputFile = _input.get();
-        app.clients = &_clients;
-        app.overview = &_overview;
-        return app;
-    }
-
-    std::unique_ptr<Config> freshConfig() const
-    {
-        return std::make_unique<Config>(_profile.filePath(u"brevimo.ini"_s),
-                                        std::make_shared<SodiumSecretProtection>(_profile.filePath(u"key"_s)),
-                                        std::make_shared<NoLegacyKeySource>());
-    }
+    TestSupport::UiFixture _ui;
 
     QDialog* openKeyDialog(ApiAccountPtr account, bool isDefault)
     {
-        _closed = false;
-        runDetached([](QWidget* parent, AppContext app, ApiAccountPtr edited, bool asDefault,
-                       bool* closed) -> QCoro::Task<void> {
-            co_await ApiAccountDialog::showAsync(parent, app, edited, asDefault);
-            *closed = true;
-        }(&_window, context(), std::move(account), isDefault, &_closed));
+        _ui.run(ApiAccountDialog::showAsync(&_ui.window, _ui.context(), std::move(account), isDefault));
         return TestSupport::topmost(u"apiAccountDialog"_s);
     }
 
     QDialog* openConfigDialog()
     {
-        _closed = false;
-        runDetached([](QWidget* parent, AppContext app, bool* closed) -> QCoro::Task<void> {
-            co_await showConfigDialog(parent, app);
-            *closed = true;
-        }(&_window, context(), &_closed));
+        _ui.run(showConfigDialog(&_ui.window, _ui.context()));
         return TestSupport::topmost(u"configDialog"_s);
     }
+
+    // The dialog a test opened has closed and its caller has gone on.
+    bool closed() { return _ui.running() == 0; }
 
     static void enter(QDialog* dialog, const QString& key)
     {
@@ -102,49 +62,31 @@ private:
     int validationRequests() const
     {
         int count = 0;
-        for (const auto& request : _simulator.requests())
+        for (const auto& request : _ui.simulator.requests())
             count += request.path.endsWith("/validation") ? 1 : 0;
         return count;
-    }
-
-    // The accounts as the next start of the program reads them.
-    QStringList storedAccounts()
-    {
-        auto config = freshConfig();
-        TestSupport::awaitTask(config->load());
-        QStringList accounts;
-        for (const ApiAccountPtr& account : config->apiAccounts())
-            accounts << account->name() + u'=' + account->apiKey();
-        return accounts;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(_simulator.listen());
-        _simulator.addAccount(validKey, u"Kanzlei Berger"_s);
-        _simulator.addAccount(otherValidKey, u"Zweitkonto"_s);
-        qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
-        TestSupport::awaitTask(_clients.init());
-        _window.resize(850, 640);
-        _window.show();
+        QVERIFY(_ui.start());
+        _ui.simulator.addAccount(validKey, u"Kanzlei Berger"_s);
+        _ui.simulator.addAccount(otherValidKey, u"Zweitkonto"_s);
+        TestSupport::UiFixture::showWindow(_ui.window);
     }
 
     void init()
     {
-        QFile::remove(_profile.filePath(u"brevimo.ini"_s));
-        _config = freshConfig();
-        TestSupport::awaitTask(_config->load());
-        _input = std::make_unique<InputFileProvider>(std::nullopt);
-        _overview.showIntroduction = false;
-        _simulator.clearFaults();
-        _simulator.clearRequests();
+        _ui.reset();
+        TestSupport::awaitTask(_ui.config->load());
     }
 
     void cleanup()
     {
         TestSupport::closeDialogs();
-        QTRY_VERIFY(_closed);
+        QVERIFY(_ui.waitUntilAllEnded());
+        QCOMPARE(_ui.failures(), QStringList());
     }
 
     void forms_data()
@@ -188,8 +130,8 @@ private Q_SLOTS:
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(QApplication::activeModalWidget(), dialog);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"closeButton"_s), Qt::LeftButton);
-        QTRY_VERIFY(_closed);
-        QVERIFY(_config->apiAccounts().isEmpty());
+        QTRY_VERIFY(closed());
+        QVERIFY(_ui.config->apiAccounts().isEmpty());
     }
 
     void refusedBeforeAsking_data()
@@ -205,7 +147,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, key);
         QFETCH(QString, message);
-        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Zweitkonto"_s, otherValidKey)));
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Zweitkonto"_s, otherValidKey)));
         QDialog* dialog = openKeyDialog(nullptr, false);
         enter(dialog, key);
         QCOMPARE(fieldError(dialog), message);
@@ -226,22 +168,22 @@ private Q_SLOTS:
         QCOMPARE(fieldError(dialog), u"Muss 32 Zeichen lang sein"_s);
 
         enter(dialog, validKey);
-        QTRY_VERIFY(_closed);
-        QTRY_COMPARE(storedAccounts(), QStringList{u"Kanzlei Berger="_s + validKey});
-        QVERIFY(!_overview.showIntroduction);
+        QTRY_VERIFY(closed());
+        QTRY_COMPARE(_ui.storedAccounts(), QStringList{u"Kanzlei Berger="_s + validKey});
+        QVERIFY(!_ui.overview.showIntroduction);
     }
 
     void checkingShowsProgress()
     {
         VezOreSimulator::Fault slow;
         slow.delayMs = 400;
-        _simulator.injectFault("GET", u"validation"_s, slow);
+        _ui.simulator.injectFault("GET", u"validation"_s, slow);
         QDialog* dialog = openKeyDialog(nullptr, false);
         enter(dialog, validKey);
         auto* actions = dialog->findChild<QStackedWidget*>(u"apiAccountActions"_s);
         QCOMPARE(actions->currentIndex(), 1);
         QVERIFY(!dialog->findChild<QLineEdit*>(u"apiKeyField"_s)->isEnabled());
-        QTRY_VERIFY(_closed);
+        QTRY_VERIFY(closed());
     }
 
     void failedCheck_data()
@@ -252,6 +194,8 @@ private Q_SLOTS:
         QTest::newRow("service error") << 500 << QByteArray() << u"VezOreException"_s;
         QTest::newRow("account inactive")
             << 401 << QByteArray(R"({"code":812,"title":"Inactive"})") << u"VezOreAuthException"_s;
+        // No status: the service's address is refused before any request.
+        QTest::newRow("service address refused") << 0 << QByteArray() << u"Exception: Die Adresse des Faxdienstes"_s;
     }
     void failedCheck()
     {
@@ -262,7 +206,10 @@ private Q_SLOTS:
         fault.status = status;
         if (!body.isEmpty())
             fault.body = body;
-        _simulator.injectFault("GET", u"validation"_s, fault);
+        if (status)
+            _ui.simulator.injectFault("GET", u"validation"_s, fault);
+        else
+            qputenv("BREVIMO_API_URL", "http://vezore.example.org/v3.0/rest");
         QDialog* dialog = openKeyDialog(nullptr, false);
         enter(dialog, validKey);
         QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
@@ -271,23 +218,23 @@ private Q_SLOTS:
                  u"Fehler beim prüfen des Schlüssels.\nBitte prüfen Sie Ihre Internetverbindung."_s);
         QVERIFY2(error->findChild<QLabel*>(u"errorDetails"_s)->text().startsWith(details),
                  qPrintable(error->findChild<QLabel*>(u"errorDetails"_s)->text()));
-        QTRY_VERIFY(_closed);
-        QVERIFY(_config->apiAccounts().isEmpty());
+        QTRY_VERIFY(closed());
+        QVERIFY(_ui.config->apiAccounts().isEmpty());
         error->done(QDialog::Accepted);
     }
 
     void defaultFormKeepsTheName()
     {
         // An imported default account without a key.
-        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Standardkonto"_s, QString())));
-        const ApiAccountPtr standard = _config->apiAccounts().first();
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Standardkonto"_s, QString())));
+        const ApiAccountPtr standard = _ui.config->apiAccounts().first();
         QDialog* dialog = openKeyDialog(standard, true);
         enter(dialog, validKey);
-        QTRY_VERIFY(_closed);
+        QTRY_VERIFY(closed());
         QCOMPARE(standard->name(), u"Standardkonto"_s);
         QCOMPARE(standard->apiKey(), validKey);
-        QTRY_COMPARE(storedAccounts(), QStringList{u"Standardkonto="_s + validKey});
-        QVERIFY(!_overview.showIntroduction);
+        QTRY_COMPARE(_ui.storedAccounts(), QStringList{u"Standardkonto="_s + validKey});
+        QVERIFY(!_ui.overview.showIntroduction);
     }
 
     void introductionForFirstKey_data()
@@ -302,26 +249,26 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, input);
         QFETCH(bool, introduction);
-        _input = std::make_unique<InputFileProvider>(input);
+        _ui.input = std::make_unique<InputFileProvider>(input);
         QDialog* dialog = openKeyDialog(nullptr, true);
         enter(dialog, validKey);
-        QTRY_VERIFY(_closed);
-        QCOMPARE(_overview.showIntroduction, introduction);
-        QTRY_COMPARE(storedAccounts(), QStringList{u"Kanzlei Berger="_s + validKey});
+        QTRY_VERIFY(closed());
+        QCOMPARE(_ui.overview.showIntroduction, introduction);
+        QTRY_COMPARE(_ui.storedAccounts(), QStringList{u"Kanzlei Berger="_s + validKey});
     }
 
     void accountsList()
     {
-        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, validKey)));
-        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Ohne Schlüssel"_s, QString())));
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, validKey)));
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Ohne Schlüssel"_s, QString())));
         // A key protected elsewhere (another user or machine) cannot be read here.
         {
-            QSettings settings(_profile.filePath(u"brevimo.ini"_s), QSettings::IniFormat);
+            QSettings settings(_ui.settingsPath(), QSettings::IniFormat);
             settings.setValue(u"accounts"_s, settings.value(u"accounts"_s).toStringList()
                                                  << uR"({"name":"Fremd","apiKey":"enc:sbox:***"})"_s);
         }
-        _config = freshConfig();
-        TestSupport::awaitTask(_config->load());
+        _ui.config = _ui.freshConfig();
+        TestSupport::awaitTask(_ui.config->load());
         QDialog* dialog = openConfigDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel*>(u"configTitle"_s)->text(), u"Brevimo-Konten"_s);
@@ -349,7 +296,7 @@ private Q_SLOTS:
 
         // A click beside the accounts dialog closes it.
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
-        QTRY_VERIFY(_closed);
+        QTRY_VERIFY(closed());
     }
 
     void removeConfirmation_data()
@@ -364,8 +311,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         QFETCH(bool, removed);
-        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, validKey)));
-        TestSupport::awaitTask(_config->addApiAccount(ApiAccount::create(u"Zweitkonto"_s, otherValidKey)));
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, validKey)));
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Zweitkonto"_s, otherValidKey)));
         QDialog* dialog = openConfigDialog();
         QTest::mouseClick(dialog->findChildren<QToolButton*>(u"removeAccountButton"_s).at(1), Qt::LeftButton);
         QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
@@ -380,7 +327,7 @@ private Q_SLOTS:
         const QStringList remaining =
             removed ? QStringList{u"Kanzlei Berger="_s + validKey}
                     : QStringList{u"Kanzlei Berger="_s + validKey, u"Zweitkonto="_s + otherValidKey};
-        QTRY_COMPARE(storedAccounts(), remaining);
+        QTRY_COMPARE(_ui.storedAccounts(), remaining);
         QTRY_COMPARE(dialog->findChildren<QLabel*>(u"accountName"_s).size(), remaining.size());
     }
 };

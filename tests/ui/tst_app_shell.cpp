@@ -5,18 +5,15 @@
 #include "app/splash_screen.h"
 #include "app/window_setup.h"
 #include "fake_legacy_key_source.h"
-#include "platform/sodium_secret_protection.h"
-#include "platform/system_info.h"
 #include "platform/window_stacking.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
 #include "task_helpers.h"
+#include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "utils/build_settings.h"
-#include "utils/fax_api_client_factory.h"
-#include "vezore_simulator.h"
 #include "widgets/create_job_tab.h"
 #include "widgets/theme.h"
 
@@ -26,8 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -45,42 +40,18 @@ class TestAppShell : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir _profile;
-    VezOreSimulator _simulator;
-    VezOreClientFactory _clients;
+    TestSupport::UiFixture _ui;
     std::shared_ptr<FakeLegacyKeySource> _legacy;
     std::unique_ptr<QWidget> _window;
     std::unique_ptr<MyApp> _app;
-    std::optional<int> _exitCode;
-    QList<QUrl> _opened;
-
-    QString settingsPath() const { return _profile.filePath(u"brevimo.ini"_s); }
 
     MyApp* start(std::optional<QString> input = std::nullopt)
     {
-        MyApp::Options options;
-        options.settingsPath = settingsPath();
-        options.protection = std::make_shared<SodiumSecretProtection>(_profile.filePath(u"key"_s));
-        options.legacyKeys = _legacy;
-        options.systemInfo = SystemInfo::createDefault();
-        options.environment.temporaryFolder = _profile.path();
-        options.environment.exit = [this](int code) { _exitCode = code; };
-        options.environment.openUrl = [this](const QUrl& address) { _opened.append(address); };
         _window = std::make_unique<QWidget>();
-        _app = std::make_unique<MyApp>(std::move(input), &_clients, options, _window.get());
+        _app = std::make_unique<MyApp>(std::move(input), &_ui.clients, _ui.appOptions(_legacy), _window.get());
         _window->resize(MyApp::windowWidth, MyApp::windowHeight);
         _window->show();
         return _app.get();
-    }
-
-    // Stores accounts the way the program does, before it starts.
-    void storeAccounts(const QList<ApiAccountPtr>& accounts)
-    {
-        Config config(settingsPath(), std::make_shared<SodiumSecretProtection>(_profile.filePath(u"key"_s)),
-                      std::make_shared<NoLegacyKeySource>());
-        TestSupport::awaitTask(config.load());
-        for (const ApiAccountPtr& account : accounts)
-            TestSupport::awaitTask(config.addApiAccount(account));
     }
 
     QWidget* screen() const { return _app->homeScreen()->currentScreen(); }
@@ -104,23 +75,17 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(_simulator.listen());
-        _simulator.addAccount(validKey, u"Kanzlei Berger"_s);
-        _simulator.addAccount(secondKey, u"Zweitkonto"_s);
-        qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
-        TestSupport::awaitTask(_clients.init());
+        QVERIFY(_ui.start());
+        _ui.simulator.addAccount(validKey, u"Kanzlei Berger"_s);
+        _ui.simulator.addAccount(secondKey, u"Zweitkonto"_s);
     }
 
     void init()
     {
-        QFile::remove(settingsPath());
+        _ui.reset();
         _legacy = std::make_shared<FakeLegacyKeySource>();
         _legacy->mainKeyExists = false;
-        _exitCode.reset();
-        _opened.clear();
-        _simulator.clearFaults();
-        _simulator.setVersionVerdict(u"active"_s, u"3.0.0"_s);
-        qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
+        _ui.simulator.setVersionVerdict(u"active"_s, u"3.0.0"_s);
     }
 
     void cleanup()
@@ -133,7 +98,7 @@ private Q_SLOTS:
 
     void splashGoesOnWithoutDialog()
     {
-        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
         start();
         auto* splash = qobject_cast<SplashScreen*>(screen());
         QVERIFY(splash);
@@ -141,24 +106,24 @@ private Q_SLOTS:
         QTRY_COMPARE(splash->statusText(), u"Überprüfe Version ..."_s);
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
         QVERIFY(!QApplication::activeModalWidget());
-        QVERIFY(!_exitCode);
+        QVERIFY(_ui.exitCodes.isEmpty());
         // One version check, without an account key, with the installed version.
-        const auto request = _simulator.lastRequest();
+        const auto request = _ui.simulator.lastRequest();
         QVERIFY(request.path.endsWith("service/checkVersion"));
         QVERIFY(request.target.contains("3.0.0"));
     }
 
     void deprecatedVersionAsksFirst()
     {
-        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
-        _simulator.setVersionVerdict(u"deprecated"_s, u"3.1.0"_s);
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        _ui.simulator.setVersionVerdict(u"deprecated"_s, u"3.1.0"_s);
         start();
         QTRY_VERIFY(TestSupport::topmost(u"updateDialog"_s));
         QVERIFY(qobject_cast<SplashScreen*>(screen()));
         QCOMPARE(qobject_cast<SplashScreen*>(screen())->statusText(), u"Überprüfe Version ..."_s);
         click(TestSupport::topmost(u"updateDialog"_s), u"updateContinue"_s);
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
-        QVERIFY(!_exitCode);
+        QVERIFY(_ui.exitCodes.isEmpty());
     }
 
     void failedStartEnds_data()
@@ -170,6 +135,9 @@ private Q_SLOTS:
                                      u"Internetverbindung und versuchen es erneut."_s;
         QTest::newRow("no network") << u"closed port"_s << noConnection << u"Connection refused"_s;
         QTest::newRow("service error") << u"status 500"_s << noConnection << u"VezOreException"_s;
+        // Refused before any request is made, while the client is being made.
+        QTest::newRow("service address refused")
+            << u"plain http"_s << noConnection << u"Exception: Die Adresse des Faxdienstes"_s;
         QTest::newRow("unreadable store") << u"bad store"_s
                                           << u"Die Konfiguration konnte nicht geladen werden.\nBitte wenden Sie "
                                              u"sich an den Support."_s
@@ -183,21 +151,21 @@ private Q_SLOTS:
         QByteArray storeBefore;
         if (fault == u"closed port"_s)
         {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost));
-            const quint16 port = closed.serverPort();
-            closed.close();
-            qputenv("BREVIMO_API_URL", "http://127.0.0.1:" + QByteArray::number(port) + "/v3.0/rest");
+            _ui.pointAtClosedPort();
+        }
+        else if (fault == u"plain http"_s)
+        {
+            qputenv("BREVIMO_API_URL", "http://vezore.example.org/v3.0/rest");
         }
         else if (fault == u"status 500"_s)
         {
             VezOreSimulator::Fault down;
             down.status = 500;
-            _simulator.injectFault("GET", u"service/checkVersion"_s, down);
+            _ui.simulator.injectFault("GET", u"service/checkVersion"_s, down);
         }
         else
         {
-            QFile file(settingsPath());
+            QFile file(_ui.settingsPath());
             QVERIFY(file.open(QIODevice::WriteOnly));
             storeBefore = "[General]\naccounts=\"{\\\"name\\\":\\\"A\\\"}\"\n";
             file.write(storeBefore);
@@ -208,12 +176,12 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLabel*>(u"errorMessage"_s)->text(), message);
         QVERIFY2(dialog->findChild<QLabel*>(u"errorDetails"_s)->text().contains(details),
                  qPrintable(dialog->findChild<QLabel*>(u"errorDetails"_s)->text()));
-        QVERIFY(!_exitCode);
+        QVERIFY(_ui.exitCodes.isEmpty());
         click(dialog, u"errorOk"_s);
-        QTRY_COMPARE(_exitCode, std::optional(1));
+        QTRY_COMPARE(_ui.exitCodes, QList<int>{1});
         if (!storeBefore.isEmpty())
         {
-            QFile file(settingsPath());
+            QFile file(_ui.settingsPath());
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), storeBefore);
         }
@@ -231,7 +199,7 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, input);
         QFETCH(QStringList, tabs);
-        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
         start(input);
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
         QCOMPARE(tabTitles(), tabs);
@@ -248,7 +216,7 @@ private Q_SLOTS:
 
     void refusedInputDocumentEnds()
     {
-        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
         start(u"C:\\Spool\\brief.txt"_s);
         QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
         auto* dialog = TestSupport::topmost(u"errorDialog"_s);
@@ -256,9 +224,9 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLabel*>(u"errorDetails"_s)->text(),
                  u"Exception: Unknown file type C:\\Spool\\brief.txt"_s);
         QVERIFY(!screen()->findChild<CreateJobTab*>());
-        QVERIFY(!_exitCode);
+        QVERIFY(_ui.exitCodes.isEmpty());
         click(dialog, u"errorOk"_s);
-        QTRY_COMPARE(_exitCode, std::optional(1));
+        QTRY_COMPARE(_ui.exitCodes, QList<int>{1});
     }
 
     void importMessageThenFirstKey()
@@ -276,7 +244,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!QApplication::activeModalWidget());
 
         click(screen(), u"helpButton"_s);
-        QCOMPARE(_opened, QList<QUrl>{QUrl(BuildSettings::helpUrl())});
+        QCOMPARE(_ui.openedUrls, QList<QUrl>{QUrl(BuildSettings::helpUrl())});
 
         click(screen(), u"setKeyButton"_s);
         QTRY_VERIFY(TestSupport::topmost(u"apiAccountDialog"_s));
@@ -310,7 +278,7 @@ private Q_SLOTS:
 
     void removingTheOnlyAccount()
     {
-        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
         start();
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
         click(screen(), u"configButton"_s);
@@ -327,7 +295,7 @@ private Q_SLOTS:
 
     void resetFromTheInfoDialog()
     {
-        storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
         start();
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
         click(screen(), u"infoButton"_s);
@@ -341,7 +309,7 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<MissingConfigScreen*>(screen()));
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QVERIFY(_app->context().config->apiAccounts().isEmpty());
-        QVERIFY(!_exitCode);
+        QVERIFY(_ui.exitCodes.isEmpty());
     }
 
     void namedRoutes()

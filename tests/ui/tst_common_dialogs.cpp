@@ -1,4 +1,4 @@
-#include "app/async.h"
+#include "ui_fixture.h"
 #include "widgets/error_dialog.h"
 #include "widgets/loading_dialog.h"
 
@@ -12,35 +12,23 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QCoro::Task<void> showAndNote(QWidget* window, QString message, std::optional<QString> details, bool* closed)
-{
-    co_await showErrorDialog(window, std::move(message), std::move(details));
-    *closed = true;
-}
-
-ErrorDialog* openErrorDialog(QWidget* window, const QString& message, const std::optional<QString>& details,
-                             bool* closed)
-{
-    runDetached(showAndNote(window, message, details, closed));
-    return qobject_cast<ErrorDialog*>(QApplication::activeModalWidget());
-}
-} // namespace
-
 class TestCommonDialogs : public QObject
 {
     Q_OBJECT
 
 private:
-    QWidget _window;
+    TestSupport::UiFixture _ui;
+
+    ErrorDialog* openErrorDialog(const QString& message, const std::optional<QString>& details)
+    {
+        _ui.run(showErrorDialog(&_ui.window, message, details));
+        return qobject_cast<ErrorDialog*>(QApplication::activeModalWidget());
+    }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        _window.resize(850, 640);
-        _window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&_window));
-    }
+    void initTestCase() { TestSupport::UiFixture::showWindow(_ui.window); }
+
+    void cleanup() { QCOMPARE(_ui.failures(), QStringList()); }
 
     void errorDialog_data()
     {
@@ -54,8 +42,7 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, details);
         QFETCH(bool, byButton);
-        bool closed = false;
-        ErrorDialog* dialog = openErrorDialog(&_window, u"Fehler beim anlegen des Auftrags."_s, details, &closed);
+        ErrorDialog* dialog = openErrorDialog(u"Fehler beim anlegen des Auftrags."_s, details);
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel*>(u"errorTitle"_s)->text(), u"Fehler"_s);
         QCOMPARE(dialog->findChild<QLabel*>(u"errorMessage"_s)->text(), u"Fehler beim anlegen des Auftrags."_s);
@@ -70,28 +57,27 @@ private Q_SLOTS:
             QTest::mouseClick(dialog->findChild<QPushButton*>(u"errorOk"_s), Qt::LeftButton);
         else
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
-        QTRY_VERIFY(closed);
+        QTRY_COMPARE(_ui.running(), 0);
     }
 
     void longDetailsScroll()
     {
-        bool closed = false;
         const QString answer = QString(u"{\"detail\":\"Zeile\"}\n"_s).repeated(200);
-        ErrorDialog* dialog = openErrorDialog(&_window, u"Fehler beim abrufen der Vorschau."_s, answer, &closed);
+        ErrorDialog* dialog = openErrorDialog(u"Fehler beim abrufen der Vorschau."_s, answer);
         QVERIFY(dialog);
-        QVERIFY(dialog->card()->height() <= _window.height());
+        QVERIFY(dialog->card()->height() <= _ui.window.height());
         auto* ok = dialog->findChild<QPushButton*>(u"errorOk"_s);
         QVERIFY(ok->isVisible());
         QVERIFY(dialog->findChild<QScrollArea*>(u"errorContent"_s)->verticalScrollBar()->maximum() > 0);
         QTest::mouseClick(ok, Qt::LeftButton);
-        QTRY_VERIFY(closed);
+        QTRY_COMPARE(_ui.running(), 0);
     }
 
     void loadingDialogOnlyClosesByItsOwner()
     {
         QPointer<LoadingDialog> dialog;
         {
-            LoadingDialogGuard guard = showLoadingDialog(&_window, u"Auftrag wird eingeplant"_s);
+            LoadingDialogGuard guard = showLoadingDialog(&_ui.window, u"Auftrag wird eingeplant"_s);
             dialog = guard.dialog();
             QTRY_COMPARE(QApplication::activeModalWidget(), dialog.data());
             QCOMPARE(dialog->findChild<QLabel*>(u"loadingText"_s)->text(), u"Auftrag wird eingeplant"_s);
@@ -107,7 +93,7 @@ private Q_SLOTS:
         // Leaving the scope early, as a failing step does, closes it as well.
         try
         {
-            LoadingDialogGuard guard = showLoadingDialog(&_window, u"Lade Dokument"_s);
+            LoadingDialogGuard guard = showLoadingDialog(&_ui.window, u"Lade Dokument"_s);
             dialog = guard.dialog();
             throw std::runtime_error("kaputt");
         }

@@ -1,23 +1,14 @@
-#include "app/async.h"
-#include "platform/legacy_key_source.h"
-#include "platform/sodium_secret_protection.h"
-#include "providers/config.h"
-#include "providers/input_file_provider.h"
 #include "task_helpers.h"
+#include "ui_fixture.h"
 #include "ui_helpers.h"
-#include "utils/fax_api_client_factory.h"
 #include "utils/support_text.h"
-#include "vezore_simulator.h"
 #include "widgets/info_dialog.h"
 #include "widgets/update_dialog.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -27,57 +18,34 @@ class TestInfoDialog : public QObject
     Q_OBJECT
 
 private:
-    QWidget _window;
-    QTemporaryDir _profile;
-    VezOreSimulator _simulator;
-    std::unique_ptr<Config> _config;
-    InputFileProvider _input{std::nullopt};
-    VezOreClientFactory _clients;
-    bool _closed = false;
+    TestSupport::UiFixture _ui;
 
     InfoDialog* open()
     {
-        InfoDialog::Services services;
-        services.config = _config.get();
-        services.inputFile = &_input;
-        services.clients = &_clients;
-        services.update.temporaryFolder = _profile.path();
-        services.update.exit = [](int) {};
-        services.update.openUrl = [](const QUrl&) {};
-        _closed = false;
-        runDetached([](QWidget* parent, InfoDialog::Services s, bool* closed) -> QCoro::Task<void> {
-            co_await InfoDialog::showAsync(parent, std::move(s));
-            *closed = true;
-        }(&_window, services, &_closed));
+        _ui.run(InfoDialog::showAsync(&_ui.window, _ui.context()));
         return qobject_cast<InfoDialog*>(QApplication::activeModalWidget());
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(_simulator.listen());
-        qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
-        TestSupport::awaitTask(_clients.init());
-        _window.resize(850, 640);
-        _window.show();
+        QVERIFY(_ui.start());
+        TestSupport::UiFixture::showWindow(_ui.window);
     }
 
     void init()
     {
-        _closed = true;
-        QFile::remove(_profile.filePath(u"brevimo.ini"_s));
-        _config = std::make_unique<Config>(_profile.filePath(u"brevimo.ini"_s),
-                                           std::make_shared<SodiumSecretProtection>(_profile.filePath(u"key"_s)),
-                                           std::make_shared<NoLegacyKeySource>());
-        TestSupport::awaitTask(_config->load());
+        _ui.reset();
+        TestSupport::awaitTask(_ui.config->load());
         TestSupport::awaitTask(
-            _config->addApiAccount(ApiAccount::create(u"Kanzlei"_s, u"A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6"_s)));
+            _ui.config->addApiAccount(ApiAccount::create(u"Kanzlei"_s, u"A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6"_s)));
     }
 
     void cleanup()
     {
         TestSupport::closeDialogs();
-        QTRY_VERIFY(_closed);
+        QVERIFY(_ui.waitUntilAllEnded());
+        QCOMPARE(_ui.failures(), QStringList());
     }
 
     void supportText_data()
@@ -119,7 +87,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QString, recommended);
         QFETCH(QString, shown);
-        _simulator.setVersionVerdict(status, recommended);
+        _ui.simulator.setVersionVerdict(status, recommended);
         InfoDialog* dialog = open();
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel*>(u"infoVersion"_s)->text(), u"v3.0.0"_s);
@@ -132,10 +100,7 @@ private Q_SLOTS:
 
     void failedCheckShowsTheError()
     {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost, 0);
-        qputenv("BREVIMO_API_URL", "http://127.0.0.1:" + QByteArray::number(closed.serverPort()));
-        closed.close();
+        _ui.pointAtClosedPort();
         InfoDialog* dialog = open();
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoCheckUpdates"_s), Qt::LeftButton);
         QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
@@ -146,7 +111,6 @@ private Q_SLOTS:
         // The loading dialog has gone; the info dialog is what stays below.
         error->close();
         QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
-        qputenv("BREVIMO_API_URL", _simulator.baseUrl().toString().toUtf8());
     }
 
     void supportAndReset_data()
@@ -167,7 +131,7 @@ private Q_SLOTS:
         QDialog* support = TestSupport::topmost<QDialog>(u"supportDialog"_s);
         const QString text = support->findChild<QPlainTextEdit*>(u"supportText"_s)->toPlainText();
         QVERIFY2(text.endsWith(u"\nPDF-Datei: "_s), qPrintable(text));
-        QVERIFY(text.contains(u"\nAPI-Endpoint: "_s % _simulator.baseUrl().toString() % u'\n'));
+        QVERIFY(text.contains(u"\nAPI-Endpoint: "_s % _ui.simulator.baseUrl().toString() % u'\n'));
         QCOMPARE(text.count(u'\n'), 7);
         QTest::mouseClick(support->findChild<QPushButton*>(u"supportReset"_s), Qt::LeftButton);
         QTRY_VERIFY(TestSupport::topmost<QDialog>(u"confirmationDialog"_s));
@@ -182,13 +146,13 @@ private Q_SLOTS:
             QTest::mouseClick(question->findChild<QPushButton*>(answer), Qt::LeftButton);
         if (confirm)
         {
-            QTRY_VERIFY(_closed);
-            QTRY_VERIFY(_config->apiAccounts().isEmpty());
+            QTRY_COMPARE(_ui.running(), 0);
+            QTRY_VERIFY(_ui.config->apiAccounts().isEmpty());
         }
         else
         {
             QTRY_COMPARE(QApplication::activeModalWidget(), support);
-            QCOMPARE(_config->apiAccounts().size(), 1);
+            QCOMPARE(_ui.config->apiAccounts().size(), 1);
         }
     }
 };

@@ -1,41 +1,18 @@
-#include "app/async.h"
-#include "platform/installer_verifier.h"
+#include "ui_fixture.h"
 #include "ui_helpers.h"
-#include "utils/exception.h"
-#include "vezore_simulator.h"
 #include "widgets/update_dialog.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-class FakeVerifier : public InstallerVerifier
+QCoro::Task<void> showUpdate(QWidget* parent, VersionData data, SystemActions system, std::optional<bool>* result)
 {
-public:
-    std::optional<QString> refusal;
-    void verify(const QString&) override
-    {
-        if (refusal)
-            throw Exception(*refusal);
-    }
-};
-
-struct Outcome
-{
-    QStringList started;
-    QList<int> exits;
-    QList<QUrl> opened;
-    std::optional<bool> result;
-};
-
-QCoro::Task<void> showUpdate(QWidget* parent, VersionData data, UpdateEnvironment environment, Outcome* outcome)
-{
-    outcome->result = co_await UpdateDialog::showAsync(parent, std::move(data), std::move(environment));
+    *result = co_await UpdateDialog::showAsync(parent, std::move(data), std::move(system));
 }
 
 QStringList buttonsOf(QDialog* dialog)
@@ -52,56 +29,46 @@ class TestUpdateDialogs : public QObject
     Q_OBJECT
 
 private:
-    QWidget _window;
-    QTemporaryDir _temporary;
-    VezOreSimulator _simulator;
-    std::shared_ptr<FakeVerifier> _verifier;
-    Outcome _outcome;
-
-    UpdateEnvironment environment()
-    {
-        UpdateEnvironment result;
-        result.temporaryFolder = _temporary.path();
-        result.verifier = _verifier;
-        result.startDetached = [this](const QString& path) { _outcome.started.append(path); };
-        result.exit = [this](int code) { _outcome.exits.append(code); };
-        result.openUrl = [this](const QUrl& address) { _outcome.opened.append(address); };
-        return result;
-    }
+    TestSupport::UiFixture _ui;
+    // What the notice completed with.
+    std::optional<bool> _result;
 
     VersionData data(const QString& status, const QString& recommended, const QString& infoLink = {})
     {
-        return VersionData{u"3.0.0"_s, status, recommended, _simulator.installerUrl().toString(),
+        return VersionData{u"3.0.0"_s, status, recommended, _ui.simulator.installerUrl().toString(),
                            infoLink.isEmpty() ? std::nullopt : std::optional(infoLink)};
     }
 
     UpdateDialog* open(const VersionData& versionData)
     {
-        runDetached(showUpdate(&_window, versionData, environment(), &_outcome));
+        _ui.run(showUpdate(&_ui.window, versionData, _ui.systemActions(), &_result));
         return qobject_cast<UpdateDialog*>(QApplication::activeModalWidget());
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(_simulator.listen());
-        _simulator.setVersionVerdict(u"active"_s, u"3.1.0"_s);
-        _window.resize(850, 640);
-        _window.show();
+        QVERIFY(_ui.start());
+        _ui.simulator.setVersionVerdict(u"active"_s, u"3.1.0"_s);
+        TestSupport::UiFixture::showWindow(_ui.window);
     }
 
     void init()
     {
-        _verifier = std::make_shared<FakeVerifier>();
-        _outcome = Outcome{};
-        _simulator.clearFaults();
-        _simulator.setInstallerDelivery(VezOreSimulator::InstallerDelivery::withContentLength);
-        _simulator.setInstallerPieceDelay(0);
-        _simulator.setInstallerBytes(QByteArray("MZ") + QByteArray(50000, 'x'));
+        _ui.reset();
+        _result.reset();
+        _ui.simulator.setInstallerDelivery(VezOreSimulator::InstallerDelivery::withContentLength);
+        _ui.simulator.setInstallerPieceDelay(0);
+        _ui.simulator.setInstallerBytes(QByteArray("MZ") + QByteArray(50000, 'x'));
     }
 
     // Closes what a test left open the regular way, so that every awaiting coroutine ends.
-    void cleanup() { TestSupport::closeDialogs(); }
+    void cleanup()
+    {
+        TestSupport::closeDialogs();
+        QVERIFY(_ui.waitUntilAllEnded());
+        QCOMPARE(_ui.failures(), QStringList());
+    }
 
     void contents_data()
     {
@@ -145,7 +112,7 @@ private Q_SLOTS:
         if (info)
         {
             Q_EMIT info->linkActivated(u"#"_s);
-            QCOMPARE(_outcome.opened, QList<QUrl>{QUrl(infoLink)});
+            QCOMPARE(_ui.openedUrls, QList<QUrl>{QUrl(infoLink)});
         }
         // Escape never dismisses the notice.
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -156,12 +123,12 @@ private Q_SLOTS:
     {
         UpdateDialog* dialog = open(data(u"inactive"_s, u"3.0.0"_s));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateQuit"_s), Qt::LeftButton);
-        QCOMPARE(_outcome.exits, QList<int>{0});
+        QCOMPARE(_ui.exitCodes, QList<int>{0});
         cleanup();
-        _outcome.result.reset();
+        _result.reset();
         dialog = open(data(u"deprecated"_s, u"3.0.0"_s));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateContinue"_s), Qt::LeftButton);
-        QTRY_COMPARE(_outcome.result, std::optional(false));
+        QTRY_COMPARE(_result, std::optional(false));
     }
 
     void downloadAndStartOnce()
@@ -176,14 +143,14 @@ private Q_SLOTS:
         QCOMPARE(download->findChild<QLabel*>(u"downloadPercent"_s)->text(), u"100%"_s);
         QTest::mouseClick(start, Qt::LeftButton);
         QTest::mouseClick(start, Qt::LeftButton);
-        QTRY_COMPARE(_outcome.exits, QList<int>{0});
-        QCOMPARE(_outcome.started.size(), 1);
-        QVERIFY(_outcome.started.first().endsWith(u"TessaroBrevimo-3.1.0.exe"_s));
+        QTRY_COMPARE(_ui.exitCodes, QList<int>{0});
+        QCOMPARE(_ui.startedInstallers.size(), 1);
+        QVERIFY(_ui.startedInstallers.first().endsWith(u"TessaroBrevimo-3.1.0.exe"_s));
     }
 
     void refusedInstallerIsNotStarted()
     {
-        _verifier->refusal = u"Die Signatur des Installationsprogramms ist ungültig."_s;
+        _ui.verifier->refusal = u"Die Signatur des Installationsprogramms ist ungültig."_s;
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
@@ -196,22 +163,22 @@ private Q_SLOTS:
         QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(), u"Das Update konnte nicht gestartet werden!"_s);
         QCOMPARE(error->findChild<QLabel*>(u"errorDetails"_s)->text(),
                  u"Exception: Die Signatur des Installationsprogramms ist ungültig."_s);
-        QVERIFY(_outcome.started.isEmpty());
-        QVERIFY(_outcome.exits.isEmpty());
+        QVERIFY(_ui.startedInstallers.isEmpty());
+        QVERIFY(_ui.exitCodes.isEmpty());
         QTest::mouseClick(error->findChild<QPushButton*>(u"errorOk"_s), Qt::LeftButton);
         // The user may try again.
-        _verifier->refusal.reset();
+        _ui.verifier->refusal.reset();
         QTRY_VERIFY(!TestSupport::topmost(u"errorDialog"_s));
         QTest::qWait(100);
         QTest::mouseClick(start, Qt::LeftButton);
-        QTRY_COMPARE(_outcome.started.size(), 1);
+        QTRY_COMPARE(_ui.startedInstallers.size(), 1);
     }
 
     void refusedDownloadAndCancel()
     {
         VezOreSimulator::Fault notFound;
         notFound.status = 404;
-        _simulator.injectFault("GET", _simulator.installerUrl().path(), notFound);
+        _ui.simulator.injectFault("GET", _ui.simulator.installerUrl().path(), notFound);
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
         QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
@@ -223,16 +190,16 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
 
         // Cancelled mid-way: back at the notice, nothing started.
-        _simulator.clearFaults();
-        _simulator.setInstallerBytes(QByteArray(200000, 'x'));
-        _simulator.setInstallerPieceDelay(100);
+        _ui.simulator.clearFaults();
+        _ui.simulator.setInstallerBytes(QByteArray(200000, 'x'));
+        _ui.simulator.setInstallerPieceDelay(100);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
         auto* download = qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget());
         QTRY_VERIFY(download->download().received() > 0);
         QTest::mouseClick(download->findChild<QPushButton*>(u"downloadCancel"_s), Qt::LeftButton);
         QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
-        QVERIFY(_outcome.started.isEmpty());
+        QVERIFY(_ui.startedInstallers.isEmpty());
     }
 };
 

@@ -1,0 +1,170 @@
+#include "ui_fixture.h"
+
+#include "app/async.h"
+#include "platform/legacy_key_source.h"
+#include "platform/sodium_secret_protection.h"
+#include "platform/system_info.h"
+#include "task_helpers.h"
+#include "utils/exception.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace TestSupport {
+
+void FakeInstallerVerifier::verify(const QString&)
+{
+    if (refusal)
+        throw Exception(*refusal);
+}
+
+UiFixture::UiFixture()
+    : input(std::make_unique<InputFileProvider>(std::nullopt)), verifier(std::make_shared<FakeInstallerVerifier>()),
+      _tracking(std::make_shared<Tracking>())
+{
+    config = freshConfig();
+}
+
+UiFixture::~UiFixture() = default;
+
+bool UiFixture::start()
+{
+    if (!profile.isValid() || !simulator.listen())
+        return false;
+    pointAtSimulator();
+    awaitTask(clients.init());
+    return true;
+}
+
+void UiFixture::reset()
+{
+    QFile::remove(settingsPath());
+    config = freshConfig();
+    input = std::make_unique<InputFileProvider>(std::nullopt);
+    overview = OverviewValues{};
+    exitCodes.clear();
+    openedUrls.clear();
+    startedInstallers.clear();
+    verifier->refusal.reset();
+    _tracking->failures.clear();
+    simulator.clearFaults();
+    simulator.clearRequests();
+    pointAtSimulator();
+}
+
+void UiFixture::pointAtSimulator()
+{
+    qputenv("BREVIMO_API_URL", simulator.baseUrl().toString().toUtf8());
+}
+
+void UiFixture::pointAtClosedPort()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv("BREVIMO_API_URL", "http://127.0.0.1:" + QByteArray::number(port) + "/v3.0/rest");
+}
+
+QString UiFixture::settingsPath() const
+{
+    return profile.filePath(u"brevimo.ini"_s);
+}
+
+std::unique_ptr<Config> UiFixture::freshConfig() const
+{
+    return std::make_unique<Config>(settingsPath(),
+                                    std::make_shared<SodiumSecretProtection>(profile.filePath(u"key"_s)),
+                                    std::make_shared<NoLegacyKeySource>());
+}
+
+void UiFixture::storeAccounts(const QList<ApiAccountPtr>& accounts)
+{
+    const std::unique_ptr<Config> store = freshConfig();
+    awaitTask(store->load());
+    for (const ApiAccountPtr& account : accounts)
+        awaitTask(store->addApiAccount(account));
+}
+
+QStringList UiFixture::storedAccounts() const
+{
+    const std::unique_ptr<Config> store = freshConfig();
+    awaitTask(store->load());
+    QStringList accounts;
+    for (const ApiAccountPtr& account : store->apiAccounts())
+        accounts << account->name() + u'=' + account->apiKey();
+    return accounts;
+}
+
+SystemActions UiFixture::systemActions()
+{
+    SystemActions actions;
+    actions.exit = [this](int exitCode) { exitCodes.append(exitCode); };
+    actions.openUrl = [this](const QUrl& address) { openedUrls.append(address); };
+    actions.startInstaller = [this](const QString& path) { startedInstallers.append(path); };
+    actions.temporaryFolder = profile.path();
+    actions.installerVerifier = verifier;
+    return actions;
+}
+
+AppContext UiFixture::context()
+{
+    AppContext app;
+    app.config = config.get();
+    app.inputFile = input.get();
+    app.resultCodes = &resultCodes;
+    app.clients = &clients;
+    app.overview = &overview;
+    app.systemInfo = SystemInfo::createDefault();
+    app.systemActions = systemActions();
+    return app;
+}
+
+MyApp::Options UiFixture::appOptions(std::shared_ptr<LegacyKeySource> legacyKeys)
+{
+    MyApp::Options options;
+    options.settingsPath = settingsPath();
+    options.protection = std::make_shared<SodiumSecretProtection>(profile.filePath(u"key"_s));
+    options.legacyKeys = std::move(legacyKeys);
+    options.systemInfo = SystemInfo::createDefault();
+    options.systemActions = systemActions();
+    return options;
+}
+
+void UiFixture::showWindow(QWidget& window)
+{
+    window.resize(MyApp::windowWidth, MyApp::windowHeight);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+namespace {
+QCoro::Task<void> counted(QCoro::Task<void> task, std::shared_ptr<UiFixture::Tracking> tracking)
+{
+    ++tracking->running;
+    try
+    {
+        co_await std::move(task);
+    }
+    catch (...)
+    {
+        tracking->failures.append(errorText(std::current_exception()));
+    }
+    --tracking->running;
+}
+} // namespace
+
+void UiFixture::run(QCoro::Task<void> task)
+{
+    runDetached(counted(std::move(task), _tracking));
+}
+
+bool UiFixture::waitUntilAllEnded(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return _tracking->running == 0; }, timeoutMs);
+}
+
+} // namespace TestSupport

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/app_context.h"
+#include "app/my_app.h"
+#include "app/overview_values.h"
+#include "platform/installer_verifier.h"
+#include "providers/api_account.h"
+#include "providers/config.h"
+#include "providers/input_file_provider.h"
+#include "providers/result_code_provider.h"
+#include "utils/fax_api_client_factory.h"
+#include "vezore_simulator.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class LegacyKeySource;
+
+namespace TestSupport {
+
+// Passes every installer unless told to refuse with a message.
+class FakeInstallerVerifier : public InstallerVerifier
+{
+public:
+    std::optional<QString> refusal;
+    void verify(const QString& path) override;
+};
+
+// What a UI test works with: a temporary profile holding the account store, the service simulator the
+// program's clients talk to, the shared state objects a screen reaches through its AppContext, system
+// actions that are recorded instead of carried out, a window of the program's size, and the coroutines
+// the test started, so that it can wait until all of them have ended.
+class UiFixture
+{
+public:
+    UiFixture();
+    UiFixture(const UiFixture&) = delete;
+    UiFixture& operator=(const UiFixture&) = delete;
+    ~UiFixture();
+
+    // Starts the simulator and points the program's clients at it; from initTestCase.
+    [[nodiscard]] bool start();
+    // Between two tests: an empty store with a fresh configuration (not loaded yet), no input document,
+    // cleared overview values, nothing recorded, no faults or requests in the simulator, the clients
+    // pointed at it again.
+    void reset();
+
+    void pointAtSimulator();
+    // At a port where nothing listens: every request fails as without network.
+    void pointAtClosedPort();
+
+    QString settingsPath() const;
+    // A configuration on the profile's store, as the next start of the program makes it.
+    std::unique_ptr<Config> freshConfig() const;
+    // Writes accounts to the store the way the program does, before something reads it.
+    void storeAccounts(const QList<ApiAccountPtr>& accounts);
+    // The accounts as the next start of the program reads them, as "name=key".
+    QStringList storedAccounts() const;
+
+    // The shared state and the recording system actions.
+    AppContext context();
+    // The same for a whole program run, with the given registry of the 2.x generation.
+    MyApp::Options appOptions(std::shared_ptr<LegacyKeySource> legacyKeys);
+    SystemActions systemActions();
+
+    // Shows `window` at the program's size and waits until it is on screen.
+    static void showWindow(QWidget& window);
+
+    // Starts the coroutine the way a slot does and keeps count of it until it has ended. A failure that
+    // leaves it is recorded in failures().
+    void run(QCoro::Task<void> task);
+    template <typename T>
+    void run(QCoro::Task<T> task)
+    {
+        run([](QCoro::Task<T> inner) -> QCoro::Task<void> { co_await std::move(inner); }(std::move(task)));
+    }
+    int running() const { return _tracking->running; }
+    // Waits until every coroutine started through run() has ended.
+    [[nodiscard]] bool waitUntilAllEnded(int timeoutMs = 5000);
+
+    QTemporaryDir profile;
+    VezOreSimulator simulator;
+    VezOreClientFactory clients;
+    std::unique_ptr<Config> config;
+    std::unique_ptr<InputFileProvider> input;
+    ResultCodeProvider resultCodes;
+    OverviewValues overview;
+    QWidget window;
+
+    // What the system actions were asked to do.
+    QList<int> exitCodes;
+    QList<QUrl> openedUrls;
+    QStringList startedInstallers;
+    std::shared_ptr<FakeInstallerVerifier> verifier;
+
+    // The failures of the coroutines started through run(), as text.
+    const QStringList& failures() const { return _tracking->failures; }
+
+    struct Tracking
+    {
+        int running = 0;
+        QStringList failures;
+    };
+
+private:
+    std::shared_ptr<Tracking> _tracking;
+};
+
+} // namespace TestSupport
