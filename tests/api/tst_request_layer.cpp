@@ -24,6 +24,12 @@ Client clientFor(const RawResponder& responder, const QString& apiKey = key,
     return Client(responder.baseAddress(), apiKey, std::move(userAgent));
 }
 
+// `head`, then `levels` nested arrays, then `tail`: "{\"a\":" 2 "}" gives {"a":[[]]}.
+QByteArray nested(const QByteArray& head, int levels, const QByteArray& tail)
+{
+    return head + QByteArray(levels, '[') + QByteArray(levels, ']') + tail;
+}
+
 QByteArray headerLine(const QByteArray& request, const QByteArray& name)
 {
     for (const QByteArray& line : request.left(request.indexOf("\r\n\r\n")).split('\n'))
@@ -85,6 +91,20 @@ private Q_SLOTS:
             << u"FormatException: Invalid value in input: byte above 127 in an ASCII answer"_s;
         QTest::newRow("content type cannot be parsed")
             << 200 << QByteArray("json") << QByteArray("{}") << u"FormatException: Invalid media type: json"_s;
+        // Nesting: 64 levels are read, a deeper answer counts as no JSON at its status.
+        QTest::newRow("64 levels") << 200 << json << nested("{\"a\":", 63, "}") << u""_s;
+        QTest::newRow("65 levels") << 200 << json << nested("{\"a\":", 64, "}")
+                                   << u"VezOreException: Unable to parse response"_s;
+        const QByteArray error = "{\"code\":42,\"title\":\"x\",\"detail\":";
+        QTest::newRow("error detail of 64 levels")
+            << 400 << json << nested(error, 63, "}")
+            << u"VezOreException: VezORE Error 42: "_s % QString(63, u'[') % QString(63, u']') % u" (code 42)"_s;
+        QTest::newRow("error detail of 65 levels")
+            << 400 << json << nested(error, 64, "}")
+            << u"VezOreException: Unexpected response from VezORE. Status Code 400"_s;
+        QTest::newRow("error detail of 100000 levels")
+            << 400 << json << nested(error, 100000, "}")
+            << u"VezOreException: Unexpected response from VezORE. Status Code 400"_s;
         // The empty body is tested before anything else, even a broken content type.
         QTest::newRow("empty body first") << 401 << QByteArray("application/json; charset=utf-8") << QByteArray("")
                                           << u"VezOreException: VezORE returned an empty string"_s;
