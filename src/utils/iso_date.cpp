@@ -3,7 +3,8 @@
 #include "utils/exception.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
+
+#include <algorithm>
 
 namespace {
 [[noreturn]] void invalid(QStringView text)
@@ -20,6 +21,38 @@ int number(const QRegularExpressionMatch& match, int group, int fallback = 0)
 QString padded(qint64 value, int width)
 {
     return QString::number(value).rightJustified(width, u'0');
+}
+
+// The UTC offset of the local clock at an instant, in milliseconds.
+qint64 localOffsetAt(qint64 instant)
+{
+    return qint64(QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+// A wall-clock reading of the local clock as one instant, the same on every platform also where the
+// clocks change: a reading that occurs twice (clocks set back) is its first occurrence, one that never
+// occurs (clocks set forward) is read with the offset in force before the change, so the clock shows it
+// moved forward by the skipped span (02:30 in a skipped hour 02:00-03:00 becomes 03:30).
+QDateTime localTime(const QDate& date, const QTime& time)
+{
+    const QDateTime asUtc(date, time, Qt::UTC);
+    if (!asUtc.isValid())
+        return QDateTime();
+    const qint64 wall = asUtc.toMSecsSinceEpoch();
+    // The instant of a reading lies within 14 hours of the same reading taken as UTC; the offsets in
+    // force at both ends of that span are the candidates, the larger one giving the earlier instant.
+    constexpr qint64 span = 14 * 3600 * 1000;
+    const qint64 before = localOffsetAt(wall - span);
+    const qint64 after = localOffsetAt(wall + span);
+    for (const qint64 offset : {std::max(before, after), std::min(before, after)})
+    {
+        if (localOffsetAt(wall - offset) == offset)
+            return QDateTime::fromMSecsSinceEpoch(wall - offset, Qt::LocalTime);
+    }
+    if (before < after)
+        return QDateTime::fromMSecsSinceEpoch(wall - before, Qt::LocalTime);
+    // Several changes within the span: the platform's own reading, where it has one.
+    return QDateTime(date, time, Qt::LocalTime);
 }
 } // namespace
 
@@ -50,7 +83,7 @@ IsoDateTime IsoDateTime::parse(QStringView text)
 
     if (match.capturedView(8).isEmpty())
     {
-        const QDateTime local(date, time, Qt::LocalTime);
+        const QDateTime local = localTime(date, time);
         if (!local.isValid())
             invalid(text);
         return IsoDateTime(local, microseconds % 1000);

@@ -6,10 +6,12 @@
 #include "vezOre/vezore_exception.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -52,6 +54,61 @@ QNetworkReply* send(QNetworkAccessManager& manager, const QNetworkRequest& reque
     }
     return manager.get(request);
 }
+
+const QString noAnswerInTime = QStringLiteral("Der Faxdienst hat nicht rechtzeitig geantwortet.");
+
+// Ends a request that stalls. While the request is being sent and while its answer arrives, every sign
+// of progress restarts the inactivity limit; from the last byte of the body sent to the first byte of
+// the answer, while the service works on the request, the answer limit applies instead. (The network
+// layer reports a request as sent once its head is out, so the body's own progress tells when it is
+// complete; a request without body stays under the inactivity limit.) A redirect starts over.
+class TransferWatch
+{
+public:
+    enum class Stage
+    {
+        sending,
+        awaitingAnswer,
+        receiving,
+    };
+
+    TransferWatch(QNetworkReply& reply, std::chrono::milliseconds inactivity, std::chrono::milliseconds answer)
+        : _inactivity(inactivity), _answer(answer)
+    {
+        _timer.setSingleShot(true);
+        QObject::connect(&reply, &QNetworkReply::uploadProgress, &_timer, [this](qint64 sent, qint64 total) {
+            _enter(total > 0 && sent >= total ? Stage::awaitingAnswer : Stage::sending);
+        });
+        QObject::connect(&reply, &QNetworkReply::metaDataChanged, &_timer, [this] { _enter(Stage::receiving); });
+        QObject::connect(&reply, &QNetworkReply::downloadProgress, &_timer, [this] { _enter(Stage::receiving); });
+        QObject::connect(&reply, &QNetworkReply::redirected, &_timer, [this] { _enter(Stage::sending); });
+        QObject::connect(&_timer, &QTimer::timeout, &reply, [this, &reply] {
+            _expired = true;
+            // Ended from the event loop: the request resumes within abort() and ends with this watch, which
+            // must not happen inside the watch's own timer signal.
+            QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+        _enter(Stage::sending);
+    }
+
+    bool expired() const { return _expired; }
+    Stage stage() const { return _stage; }
+
+private:
+    void _enter(Stage stage)
+    {
+        if (_expired)
+            return;
+        _stage = stage;
+        _timer.start(stage == Stage::awaitingAnswer ? _answer : _inactivity);
+    }
+
+    std::chrono::milliseconds _inactivity;
+    std::chrono::milliseconds _answer;
+    QTimer _timer;
+    Stage _stage = Stage::sending;
+    bool _expired = false;
+};
 
 QByteArray fromBase64(const QString& text)
 {
@@ -99,7 +156,8 @@ QString Client::queryString(const QueryParameters& queryParameters)
     return query;
 }
 
-QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, QueryParameters queryParameters) const
+QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, QueryParameters queryParameters,
+                                   std::optional<std::chrono::milliseconds> answerTimeout) const
 {
     const QString address = _baseAddress % u'/' % path % queryString(queryParameters);
     const QUrl url(address);
@@ -116,7 +174,6 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, 
     // Redirects are followed only within the service's own origin, so the key never reaches another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(maximumRedirects);
-    request.setTransferTimeout(static_cast<int>(_inactivityTimeout.count()));
 
     QByteArray payload;
     const bool withBody = method == _HttpMethod::post || method == _HttpMethod::put;
@@ -132,14 +189,24 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, 
     auto manager = std::make_unique<QNetworkAccessManager>();
     manager->setStrictTransportSecurityEnabled(false);
     std::unique_ptr<QNetworkReply> reply(send(*manager, request, method, payload));
+    const TransferWatch watch(*reply, _inactivityTimeout, answerTimeout.value_or(_inactivityTimeout));
     co_await reply.get();
     const qint64 elapsed = stopwatch.elapsed();
 
+    if (watch.expired())
+    {
+        // The request has resumed from within the reply's abort(); reply and manager may go only once
+        // that has returned.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (watch.stage() == TransferWatch::Stage::sending)
+            throw ConnectionException(noAnswerInTime);
+        throw AnswerTimeoutException(noAnswerInTime);
+    }
     if (reply->error() == QNetworkReply::InsecureRedirectError)
         throw ConnectionException(u"Weiterleitung an einen anderen Server abgelehnt: " %
                                   reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
     if (reply->error() == QNetworkReply::OperationCanceledError)
-        throw ConnectionException(QStringLiteral("Der Faxdienst hat nicht rechtzeitig geantwortet."));
+        throw ConnectionException(noAnswerInTime);
     if (isTransportError(reply->error()))
         throw ConnectionException(reply->errorString());
 
@@ -196,7 +263,20 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
     for (const FaxJobRecipient& recipient : recipients)
         body["recipients"].push_back(recipient.toJson());
 
-    const Json answer = co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(body));
+    Json answer;
+    try
+    {
+        answer = co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(body), {},
+                                   _jobCreationAnswerTimeout);
+    }
+    catch (const AnswerTimeoutException&)
+    {
+        // The job was sent in full: the service may have created it, and sending it again would send
+        // the fax twice.
+        throw AnswerTimeoutException(QString::fromUtf8(
+            "Der Faxdienst hat nach dem Hochladen nicht rechtzeitig geantwortet. Der Auftrag wurde möglicherweise "
+            "trotzdem angelegt. Bitte prüfen Sie die Auftragsliste, bevor Sie ihn erneut senden."));
+    }
     if (!answer.contains("id"))
         throw VezOreException(QStringLiteral("Missing jobId in response"));
     FaxJob job;

@@ -29,6 +29,7 @@ public:
 
     static constexpr int pageSize = 20;
     static constexpr std::chrono::milliseconds defaultInactivityTimeout{60000};
+    static constexpr std::chrono::milliseconds defaultJobCreationAnswerTimeout{600000};
 
     // `baseAddress` ends in "/v3.0/rest" without a trailing "/".
     Client(QString baseAddress, QString apiKey, std::optional<QString> userAgent);
@@ -36,8 +37,13 @@ public:
     const QString& baseAddress() const { return _baseAddress; }
     const QString& apiKey() const { return _apiKey; }
     const std::optional<QString>& userAgent() const { return _userAgent; }
-    // A request that receives no byte for this long fails like a lost connection.
+    // A request fails like a lost connection when it makes no progress for this long: no byte sent while
+    // it is sent, no answer once it has been sent, no byte received while the answer arrives.
     void setInactivityTimeout(std::chrono::milliseconds timeout) { _inactivityTimeout = timeout; }
+    // How long createJob waits for the answer once the new job has been sent in full. The service may
+    // take long to take a large document in, and a job given up on too early may still be created, so
+    // the wait is long; it fails with an AnswerTimeoutException that says so.
+    void setJobCreationAnswerTimeout(std::chrono::milliseconds timeout) { _jobCreationAnswerTimeout = timeout; }
 
     QCoro::Task<VezOreListResult<FaxJob>> getJobs(GetJobsFilter filter, int offset,
                                                   std::optional<Sorting<GetJobsSortField>> sorting) const;
@@ -59,13 +65,17 @@ public:
     static QString queryString(const QueryParameters& queryParameters);
     static QString encodeQueryComponent(const QString& text);
 
+    // `answerTimeout`: how long to wait between the last byte sent and the first byte of the answer;
+    // the inactivity limit when not given.
     QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path,
                                            VezOreJson::Json body = VezOreJson::Json::object(),
-                                           QueryParameters queryParameters = {}) const;
+                                           QueryParameters queryParameters = {},
+                                           std::optional<std::chrono::milliseconds> answerTimeout = std::nullopt) const;
 
 private:
     QString _baseAddress;
     QString _apiKey;
     std::optional<QString> _userAgent;
     std::chrono::milliseconds _inactivityTimeout = defaultInactivityTimeout;
+    std::chrono::milliseconds _jobCreationAnswerTimeout = defaultJobCreationAnswerTimeout;
 };

@@ -121,20 +121,37 @@ QString loggedBody(const QString& body)
     return body.size() > 403 ? body.left(400) % u"..." : body;
 }
 
+std::optional<Json> parseJson(const std::string& text)
+{
+    // The parser itself keeps its levels on the heap; the bound protects what walks the value afterwards.
+    // Once too deep, everything further is dropped instead of built.
+    bool tooDeep = false;
+    const Json::parser_callback_t bound = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= maximumNesting)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    try
+    {
+        Json value = Json::parse(text, bound);
+        if (!tooDeep)
+            return value;
+    }
+    catch (const Json::exception&)
+    {
+    }
+    return std::nullopt;
+}
+
 Json interpret(int status, const QString& body)
 {
     if (body.isEmpty())
         throw VezOreException(QStringLiteral("VezORE returned an empty string"));
 
-    std::optional<Json> parsed;
-    try
-    {
-        parsed = Json::parse(VezOreJson::utf8(body));
-    }
-    catch (const Json::exception&)
-    {
-        // Not JSON (also numbers beyond the range of a double): each status below decides what that means.
-    }
+    // Not JSON (also numbers beyond the range of a double, or too deep): each status below decides what
+    // that means.
+    std::optional<Json> parsed = parseJson(VezOreJson::utf8(body));
 
     if (status == 401)
     {

@@ -38,3 +38,11 @@ public:
     using Exception::Exception;
     QString toString() const override;
 };
+
+// The request reached the service in full, but its answer did not come in time: the service may have
+// carried the request out all the same.
+class AnswerTimeoutException : public ConnectionException
+{
+public:
+    using ConnectionException::ConnectionException;
+};

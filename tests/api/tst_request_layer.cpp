@@ -6,6 +6,7 @@
 #include "vezOre/client.h"
 #include "vezOre/vezore_exception.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -22,6 +23,12 @@ Client clientFor(const RawResponder& responder, const QString& apiKey = key,
                  std::optional<QString> userAgent = u"Brevimo UI v3.0.0"_s)
 {
     return Client(responder.baseAddress(), apiKey, std::move(userAgent));
+}
+
+// `head`, then `levels` nested arrays, then `tail`: "{\"a\":" 2 "}" gives {"a":[[]]}.
+QByteArray nested(const QByteArray& head, int levels, const QByteArray& tail)
+{
+    return head + QByteArray(levels, '[') + QByteArray(levels, ']') + tail;
 }
 
 QByteArray headerLine(const QByteArray& request, const QByteArray& name)
@@ -85,6 +92,20 @@ private Q_SLOTS:
             << u"FormatException: Invalid value in input: byte above 127 in an ASCII answer"_s;
         QTest::newRow("content type cannot be parsed")
             << 200 << QByteArray("json") << QByteArray("{}") << u"FormatException: Invalid media type: json"_s;
+        // Nesting: 64 levels are read, a deeper answer counts as no JSON at its status.
+        QTest::newRow("64 levels") << 200 << json << nested("{\"a\":", 63, "}") << u""_s;
+        QTest::newRow("65 levels") << 200 << json << nested("{\"a\":", 64, "}")
+                                   << u"VezOreException: Unable to parse response"_s;
+        const QByteArray error = "{\"code\":42,\"title\":\"x\",\"detail\":";
+        QTest::newRow("error detail of 64 levels")
+            << 400 << json << nested(error, 63, "}")
+            << u"VezOreException: VezORE Error 42: "_s % QString(63, u'[') % QString(63, u']') % u" (code 42)"_s;
+        QTest::newRow("error detail of 65 levels")
+            << 400 << json << nested(error, 64, "}")
+            << u"VezOreException: Unexpected response from VezORE. Status Code 400"_s;
+        QTest::newRow("error detail of 100000 levels")
+            << 400 << json << nested(error, 100000, "}")
+            << u"VezOreException: Unexpected response from VezORE. Status Code 400"_s;
         // The empty body is tested before anything else, even a broken content type.
         QTest::newRow("empty body first") << 401 << QByteArray("application/json; charset=utf-8") << QByteArray("")
                                           << u"VezOreException: VezORE returned an empty string"_s;
@@ -251,6 +272,69 @@ private Q_SLOTS:
         else
             QVERIFY2(result.startsWith(failure), qPrintable(result));
         QVERIFY(foreign.requests().isEmpty());
+    }
+
+    // A new job may keep the service busy long after it has been sent, so its answer has a long limit of
+    // its own; sending it, and any other request, stays under the inactivity limit. A job given up on
+    // after it was sent may exist all the same, and the failure says so.
+    void answerLimits_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::addColumn<int>("belowMs");
+        const QString noAnswer = u"ConnectionException: Der Faxdienst hat nicht rechtzeitig geantwortet."_s;
+        QTest::newRow("new job answered after the inactivity limit") << u"late"_s << u""_s << 0 << 5000;
+        QTest::newRow("new job not answered")
+            << u"silent"_s
+            << u"ConnectionException: Der Faxdienst hat nach dem Hochladen nicht rechtzeitig geantwortet. Der "
+               "Auftrag wurde möglicherweise trotzdem angelegt. Bitte prüfen Sie die Auftragsliste, bevor Sie "
+               "ihn erneut senden."_s
+            << 1000 << 5000;
+        QTest::newRow("new job not taken in") << u"unread"_s << noAnswer << 0 << 5000;
+        QTest::newRow("other request not answered") << u"get"_s << noAnswer << 0 << 1500;
+    }
+    void answerLimits()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, failure);
+        QFETCH(int, atLeastMs);
+        QFETCH(int, belowMs);
+        RawResponder responder;
+        QString base = responder.baseAddress();
+        // Far more than the socket buffers on both ends hold, so that sending it stalls when nobody reads.
+        QByteArray document(16 * 1024 * 1024, 'x');
+        QTcpServer unread;
+        if (kind == u"late")
+            responder.answerWith({RawResponder::http(201, R"({"id":"J1"})"), RawResponder::End::close, 1000});
+        else if (kind == u"silent" || kind == u"get")
+            responder.answerWith({QByteArray(), RawResponder::End::hang});
+        else
+        {
+            // Leaves connections to the system, which takes in only what its buffers hold.
+            unread.listen(QHostAddress::LocalHost, 0);
+            unread.pauseAccepting();
+            base = u"http://127.0.0.1:"_s % QString::number(unread.serverPort()) % u"/v3.0/rest"_s;
+        }
+        if (kind != u"unread")
+            document = "%PDF-1.4";
+
+        Client client(base, key, std::nullopt);
+        client.setInactivityTimeout(std::chrono::milliseconds(300));
+        client.setJobCreationAnswerTimeout(std::chrono::milliseconds(kind == u"silent" ? 1500 : 20000));
+        FaxJobOptions options;
+        options.timeToSend = IsoDateTime(QDateTime(QDate(2030, 1, 2), QTime(9, 5), Qt::LocalTime));
+        FaxJobRecipient recipient;
+        recipient.faxNumber = u"+49301234567"_s;
+        QElapsedTimer stopwatch;
+        stopwatch.start();
+        const QString result =
+            kind == u"get"
+                ? failureOf(client._request(Method::get, u"jobs"_s), 30000)
+                : failureOf(client.createJob(options, {FaxJobTemplate::fromPDF(document)}, {recipient}), 30000);
+        const qint64 elapsed = stopwatch.elapsed();
+        QCOMPARE(result, failure);
+        QVERIFY2(elapsed >= atLeastMs && elapsed < belowMs, qPrintable(QString::number(elapsed)));
     }
 
     void baseAddress_data()

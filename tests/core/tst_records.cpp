@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <ctime>
+
 using namespace Qt::StringLiterals;
 using Json = VezOreJson::Json;
 
@@ -32,6 +34,31 @@ QString readingFailure(const QByteArray& text, Reader reader)
 const char* jobText = R"({"options":{"title":"Rechnung","timeToSend":"2024-05-07T12:30:00Z"},"id":"J1",)"
                       R"("status":"finished","statistics":{"pages":2.9},"info":{"templateIsAvailable":true,)"
                       R"("previewIsAvailable":true},"errorCode":null})";
+
+// Puts the process in another time zone for as long as it lives; the local clock follows at once.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray& zone) : _saved(qgetenv("TZ")), _wasSet(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (_wasSet)
+            qputenv("TZ", _saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    QByteArray _saved;
+    bool _wasSet;
+};
 
 Json jobWith(const char* key, const Json& value)
 {
@@ -97,6 +124,45 @@ private Q_SLOTS:
         QCOMPARE(local.toIsoString(), u"2024-05-07T14:30:00.000"_s);
         QCOMPARE(IsoDateTime::parse(u"2024-05-07T12:30:00Z"_s).dateTime(),
                  QDateTime(QDate(2024, 5, 7), QTime(12, 30), Qt::UTC));
+    }
+
+    // Local times next to a change of the clocks read the same on every platform: a skipped reading as
+    // the clock shows it after moving forward, a repeated one as its first occurrence. What is read is
+    // written back so that it reads as the same instant again.
+    void localTimeAtClockChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("instant");
+        QTest::addColumn<QString>("written");
+        const auto utc = [](int month, int day, int hour, int minute) {
+            return QDateTime(QDate(2025, month, day), QTime(hour, minute), Qt::UTC);
+        };
+        QTest::newRow("skipped hour") << QByteArray("Europe/Berlin") << u"2025-03-30T02:30:00"_s << utc(3, 30, 1, 30)
+                                      << u"2025-03-30T03:30:00.000"_s;
+        QTest::newRow("just before the skipped hour") << QByteArray("Europe/Berlin") << u"2025-03-30T01:59:59"_s
+                                                      << utc(3, 30, 0, 59).addSecs(59) << u"2025-03-30T01:59:59.000"_s;
+        QTest::newRow("repeated hour: first occurrence") << QByteArray("Europe/Berlin") << u"2025-10-26T02:30:00"_s
+                                                         << utc(10, 26, 0, 30) << u"2025-10-26T02:30:00.000"_s;
+        QTest::newRow("after the repeated hour") << QByteArray("Europe/Berlin") << u"2025-10-26T03:00:00"_s
+                                                 << utc(10, 26, 2, 0) << u"2025-10-26T03:00:00.000"_s;
+        QTest::newRow("date only, midnight skipped")
+            << QByteArray("America/Santiago") << u"2025-09-07"_s << utc(9, 7, 4, 0) << u"2025-09-07T01:00:00.000"_s;
+        QTest::newRow("date only, midnight repeated")
+            << QByteArray("America/Havana") << u"2025-11-02"_s << utc(11, 2, 4, 0) << u"2025-11-02T00:00:00.000"_s;
+    }
+    void localTimeAtClockChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, instant);
+        QFETCH(QString, written);
+        const LocalZone local(zone);
+        const IsoDateTime value = IsoDateTime::parse(text);
+        QVERIFY(!value.isUtc());
+        QCOMPARE(value.dateTime().toUTC(), instant);
+        QCOMPARE(value.toIsoString(), written);
+        QCOMPARE(IsoDateTime::parse(written).dateTime().toUTC(), instant);
     }
 
     void jobReading_data()

@@ -5,9 +5,11 @@
 #include "vezOre/models/fax_job_recipient.h"
 #include "vezOre/models/version_data.h"
 #include "vezOre/models/vezore_list_result.h"
+#include "vezOre/response_decoder.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace {
 void read(std::uint8_t which, const VezOreJson::Json& json)
@@ -49,12 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const auto json = VezOreJson::Json::parse(data + 1, data + size, nullptr, false);
-    if (json.is_discarded())
+    // Read as the client reads every answer, with its bound on nesting.
+    const auto json = ResponseDecoder::parseJson(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    if (!json)
         return 0;
     try
     {
-        read(data[0], json);
+        read(data[0], *json);
     }
     catch (const Exception&)
     {

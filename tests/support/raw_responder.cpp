@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 RawResponder::RawResponder(QObject* parent) : QObject(parent)
 {
@@ -63,8 +64,14 @@ void RawResponder::_read(QTcpSocket* socket)
     _requests.append(buffer.left(headEnd + 4 + bodyLength));
     socket->setProperty("buffer", QByteArray());
     const Answer answer = _handler(_requests.last());
-    socket->write(answer.bytes);
-    socket->flush();
-    if (answer.end == End::close)
-        socket->disconnectFromHost();
+    const auto send = [socket, answer] {
+        socket->write(answer.bytes);
+        socket->flush();
+        if (answer.end == End::close)
+            socket->disconnectFromHost();
+    };
+    if (answer.delayMs > 0)
+        QTimer::singleShot(answer.delayMs, socket, send);
+    else
+        send();
 }

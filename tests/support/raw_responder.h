@@ -10,7 +10,7 @@
 class QTcpSocket;
 
 // A loopback HTTP peer that answers with exactly the bytes it is given: broken charsets, bodies cut off
-// mid-way, answers that never come, redirect chains. It records every request it receives.
+// mid-way, late answers or ones that never come, redirect chains. It records every request it receives.
 class RawResponder : public QObject
 {
     Q_OBJECT
@@ -26,6 +26,8 @@ public:
     {
         QByteArray bytes;
         End end = End::close;
+        // Holds the answer back for this long after the request has been read.
+        int delayMs = 0;
     };
 
     // Decides the answer from the raw request (head and body).
