@@ -2,9 +2,9 @@
 
 #include "utils/update_download.h"
 #include "vezOre/models/version_data.h"
+#include "widgets/overlay_dialog.h"
 
 #include <QCoroTask>
-#include <QDialog>
 
 #include <functional>
 #include <memory>
@@ -29,8 +29,8 @@ struct UpdateEnvironment
 };
 
 // Downloads the recommended version's installer with progress and starts it on request, ending the
-// program. A click beside it does not close it.
-class DownloadUpdateDialog : public QDialog
+// program. A click beside it does not close it; its content is 55 % of the program window's width wide.
+class DownloadUpdateDialog : public OverlayDialog
 {
     Q_OBJECT
 
