@@ -2,9 +2,9 @@
 
 #include "platform/system_info.h"
 #include "widgets/download_update_dialog.h"
+#include "widgets/overlay_dialog.h"
 
 #include <QCoroTask>
-#include <QDialog>
 
 #include <optional>
 
@@ -14,8 +14,8 @@ class VezOreClientFactory;
 
 // The program's "about" dialog: product, version, web site and contact block; an update check on
 // demand, the support information with the reset of the configuration, and the licences of the
-// components the program contains.
-class InfoDialog : public QDialog
+// components the program contains. A click beside it closes it, as it does the support information.
+class InfoDialog : public OverlayDialog
 {
     Q_OBJECT
 

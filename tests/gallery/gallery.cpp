@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QTcpServer>
@@ -247,11 +248,32 @@ private Q_SLOTS:
         save(QString::fromLatin1(QTest::currentDataTag()));
     }
 
+    void download()
+    {
+        TestSupport::awaitTask(_config->load());
+        showScreen(new SplashScreen(context(), [] {}));
+        open(UpdateDialog::showAsync(_window.get(), version(u"deprecated"_s), context().environment));
+        QTest::mouseClick(top()->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
+        QTest::qWait(30);
+        save(u"15b-download-preparing"_s);
+    }
+
     void info()
     {
         showScreen(new MainScreen(context()));
         open(InfoDialog::showAsync(_window.get(), context().infoServices()));
         save(u"16-info"_s);
+    }
+
+    void licences()
+    {
+        showScreen(new MainScreen(context()));
+        open(InfoDialog::showAsync(_window.get(), context().infoServices()));
+        QTest::mouseClick(top()->findChild<QPushButton*>(u"infoLicences"_s), Qt::LeftButton);
+        QTest::qWait(30);
+        save(u"17-licences"_s);
+        top()->findChild<QListWidget*>(u"licenceComponents"_s)->setCurrentRow(1);
+        save(u"18-licence-mit"_s);
     }
 };
 
