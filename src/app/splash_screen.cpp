@@ -8,6 +8,7 @@
 #include "utils/log.h"
 #include "widgets/app_bar.h"
 #include "widgets/error_dialog.h"
+#include "widgets/labels.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/update_dialog.h"
 
@@ -37,7 +38,7 @@ SplashScreen::SplashScreen(AppContext app, std::function<void()> onFinished, QWi
     layout->addStretch();
     layout->addWidget(new ProgressSpinner(this), 0, Qt::AlignHCenter);
     layout->addSpacing(10);
-    _status = new QLabel(_statusText, this);
+    _status = plainLabel(_statusText, this);
     _status->setObjectName(QStringLiteral("splashStatus"));
     _status->setAlignment(Qt::AlignCenter);
     layout->addWidget(_status);

@@ -6,6 +6,7 @@
 #include "widgets/api_account_dialog.h"
 #include "widgets/app_bar.h"
 #include "widgets/icons.h"
+#include "widgets/labels.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ MissingConfigScreen::MissingConfigScreen(AppContext app, QWidget* parent) : QWid
     auto* line = new QHBoxLayout;
     line->setSpacing(4);
     line->addStretch();
-    auto* text = new QLabel(
+    auto* text = plainLabel(
         QStringLiteral("Bitte hinterlegen Sie zur Verwendung des Brevimos einen gültigen Autorisierungs-Schlüssel."),
         centre);
     text->setObjectName(QStringLiteral("missingConfigText"));

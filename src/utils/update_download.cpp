@@ -66,7 +66,7 @@ void UpdateDownload::_onHeaders()
         return;
     _httpStatus = status.toInt();
     if (_httpStatus >= 300 && _httpStatus < 400)
-        return; // a redirect; the headers of its target follow
+        return; // a redirect: the headers of its target follow, or the end when it is not followed
     if (_httpStatus != 200)
     {
         QNetworkReply* reply = _reply;
@@ -114,11 +114,21 @@ void UpdateDownload::_onEnd()
     QNetworkReply* reply = _reply;
     _reply = nullptr;
     reply->deleteLater();
-    if (_state != State::downloading)
+    if (_state == State::preparing)
     {
-        // The request failed before any answer: the dialog stays in its preparing state.
+        // The answer ended before a body was taken. A redirect that was not followed (from https down to
+        // http, too many hops, no target given) is the final answer and refused like any status but 200.
+        // Without any status the request itself failed: that stays silent, in the preparing state.
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() != 200)
+        {
+            _httpStatus = status.toInt();
+            _setState(State::refused);
+        }
         return;
     }
+    if (_state != State::downloading)
+        return;
     const bool complete = reply->error() == QNetworkReply::NoError && (_total == 0 || _received >= _total);
     if (!complete || !_file.flush())
     {

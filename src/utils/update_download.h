@@ -25,7 +25,8 @@ public:
         downloading, // pieces arrive
         finished,    // the whole installer is written and the file closed
         failed,      // the transfer broke off; the partial file stays until the next download
-        refused,     // the server answered with a status other than 200; nothing was written
+        refused,     // the final answer had a status other than 200 (also a redirect not followed); nothing
+                     // was written
         cancelled,
     };
     Q_ENUM(State)

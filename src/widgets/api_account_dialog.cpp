@@ -9,6 +9,7 @@
 #include "utils/fax_api_client_factory.h"
 #include "utils/log.h"
 #include "widgets/error_dialog.h"
+#include "widgets/labels.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/theme.h"
 
@@ -49,7 +50,7 @@ ApiAccountDialog::ApiAccountDialog(QWidget* parent, AppContext app, ApiAccountPt
     else
         titleText = u'"' + _account->name() + QStringLiteral("\" bearbeiten");
     setWindowTitle(titleText);
-    auto* title = new QLabel(titleText, card());
+    auto* title = plainLabel(titleText, card());
     title->setObjectName(QStringLiteral("apiAccountTitle"));
     Theme::useTitleFont(title);
     layout->addWidget(title);
@@ -62,14 +63,14 @@ ApiAccountDialog::ApiAccountDialog(QWidget* parent, AppContext app, ApiAccountPt
     formLayout->setSpacing(2);
     if (_isDefault)
     {
-        auto* intro = new QLabel(
+        auto* intro = plainLabel(
             QStringLiteral("Bitte geben Sie hier den Autorisierungs-Schlüssel Ihres Brevimo-Kontos ein:"), form);
         intro->setObjectName(QStringLiteral("apiAccountIntro"));
         intro->setWordWrap(true);
         formLayout->addWidget(intro);
         formLayout->addSpacing(12);
     }
-    auto* label = new QLabel(QStringLiteral("Autorisierungs-Schlüssel"), form);
+    auto* label = plainLabel(QStringLiteral("Autorisierungs-Schlüssel"), form);
     label->setProperty("role", QStringLiteral("fieldLabel"));
     formLayout->addWidget(label);
     _field = new QLineEdit(form);
@@ -81,7 +82,7 @@ ApiAccountDialog::ApiAccountDialog(QWidget* parent, AppContext app, ApiAccountPt
         _field->setText(_account->apiKey());
     label->setBuddy(_field);
     formLayout->addWidget(_field);
-    _fieldError = new QLabel(form);
+    _fieldError = plainLabel(QString(), form);
     _fieldError->setObjectName(QStringLiteral("apiKeyError"));
     _fieldError->setProperty("role", QStringLiteral("fieldError"));
     _fieldError->hide();

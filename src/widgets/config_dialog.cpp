@@ -6,6 +6,7 @@
 #include "utils/log.h"
 #include "widgets/api_account_dialog.h"
 #include "widgets/icons.h"
+#include "widgets/labels.h"
 #include "widgets/message_dialog.h"
 #include "widgets/theme.h"
 
@@ -27,7 +28,7 @@ ConfigDialog::ConfigDialog(QWidget* parent, AppContext app) : OverlayDialog(pare
 
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
-    auto* title = new QLabel(QStringLiteral("Brevimo-Konten"), card());
+    auto* title = plainLabel(QStringLiteral("Brevimo-Konten"), card());
     title->setObjectName(QStringLiteral("configTitle"));
     Theme::useTitleFont(title);
     header->addWidget(title);
@@ -101,13 +102,13 @@ QWidget* ConfigDialog::_buildAccountCard(const ApiAccountPtr& account)
     row->setContentsMargins(14, 8, 6, 8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(account->name(), entry);
+    auto* name = plainLabel(account->name(), entry);
     name->setObjectName(QStringLiteral("accountName"));
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
     texts->addWidget(name);
-    auto* key = new QLabel(entry);
+    auto* key = plainLabel(QString(), entry);
     key->setObjectName(QStringLiteral("accountKey"));
     if (account->apiKey().isEmpty() && !account->keyError())
     {
@@ -117,7 +118,7 @@ QWidget* ConfigDialog::_buildAccountCard(const ApiAccountPtr& account)
     else if (account->keyError())
     {
         key->setText(QStringLiteral("Schlüssel nicht lesbar"));
-        key->setToolTip(*account->keyError());
+        key->setToolTip(plainToolTip(*account->keyError()));
         key->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::errorColor().name()));
     }
     else

@@ -5,6 +5,7 @@
 #include "utils/exception.h"
 #include "utils/file_size.h"
 #include "widgets/error_dialog.h"
+#include "widgets/labels.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -15,12 +16,11 @@
 #include <QVBoxLayout>
 
 DownloadUpdateDialog::DownloadUpdateDialog(QWidget* parent, const VersionData& data, SystemActions system)
-    : QDialog(parent), _system(std::move(system)), _download(_system.temporaryFolder)
+    : OverlayDialog(parent, false, 0.55), _system(std::move(system)), _download(_system.temporaryFolder)
 {
     setObjectName(QStringLiteral("downloadUpdateDialog"));
     setWindowTitle(QStringLiteral("Update"));
-    setModal(true);
-    _heading = new QLabel(this);
+    _heading = plainLabel(QString(), this);
     _heading->setObjectName(QStringLiteral("downloadHeading"));
     QFont headingFont = _heading->font();
     headingFont.setBold(true);
@@ -28,9 +28,9 @@ DownloadUpdateDialog::DownloadUpdateDialog(QWidget* parent, const VersionData& d
     _bar = new QProgressBar(this);
     _bar->setObjectName(QStringLiteral("downloadProgress"));
     _bar->setTextVisible(false);
-    _percent = new QLabel(this);
+    _percent = plainLabel(QString(), this);
     _percent->setObjectName(QStringLiteral("downloadPercent"));
-    _sizes = new QLabel(this);
+    _sizes = plainLabel(QString(), this);
     _sizes->setObjectName(QStringLiteral("downloadSizes"));
     _sizes->setAlignment(Qt::AlignRight);
     Theme::useSmallFont(_sizes);
@@ -46,13 +46,12 @@ DownloadUpdateDialog::DownloadUpdateDialog(QWidget* parent, const VersionData& d
     buttons->addStretch(1);
     buttons->addWidget(_startButton);
     buttons->addWidget(_cancelButton);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(card());
+    layout->setContentsMargins(24, 20, 24, 12);
     layout->addWidget(_heading);
     layout->addLayout(barRow);
     layout->addWidget(_sizes);
     layout->addLayout(buttons);
-    if (parent)
-        setFixedWidth(qMax(360, parent->window()->width() * 55 / 100));
 
     connect(_startButton, &QPushButton::clicked, this, [this] { runDetached(_start()); });
     connect(_cancelButton, &QPushButton::clicked, this, &DownloadUpdateDialog::reject);
@@ -66,7 +65,7 @@ DownloadUpdateDialog::DownloadUpdateDialog(QWidget* parent, const VersionData& d
 void DownloadUpdateDialog::reject()
 {
     if (!_starting)
-        QDialog::reject();
+        OverlayDialog::reject();
 }
 
 void DownloadUpdateDialog::_refresh()

@@ -3,17 +3,17 @@
 #include "app/system_actions.h"
 #include "utils/update_download.h"
 #include "vezOre/models/version_data.h"
+#include "widgets/overlay_dialog.h"
 
 #include <QCoroTask>
-#include <QDialog>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 // Downloads the recommended version's installer with progress and starts it on request, ending the
-// program. A click beside it does not close it.
-class DownloadUpdateDialog : public QDialog
+// program. A click beside it does not close it; its content is 55 % of the program window's width wide.
+class DownloadUpdateDialog : public OverlayDialog
 {
     Q_OBJECT
 

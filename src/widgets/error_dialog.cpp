@@ -1,6 +1,7 @@
 #include "widgets/error_dialog.h"
 
 #include "app/async.h"
+#include "widgets/labels.h"
 #include "widgets/theme.h"
 
 #include <QDialogButtonBox>
@@ -17,7 +18,7 @@ ErrorDialog::ErrorDialog(QWidget* parent, const QString& message, const std::opt
     setObjectName(QStringLiteral("errorDialog"));
     setWindowTitle(QStringLiteral("Fehler"));
 
-    auto* title = new QLabel(QStringLiteral("Fehler"), card());
+    auto* title = plainLabel(QStringLiteral("Fehler"), card());
     title->setObjectName(QStringLiteral("errorTitle"));
     Theme::useTitleFont(title);
 
@@ -25,7 +26,7 @@ ErrorDialog::ErrorDialog(QWidget* parent, const QString& message, const std::opt
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    auto* messageLabel = new QLabel(message, content);
+    auto* messageLabel = plainLabel(message, content);
     messageLabel->setObjectName(QStringLiteral("errorMessage"));
     messageLabel->setWordWrap(true);
     messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -33,7 +34,7 @@ ErrorDialog::ErrorDialog(QWidget* parent, const QString& message, const std::opt
     if (details)
     {
         contentLayout->addSpacing(12);
-        auto* detailsLabel = new QLabel(*details, content);
+        auto* detailsLabel = plainLabel(*details, content);
         detailsLabel->setObjectName(QStringLiteral("errorDetails"));
         detailsLabel->setWordWrap(true);
         detailsLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -8,18 +8,20 @@
 #include "utils/fax_api_client_factory.h"
 #include "utils/support_text.h"
 #include "widgets/error_dialog.h"
+#include "widgets/labels.h"
 #include "widgets/loading_dialog.h"
 #include "widgets/message_dialog.h"
 #include "widgets/theme.h"
 #include "widgets/update_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,42 +41,58 @@ QDialogButtonBox* closeButton(QDialog* dialog)
     return buttons;
 }
 
-// The components the program contains and the licences they come with.
-const char* const licences =
-    "<h3>Qt 6</h3><p>Copyright (C) The Qt Company Ltd. Lizenz: GNU Lesser General Public License v3 (LGPL-3.0). "
-    "Die Qt-Bibliotheken sind dynamisch eingebunden und können ersetzt werden; Quelltext: qt.io.</p>"
-    "<h3>QCoro</h3><p>Copyright (C) Daniel Vrátil. Lizenz: MIT.</p>"
-    "<h3>JSON for Modern C++ (nlohmann/json)</h3><p>Copyright (C) Niels Lohmann. Lizenz: MIT.</p>"
-    "<h3>libsodium</h3><p>Copyright (C) Frank Denis. Lizenz: ISC.</p>"
-    "<h3>MIT License</h3><p>Permission is hereby granted, free of charge, to any person obtaining a copy of this "
-    "software and associated documentation files (the \"Software\"), to deal in the Software without restriction, "
-    "including without limitation the rights to use, copy, modify, merge, publish, distribute, sublicense, and/or "
-    "sell copies of the Software, and to permit persons to whom the Software is furnished to do so, subject to the "
-    "following conditions: The above copyright notice and this permission notice shall be included in all copies "
-    "or substantial portions of the Software. THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, "
-    "EXPRESS OR IMPLIED.</p>"
-    "<h3>ISC License</h3><p>Permission to use, copy, modify, and/or distribute this software for any purpose with "
-    "or without fee is hereby granted, provided that the above copyright notice and this permission notice appear "
-    "in all copies. THE SOFTWARE IS PROVIDED \"AS IS\" AND THE AUTHOR DISCLAIMS ALL WARRANTIES.</p>"
-    "<h3>GNU LGPL v3</h3><p>Der vollständige Text: https://www.gnu.org/licenses/lgpl-3.0.html</p>";
+// The components the program contains, each with the notice it comes with (full texts as resources).
+struct Component
+{
+    QString name;
+    QStringList notices;
+};
+
+QList<Component> components()
+{
+    const QString folder = QStringLiteral(":/assets/licenses/");
+    return {
+        {u"Qt " % QString::fromLatin1(qVersion()),
+         {folder % u"qt.txt", folder % u"LGPL-3.0.txt", folder % u"GPL-3.0.txt"}},
+        {QStringLiteral("QCoro"), {folder % u"qcoro.txt"}},
+        {QStringLiteral("nlohmann/json"), {folder % u"nlohmann-json.txt"}},
+        {QStringLiteral("libsodium"), {folder % u"libsodium.txt"}},
+    };
+}
+
+QString withoutTrailingSpace(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+QString noticeText(const Component& component)
+{
+    QStringList parts;
+    for (const QString& path : component.notices)
+    {
+        QFile file(path);
+        parts << (file.open(QIODevice::ReadOnly) ? withoutTrailingSpace(QString::fromUtf8(file.readAll())) : QString());
+    }
+    return parts.join(u"\n\n\n");
+}
 } // namespace
 
-InfoDialog::InfoDialog(QWidget* parent, AppContext app)
-    : QDialog(parent ? parent->window() : nullptr), _app(std::move(app))
+InfoDialog::InfoDialog(QWidget* parent, AppContext app) : OverlayDialog(parent, true), _app(std::move(app))
 {
     setObjectName(QStringLiteral("infoDialog"));
     setWindowTitle(QStringLiteral("Info"));
-    setModal(true);
 
-    auto* icon = new QLabel(this);
+    auto* icon = plainLabel(QString(), this);
     icon->setPixmap(QPixmap(QStringLiteral(":/assets/images/icon-brevimo.png"))
                         .scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    auto* product = new QLabel(QStringLiteral("Tessaro Brevimo"), this);
+    auto* product = plainLabel(QStringLiteral("Tessaro Brevimo"), this);
     Theme::useTitleFont(product);
-    auto* version = new QLabel(u"v" % BuildSettings::version(), this);
+    auto* version = plainLabel(u"v" % BuildSettings::version(), this);
     version->setObjectName(QStringLiteral("infoVersion"));
     const QString website = BuildSettings::websiteUrl();
-    auto* link = new QLabel(u"<a href=\"" % website.toHtmlEscaped() % u"\">" % website.toHtmlEscaped() % u"</a>", this);
+    auto* link = linkLabel(u"<a href=\"" % website.toHtmlEscaped() % u"\">" % website.toHtmlEscaped() % u"</a>", this);
     link->setObjectName(QStringLiteral("infoWebsite"));
     connect(link, &QLabel::linkActivated, this, [this, website] { _app.systemActions.openUrl(QUrl(website)); });
     auto* names = new QVBoxLayout;
@@ -88,7 +106,7 @@ InfoDialog::InfoDialog(QWidget* parent, AppContext app)
     top->addLayout(names, 1);
     top->addWidget(check, 0, Qt::AlignTop);
 
-    auto* contact = new QLabel(BuildSettings::contact(), this);
+    auto* contact = plainLabel(BuildSettings::contact(), this);
     contact->setObjectName(QStringLiteral("infoContact"));
     contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPushButton* support = button(this, QStringLiteral("Support-Informationen"), QStringLiteral("infoSupport"));
@@ -105,7 +123,8 @@ InfoDialog::InfoDialog(QWidget* parent, AppContext app)
     bottom->addWidget(contact, 1);
     bottom->addLayout(side);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(card());
+    layout->setContentsMargins(24, 20, 24, 12);
     layout->addLayout(top);
     layout->addSpacing(80);
     layout->addLayout(bottom);
@@ -159,7 +178,7 @@ const SystemInfo::Facts& InfoDialog::_facts()
 
 QCoro::Task<void> InfoDialog::_showSupport()
 {
-    auto* dialog = new QDialog(this);
+    auto* dialog = new OverlayDialog(this, true);
     dialog->setObjectName(QStringLiteral("supportDialog"));
     dialog->setWindowTitle(QStringLiteral("Support-Informationen"));
     QString endpoint;
@@ -179,11 +198,12 @@ QCoro::Task<void> InfoDialog::_showSupport()
     QPushButton* reset = button(dialog, QStringLiteral("Konfiguration zurücksetzen"), QStringLiteral("supportReset"));
     reset->setFlat(true);
     connect(reset, &QPushButton::clicked, this, [this, dialog] { runDetached(_confirmReset(dialog)); });
-    auto* layout = new QVBoxLayout(dialog);
+    text->setMinimumSize(520, 220);
+    auto* layout = new QVBoxLayout(dialog->card());
+    layout->setContentsMargins(24, 20, 24, 12);
     layout->addWidget(text);
     layout->addWidget(reset, 0, Qt::AlignRight);
     layout->addWidget(closeButton(dialog));
-    dialog->resize(520, 300);
     co_await awaitDialog(dialog);
 }
 
@@ -206,14 +226,35 @@ QCoro::Task<void> InfoDialog::_confirmReset(QDialog* support)
 
 QCoro::Task<void> InfoDialog::_showLicences()
 {
-    auto* dialog = new QDialog(this);
+    auto* dialog = new OverlayDialog(this, true, 0.9);
     dialog->setObjectName(QStringLiteral("licencesDialog"));
     dialog->setWindowTitle(QStringLiteral("Open-Source Lizenzen"));
-    auto* text = new QTextBrowser(dialog);
-    text->setHtml(QString::fromUtf8(licences));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(text);
+    auto* title = plainLabel(QStringLiteral("Open-Source Lizenzen"), dialog);
+    Theme::useTitleFont(title);
+    // The components at the left; the full notice of the chosen one at the right, as plain text.
+    auto* list = new QListWidget(dialog);
+    list->setObjectName(QStringLiteral("licenceComponents"));
+    auto* text = new QPlainTextEdit(dialog);
+    text->setObjectName(QStringLiteral("licenceText"));
+    text->setReadOnly(true);
+    const QList<Component> all = components();
+    for (const Component& component : all)
+        list->addItem(component.name);
+    list->setFixedWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 16);
+    connect(list, &QListWidget::currentRowChanged, text, [text, all](int row) {
+        text->setPlainText(row >= 0 && row < all.size() ? noticeText(all[row]) : QString());
+    });
+    list->setCurrentRow(0);
+    auto* pages = new QHBoxLayout;
+    pages->addWidget(list);
+    pages->addWidget(text, 1);
+    auto* layout = new QVBoxLayout(dialog->card());
+    layout->setContentsMargins(24, 20, 24, 12);
+    layout->addWidget(title);
+    layout->addSpacing(12);
+    layout->addLayout(pages, 1);
     layout->addWidget(closeButton(dialog));
-    dialog->resize(560, 460);
+    if (const QWidget* window = dialog->coveredWindow())
+        text->setFixedHeight(qMax(200, window->height() - 200));
     co_await awaitDialog(dialog);
 }

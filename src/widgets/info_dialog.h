@@ -2,16 +2,16 @@
 
 #include "app/app_context.h"
 #include "platform/system_info.h"
+#include "widgets/overlay_dialog.h"
 
 #include <QCoroTask>
-#include <QDialog>
 
 #include <optional>
 
 // The program's "about" dialog: product, version, web site and contact block; an update check on
 // demand, the support information with the reset of the configuration, and the licences of the
-// components the program contains.
-class InfoDialog : public QDialog
+// components the program contains. A click beside it closes it, as it does the support information.
+class InfoDialog : public OverlayDialog
 {
     Q_OBJECT
 

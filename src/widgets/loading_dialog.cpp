@@ -1,5 +1,6 @@
 #include "widgets/loading_dialog.h"
 
+#include "widgets/labels.h"
 #include "widgets/progress_spinner.h"
 
 #include <QCloseEvent>
@@ -14,7 +15,7 @@ LoadingDialog::LoadingDialog(QWidget* parent, const QString& text)
     // Without end, as nothing tells how long the operation takes.
     auto* progress = new ProgressSpinner(this);
     progress->setObjectName(QStringLiteral("loadingProgress"));
-    auto* label = new QLabel(text, this);
+    auto* label = plainLabel(text, this);
     label->setObjectName(QStringLiteral("loadingText"));
     label->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "widgets/message_dialog.h"
 
 #include "app/async.h"
+#include "widgets/labels.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ OverlayDialog* buildDialog(QWidget* context, const QString& name, const QString&
     auto* layout = new QVBoxLayout(dialog->card());
     layout->setContentsMargins(24, 24, 24, 12);
     layout->setSpacing(20);
-    auto* label = new QLabel(text, dialog->card());
+    auto* label = plainLabel(text, dialog->card());
     label->setObjectName(QStringLiteral("messageText"));
     label->setWordWrap(true);
     QWidget* window = dialog->coveredWindow();

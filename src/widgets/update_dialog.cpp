@@ -1,6 +1,7 @@
 #include "widgets/update_dialog.h"
 
 #include "app/async.h"
+#include "widgets/labels.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -10,10 +11,19 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel* boldLine(QWidget* parent, const QString& label, const QString& value, const QString& name)
+// A bold label followed by the value in normal weight; the value label carries `name`.
+QHBoxLayout* boldLine(QWidget* parent, const QString& label, const QString& value, const QString& name)
 {
-    auto* line = new QLabel(u"<b>" % label.toHtmlEscaped() % u"</b>" % value.toHtmlEscaped(), parent);
-    line->setObjectName(name);
+    auto* caption = plainLabel(label, parent);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    auto* shown = plainLabel(value, parent);
+    shown->setObjectName(name);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(0);
+    line->addWidget(caption);
+    line->addWidget(shown, 1);
     return line;
 }
 
@@ -36,37 +46,36 @@ QString linkified(const QString& text)
 } // namespace
 
 UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, SystemActions system)
-    : QDialog(parent), _data(data), _system(std::move(system))
+    : OverlayDialog(parent, false, 0.9), _data(data), _system(std::move(system))
 {
     setObjectName(QStringLiteral("updateDialog"));
-    setModal(true);
     const UpdateVerdict verdict = UpdateVerdict::of(data);
     setWindowTitle(verdict.title);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(verdict.title, this);
+    auto* layout = new QVBoxLayout(card());
+    layout->setContentsMargins(24, 20, 24, 12);
+    auto* title = plainLabel(verdict.title, this);
     title->setObjectName(QStringLiteral("updateTitle"));
     Theme::useTitleFont(title);
     layout->addWidget(title);
-    auto* message = new QLabel(verdict.message, this);
+    auto* message = plainLabel(verdict.message, this);
     message->setObjectName(QStringLiteral("updateMessage"));
     message->setWordWrap(true);
     layout->addWidget(message);
     if (data.updateAvailable())
     {
         layout->addSpacing(8);
-        layout->addWidget(boldLine(this, QStringLiteral("Installierte Version: "), data.installedVersion,
+        layout->addLayout(boldLine(this, QStringLiteral("Installierte Version: "), data.installedVersion,
                                    QStringLiteral("updateInstalled")));
-        layout->addWidget(boldLine(this, QStringLiteral("Verfügbare Version: "), data.recommendedVersion,
+        layout->addLayout(boldLine(this, QStringLiteral("Verfügbare Version: "), data.recommendedVersion,
                                    QStringLiteral("updateRecommended")));
         if (data.recommendedVersionInfoLink && !data.recommendedVersionInfoLink->isEmpty())
         {
             layout->addSpacing(8);
             const QString link = *data.recommendedVersionInfoLink;
-            auto* info = new QLabel(u"<b>Weitere Informationen: </b>" % linkified(link), this);
+            auto* info = linkLabel(u"<b>Weitere Informationen: </b>" % linkified(link), this);
             info->setObjectName(QStringLiteral("updateInfoLink"));
             info->setWordWrap(true);
-            info->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
             // Every link in the line leads to the info address itself.
             connect(info, &QLabel::linkActivated, this, [this, link] { _system.openUrl(QUrl(link)); });
             layout->addWidget(info);
@@ -98,8 +107,6 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, SystemActio
         buttons->addWidget(quit);
     }
     layout->addLayout(buttons);
-    if (parent)
-        setFixedWidth(parent->window()->width() * 9 / 10);
 }
 
 QCoro::Task<bool> UpdateDialog::showAsync(QWidget* parent, VersionData data, SystemActions system)

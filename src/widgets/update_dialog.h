@@ -2,14 +2,15 @@
 
 #include "utils/update_verdict.h"
 #include "widgets/download_update_dialog.h"
+#include "widgets/overlay_dialog.h"
 
 #include <QCoroTask>
-#include <QDialog>
 
 // Tells the user what the version check found and offers "Jetzt aktualisieren" (the download dialog on
 // top of this one), "Ohne Update fortfahren" (closes with false) and "Beenden" (ends the program with 0).
-// A click beside it does not close it.
-class UpdateDialog : public QDialog
+// A click beside it does not close it; its content is 90 % of the program window's width wide, also
+// when it is opened from another dialog.
+class UpdateDialog : public OverlayDialog
 {
     Q_OBJECT
 

@@ -138,6 +138,48 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(QFileInfo(cancelled.targetPath()).size(), kept);
     }
+
+    // A redirect is followed; one that is not (a loop past the hop limit, no target) is the final answer
+    // and refused with its status, instead of leaving the download waiting for a body.
+    void redirects_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("withTarget");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("state");
+        QTest::newRow("one hop") << 302 << true << 1 << int(State::finished);
+        QTest::newRow("endless loop") << 302 << true << 0 << int(State::refused);
+        QTest::newRow("no target") << 301 << false << 1 << int(State::refused);
+    }
+    void redirects()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, withTarget);
+        QFETCH(int, times);
+        QFETCH(int, state);
+        VezOreSimulator simulator;
+        QVERIFY(simulator.listen());
+        VezOreSimulator::Fault redirect;
+        redirect.status = status;
+        redirect.times = times;
+        if (withTarget)
+            redirect.headers = {{"Location", simulator.installerUrl().toEncoded()}};
+        simulator.injectFault("GET", simulator.installerUrl().path(), redirect);
+        QTemporaryDir temporary;
+        UpdateDownload download(temporary.path());
+        download.start(simulator.installerUrl(), u"3.1.0"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(download.state() != State::preparing && download.state() != State::downloading, 10000);
+        QCOMPARE(int(download.state()), state);
+        if (state == int(State::refused))
+        {
+            QCOMPARE(download.httpStatus(), status);
+            QVERIFY(!QFile::exists(download.targetPath()));
+        }
+        else
+        {
+            QCOMPARE(fileContent(download.targetPath()), simulator.installerBytes());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpdateDownload)

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QTcpServer>
@@ -217,11 +218,32 @@ private Q_SLOTS:
         save(QString::fromLatin1(QTest::currentDataTag()));
     }
 
+    void download()
+    {
+        TestSupport::awaitTask(_ui.config->load());
+        showScreen(new SplashScreen(context(), [] {}));
+        open(UpdateDialog::showAsync(_window.get(), version(u"deprecated"_s), _ui.systemActions()));
+        QTest::mouseClick(top()->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
+        QTest::qWait(30);
+        save(u"15b-download-preparing"_s);
+    }
+
     void info()
     {
         showScreen(new MainScreen(context()));
         open(InfoDialog::showAsync(_window.get(), context()));
         save(u"16-info"_s);
+    }
+
+    void licences()
+    {
+        showScreen(new MainScreen(context()));
+        open(InfoDialog::showAsync(_window.get(), context()));
+        QTest::mouseClick(top()->findChild<QPushButton*>(u"infoLicences"_s), Qt::LeftButton);
+        QTest::qWait(30);
+        save(u"17-licences"_s);
+        top()->findChild<QListWidget*>(u"licenceComponents"_s)->setCurrentRow(1);
+        save(u"18-licence-mit"_s);
     }
 };
 

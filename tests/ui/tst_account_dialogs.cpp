@@ -1,3 +1,11 @@
+#include "app/app_context.h"
+#include "app/async.h"
+#include "app/overview_values.h"
+#include "label_formats.h"
+#include "platform/legacy_key_source.h"
+#include "platform/sodium_secret_protection.h"
+#include "providers/config.h"
+#include "providers/input_file_provider.h"
 #include "task_helpers.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
@@ -329,6 +337,33 @@ private Q_SLOTS:
                     : QStringList{u"Kanzlei Berger="_s + validKey, u"Zweitkonto="_s + otherValidKey};
         QTRY_COMPARE(_ui.storedAccounts(), remaining);
         QTRY_COMPARE(dialog->findChildren<QLabel*>(u"accountName"_s).size(), remaining.size());
+    }
+
+    // An account name is the user's own text: markup in it is shown as it was typed, in the list, in the
+    // question before removing and in the key dialog's title.
+    void namesAsTyped()
+    {
+        const QString name = u"<b>Kanzlei</b> & <i>Partner</i>"_s;
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(name, validKey)));
+        QDialog* dialog = openConfigDialog();
+        auto* shown = dialog->findChild<QLabel*>(u"accountName"_s);
+        QCOMPARE(shown->text(), name);
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(dialog), QStringList());
+
+        QTest::mouseClick(dialog->findChild<QToolButton*>(u"removeAccountButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+        auto* question = TestSupport::topmost(u"confirmationDialog"_s)->findChild<QLabel*>(u"messageText"_s);
+        QCOMPARE(question->text(), u"Möchten Sie das Brevimo-Konto \""_s % name % u"\" wirklich entfernen?"_s);
+        QCOMPARE(question->textFormat(), Qt::PlainText);
+        TestSupport::topmost(u"confirmationDialog"_s)->reject();
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        dialog->reject();
+        QTRY_VERIFY(closed());
+
+        QDialog* keyDialog = openKeyDialog(_ui.config->apiAccounts().first(), false);
+        QCOMPARE(keyDialog->findChild<QLabel*>(u"apiAccountTitle"_s)->text(), u'"' % name % u"\" bearbeiten"_s);
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(keyDialog), QStringList());
     }
 };
 

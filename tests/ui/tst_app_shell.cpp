@@ -5,6 +5,9 @@
 #include "app/splash_screen.h"
 #include "app/window_setup.h"
 #include "fake_legacy_key_source.h"
+#include "label_formats.h"
+#include "platform/sodium_secret_protection.h"
+#include "platform/system_info.h"
 #include "platform/window_stacking.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
@@ -310,6 +313,44 @@ private Q_SLOTS:
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QVERIFY(_app->context().config->apiAccounts().isEmpty());
         QVERIFY(_ui.exitCodes.isEmpty());
+    }
+
+    // No label of the screens and of the dialogs they open guesses whether its text is markup; an
+    // account name with markup is shown as it was typed.
+    void labelsDoNotGuessMarkup_data()
+    {
+        QTest::addColumn<bool>("withAccount");
+        QTest::newRow("main screen") << true;
+        QTest::newRow("missing configuration") << false;
+    }
+    void labelsDoNotGuessMarkup()
+    {
+        QFETCH(bool, withAccount);
+        const QString name = u"<b>Kanzlei</b> <br>Berger"_s;
+        if (withAccount)
+            _ui.storeAccounts({ApiAccount::create(name, validKey)});
+        start();
+        QVERIFY(qobject_cast<SplashScreen*>(screen()));
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(_window.get()), QStringList());
+        if (withAccount)
+            QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        else
+            QTRY_VERIFY(qobject_cast<MissingConfigScreen*>(screen()));
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(_window.get()), QStringList());
+        click(screen(), u"infoButton"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"infoDialog"_s));
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(TestSupport::topmost(u"infoDialog"_s)), QStringList());
+        TestSupport::closeDialogs();
+        click(screen(), u"configButton"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"configDialog"_s));
+        QDialog* accounts = TestSupport::topmost(u"configDialog"_s);
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(accounts), QStringList());
+        if (withAccount)
+        {
+            auto* shown = accounts->findChild<QLabel*>(u"accountName"_s);
+            QCOMPARE(shown->text(), name);
+            QCOMPARE(shown->textFormat(), Qt::PlainText);
+        }
     }
 
     void namedRoutes()

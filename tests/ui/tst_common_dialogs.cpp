@@ -1,6 +1,9 @@
+#include "app/async.h"
+#include "label_formats.h"
 #include "ui_fixture.h"
 #include "widgets/error_dialog.h"
 #include "widgets/loading_dialog.h"
+#include "widgets/message_dialog.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -101,6 +104,49 @@ private Q_SLOTS:
         {
         }
         QVERIFY(!dialog || !dialog->isVisible());
+    }
+
+    // A service answer, a name or a path with markup in it is shown exactly as it reads.
+    void outsideTextStaysPlain_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("error details") << u"errorDialog"_s << u"errorDetails"_s
+                                       << u"VezOreException: VezORE Error 500: <html><body><h1>Internal Server "
+                                          u"Error</h1></body></html>"_s;
+        QTest::newRow("error message") << u"errorDialog"_s << u"errorMessage"_s
+                                       << u"Fehler beim einlesen des Druckauftrags.\n<b>C:\\Spool\\x.pdf</b>"_s;
+        QTest::newRow("question") << u"confirmationDialog"_s << u"messageText"_s
+                                  << u"Möchten Sie das Brevimo-Konto \"<i>Kanzlei</i>\" wirklich entfernen?"_s;
+        QTest::newRow("loading") << u"loadingDialog"_s << u"loadingText"_s << u"Lade <u>Dokument</u>"_s;
+    }
+    void outsideTextStaysPlain()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        std::optional<LoadingDialogGuard> loading;
+        if (dialog == u"errorDialog")
+            openErrorDialog(label == u"errorMessage" ? text : u"Fehler"_s,
+                            label == u"errorDetails" ? std::optional(text) : std::nullopt);
+        else if (dialog == u"confirmationDialog")
+            _ui.run([](QWidget* window, QString question) -> QCoro::Task<void> {
+                co_await showConfirmationDialog(window, question, u"Abbrechen"_s, u"Bestätigen"_s);
+            }(&_ui.window, text));
+        else
+            loading.emplace(showLoadingDialog(&_ui.window, text));
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        QWidget* shown = QApplication::activeModalWidget();
+        QCOMPARE(shown->objectName(), dialog);
+        auto* line = shown->findChild<QLabel*>(label);
+        QCOMPARE(line->text(), text);
+        QCOMPARE(line->textFormat(), Qt::PlainText);
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(shown), QStringList());
+        if (loading)
+            return;
+        qobject_cast<QDialog*>(shown)->reject();
+        QVERIFY(_ui.waitUntilAllEnded());
     }
 };
 

@@ -1,3 +1,9 @@
+#include "app/async.h"
+#include "label_formats.h"
+#include "platform/legacy_key_source.h"
+#include "platform/sodium_secret_protection.h"
+#include "providers/config.h"
+#include "providers/input_file_provider.h"
 #include "task_helpers.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
@@ -7,11 +13,21 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The width of a dialog's card, -1 for a dialog without one.
+int cardWidth(const QWidget* dialog)
+{
+    const auto* card = dialog ? dialog->findChild<QWidget*>(u"overlayCard"_s) : nullptr;
+    return card ? card->width() : -1;
+}
+} // namespace
 
 class TestInfoDialog : public QObject
 {
@@ -154,6 +170,86 @@ private Q_SLOTS:
             QTRY_COMPARE(QApplication::activeModalWidget(), support);
             QCOMPARE(_ui.config->apiAccounts().size(), 1);
         }
+    }
+
+    // The info dialog and the support information close by a click beside them, one at a time.
+    void closedByAClickBeside()
+    {
+        InfoDialog* dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(dialog), QStringList());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoSupport"_s), Qt::LeftButton);
+        QTRY_VERIFY(TestSupport::topmost(u"supportDialog"_s));
+        QDialog* support = TestSupport::topmost(u"supportDialog"_s);
+        QTest::mouseClick(support, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QVERIFY(_ui.running() > 0);
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(_ui.running(), 0);
+        QCOMPARE(_ui.config->apiAccounts().size(), 1);
+    }
+
+    // Opened from the info dialog, the update dialog and the download dialog still measure themselves
+    // against the program's window: 90 % and 55 % of its width.
+    void updateDialogsTakeTheWindowsWidth()
+    {
+        _ui.simulator.setVersionVerdict(u"active"_s, u"3.1.0"_s);
+        InfoDialog* dialog = open();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoCheckUpdates"_s), Qt::LeftButton);
+        QTRY_VERIFY(TestSupport::topmost(u"updateDialog"_s));
+        QWidget* update = TestSupport::topmost(u"updateDialog"_s);
+        QCOMPARE(cardWidth(update), qRound(_ui.window.width() * 0.9));
+        QTest::mouseClick(update->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
+        QTRY_VERIFY(TestSupport::topmost(u"downloadUpdateDialog"_s));
+        QCOMPARE(cardWidth(TestSupport::topmost(u"downloadUpdateDialog"_s)), qRound(_ui.window.width() * 0.55));
+        // Neither is closed by a click beside it.
+        QTest::mouseClick(TestSupport::topmost(u"downloadUpdateDialog"_s), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::qWait(50);
+        QVERIFY(TestSupport::topmost(u"downloadUpdateDialog"_s));
+    }
+
+    // Every component's full notice, down to its last sentence, under its own copyright line.
+    void licences_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("component");
+        QTest::addColumn<QStringList>("sentences");
+        QTest::newRow("Qt") << 0 << u"Qt "_s + QString::fromLatin1(qVersion())
+                            << QStringList{
+                                   u"Copyright (C) The Qt Company Ltd. and other contributors."_s,
+                                   u"Einzelheiten nennen die Abschnitte 15 und 16 der GNU General Public "
+                                   u"License, Version 3."_s,
+                                   u"permanent authorization for you to choose that version for the Library."_s,
+                                   u"But first, please read <https://www.gnu.org/licenses/why-not-lgpl.html>."_s};
+        const QString mitEnd =
+            u"OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE."_s;
+        QTest::newRow("QCoro") << 1 << u"QCoro"_s << QStringList{u"Copyright (c) 2021 Daniel Vrátil"_s, mitEnd};
+        QTest::newRow("nlohmann/json") << 2 << u"nlohmann/json"_s
+                                       << QStringList{u"Copyright (c) 2013-2022 Niels Lohmann"_s, mitEnd};
+        QTest::newRow("libsodium") << 3 << u"libsodium"_s
+                                   << QStringList{u"Copyright (c) 2013-2023 Frank Denis"_s,
+                                                  u"OR IN CONNECTION WITH THE USE OR PERFORMANCE OF THIS SOFTWARE."_s};
+    }
+    void licences()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, component);
+        QFETCH(QStringList, sentences);
+        InfoDialog* dialog = open();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoLicences"_s), Qt::LeftButton);
+        QTRY_VERIFY(TestSupport::topmost(u"licencesDialog"_s));
+        QDialog* licences = TestSupport::topmost(u"licencesDialog"_s);
+        auto* list = licences->findChild<QListWidget*>(u"licenceComponents"_s);
+        QCOMPARE(list->count(), 4);
+        list->setCurrentRow(row);
+        QCOMPARE(list->currentItem()->text(), component);
+        // The texts keep their line breaks; a sentence may run over several lines.
+        const QString page = licences->findChild<QPlainTextEdit*>(u"licenceText"_s)->toPlainText().simplified();
+        for (const QString& sentence : sentences)
+            QVERIFY2(page.contains(sentence), qPrintable(sentence));
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(licences), QStringList());
+        QTest::mouseClick(licences, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
     }
 };
 

@@ -1,3 +1,6 @@
+#include "app/async.h"
+#include "label_formats.h"
+#include "platform/installer_verifier.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "widgets/update_dialog.h"
@@ -200,6 +203,44 @@ private Q_SLOTS:
         QTest::mouseClick(download->findChild<QPushButton*>(u"downloadCancel"_s), Qt::LeftButton);
         QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
         QVERIFY(_ui.startedInstallers.isEmpty());
+    }
+
+    // A redirect that is not followed (here an endless one) is the final answer: the download dialog
+    // closes and names its status instead of waiting in "Herunterladen wird vorbereitet".
+    void unfollowedRedirectShowsItsStatus()
+    {
+        VezOreSimulator::Fault loop;
+        loop.status = 302;
+        loop.headers = {{"Location", _ui.simulator.installerUrl().toEncoded()}};
+        loop.times = 0;
+        _ui.simulator.injectFault("GET", _ui.simulator.installerUrl().path(), loop);
+        UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(TestSupport::topmost(u"errorDialog"_s), 10000);
+        QWidget* error = TestSupport::topmost(u"errorDialog"_s);
+        QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(),
+                 u"Der Download konnte nicht gestartet werden."_s);
+        QCOMPARE(error->findChild<QLabel*>(u"errorDetails"_s)->text(), u"HTTP Statuscode: 302"_s);
+        QTest::mouseClick(error->findChild<QPushButton*>(u"errorOk"_s), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+    }
+
+    // The version texts and the info link come from the service: shown as they read, the link line
+    // being the one text with markup of the program's own.
+    void serviceTextsStayPlain()
+    {
+        const QString recommended = u"<b>3.1.0</b>"_s;
+        UpdateDialog* dialog = open(data(u"active"_s, recommended, u"<i>Neu:</i> https://www.brevimo.de/neu"_s));
+        auto* version = dialog->findChild<QLabel*>(u"updateRecommended"_s);
+        QCOMPARE(version->text(), recommended);
+        QCOMPARE(version->textFormat(), Qt::PlainText);
+        auto* info = dialog->findChild<QLabel*>(u"updateInfoLink"_s);
+        QCOMPARE(info->textFormat(), Qt::RichText);
+        QVERIFY2(info->text().contains(u"&lt;i&gt;Neu:&lt;/i&gt;"_s), qPrintable(info->text()));
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(dialog), QStringList());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(QApplication::activeModalWidget()), QStringList());
     }
 };
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// Every label of the program says how its text is read; none leaves it to Qt's guess, which would take a
+// service answer such as "<html>…" or an account name with "<b>" for markup.
+
+// A label that shows its text exactly as given: service answers, names, paths, titles, the program's own
+// texts. Texts set on it later are shown the same way.
+QLabel* plainLabel(const QString& text, QWidget* parent);
+
+// A label holding the program's own markup with links. Any outside text in `html` must already be
+// escaped (QString::toHtmlEscaped). Links are reported through QLabel::linkActivated, never opened by the
+// label itself.
+QLabel* linkLabel(const QString& html, QWidget* parent);
+
+// A tooltip text that shows `text` literally, line breaks included (a tooltip, too, guesses markup).
+QString plainToolTip(const QString& text);
