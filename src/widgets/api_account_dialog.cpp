@@ -4,7 +4,7 @@
 #include "app/overview_values.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
-#include "utils/api_key_rules.h"
+#include "rules/api_key_rules.h"
 #include "utils/exception.h"
 #include "utils/fax_api_client_factory.h"
 #include "utils/log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/update_verdict.h"
+#include "rules/update_verdict.h"
 #include "widgets/download_update_dialog.h"
 #include "widgets/overlay_dialog.h"
 

@@ -1,13 +1,18 @@
 #include "fake_legacy_key_source.h"
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
+#include "providers/result_code_provider.h"
+#include "rules/account_failure_text.h"
+#include "rules/api_key_rules.h"
+#include "rules/job_status_label.h"
+#include "rules/recipient_result.h"
+#include "rules/recipient_rules.h"
+#include "rules/send_window.h"
+#include "rules/update_verdict.h"
 #include "task_helpers.h"
-#include "utils/account_failure_text.h"
-#include "utils/api_key_rules.h"
-#include "utils/job_status_label.h"
-#include "utils/recipient_rules.h"
-#include "utils/update_verdict.h"
+#include "utils/clock.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +25,38 @@ FaxJobRecipient recipient(const QString& number)
     result.faxNumber = number;
     return result;
 }
+
+using Status = std::optional<FaxJobStatus>;
+using Code = std::optional<qint64>;
+using Colour = StatusColour;
+using Symbol = RecipientResult::Symbol;
+
+// Messages for three codes: one starting with a capital, one with a capital umlaut, and one entry
+// without a German text.
+class ResultCodes
+{
+public:
+    ResultCodes()
+    {
+        QFile file(_dir.filePath(u"codes.json"_s));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(R"({"100": {"messageGerman": "Der Anschluss des Empfängers ist besetzt"},
+                           "107": {"messageGerman": "Übertragung abgebrochen"},
+                           "999": {"messageEnglish": "English only"}})");
+        file.close();
+        TestSupport::awaitTask(provider.load(file.fileName()));
+    }
+
+    ResultCodeProvider provider;
+
+private:
+    QTemporaryDir _dir;
+};
+
+QDateTime local(int year, int month, int day, int hour, int minute)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute));
+}
 } // namespace
 
 class TestRules : public QObject
@@ -27,6 +64,12 @@ class TestRules : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Local dates of the send window: a zone with summer time, whatever the machine's zone is.
+        qputenv("TZ", "Europe/Berlin");
+    }
+
     void numberEntry_data()
     {
         QTest::addColumn<QString>("text");
@@ -126,6 +169,143 @@ private Q_SLOTS:
         const JobStatusLabel result = JobStatusLabel::of(status);
         QCOMPARE(result.text, label);
         QCOMPARE(int(result.colour), colour);
+    }
+
+    void statusRows_data()
+    {
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<Code>("errorCode");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Colour>("colour");
+        const QString status = u"Status:"_s;
+        const QString error = u"Fehler:"_s;
+        QTest::newRow("scheduling") << Status(FaxJobStatus::scheduling) << Code() << status << u"wird eingeplant"_s
+                                    << Colour::normal;
+        QTest::newRow("scheduled") << Status(FaxJobStatus::scheduled) << Code() << status << u"eingeplant"_s
+                                   << Colour::normal;
+        QTest::newRow("processing") << Status(FaxJobStatus::processing) << Code() << status << u"im Versand"_s
+                                    << Colour::blue;
+        QTest::newRow("halted") << Status(FaxJobStatus::halted) << Code() << status << u"angehalten"_s << Colour::red;
+        QTest::newRow("locked") << Status(FaxJobStatus::locked) << Code() << status << u"gesperrt"_s << Colour::red;
+        QTest::newRow("finished, a code is no error")
+            << Status(FaxJobStatus::finished) << Code(100) << status << u"abgeschlossen"_s << Colour::green;
+        QTest::newRow("canceled") << Status(FaxJobStatus::canceled) << Code() << status << u"abgebrochen"_s
+                                  << Colour::red;
+        QTest::newRow("error with a message") << Status(FaxJobStatus::error) << Code(100) << error
+                                              << u"der Anschluss des Empfängers ist besetzt"_s << Colour::red;
+        QTest::newRow("error, message starting with an umlaut")
+            << Status(FaxJobStatus::error) << Code(107) << error << u"übertragung abgebrochen"_s << Colour::red;
+        QTest::newRow("error, entry without German text")
+            << Status(FaxJobStatus::error) << Code(999) << error << u"fehler!"_s << Colour::red;
+        QTest::newRow("error without code")
+            << Status(FaxJobStatus::error) << Code() << error << u"fehler!"_s << Colour::red;
+        QTest::newRow("no status, with a message")
+            << Status() << Code(100) << error << u"der Anschluss des Empfängers ist besetzt"_s << Colour::red;
+        QTest::newRow("no status, no code") << Status() << Code() << error << u"fehler!"_s << Colour::red;
+    }
+    void statusRows()
+    {
+        QFETCH(Status, status);
+        QFETCH(Code, errorCode);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        QFETCH(Colour, colour);
+        const ResultCodes codes;
+        FaxJob job;
+        job.status = status;
+        job.errorCode = errorCode;
+        const JobStatusRow row = JobStatusRow::of(job, codes.provider);
+        QCOMPARE(row.label, label);
+        QCOMPARE(row.text, text);
+        QCOMPARE(row.colour, colour);
+    }
+
+    void recipientResults_data()
+    {
+        QTest::addColumn<std::optional<QString>>("resultText");
+        QTest::addColumn<Code>("resultCode");
+        QTest::addColumn<Status>("jobStatus");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Colour>("colour");
+        QTest::addColumn<Symbol>("symbol");
+        using Text = std::optional<QString>;
+        const Text busy = u"LINE BUSY"_s;
+        QTest::newRow("OK, whatever the code") << Text(u"OK"_s) << Code(100) << Status(FaxJobStatus::finished)
+                                               << u"OK"_s << Colour::green << Symbol::checkMark;
+        QTest::newRow("OK on a canceled job") << Text(u"OK"_s) << Code(0) << Status(FaxJobStatus::canceled) << u"OK"_s
+                                              << Colour::green << Symbol::checkMark;
+        QTest::newRow("no result, job canceled") << Text() << Code() << Status(FaxJobStatus::canceled)
+                                                 << u"abgebrochen"_s << Colour::red << Symbol::failedMessage;
+        QTest::newRow("no result, job halted") << Text() << Code() << Status(FaxJobStatus::halted) << u"angehalten"_s
+                                               << Colour::red << Symbol::failedMessage;
+        QTest::newRow("no result, job sending") << Text() << Code() << Status(FaxJobStatus::processing)
+                                                << u"wird eingeplant"_s << Colour::normal << Symbol::clock;
+        QTest::newRow("no result, job without status")
+            << Text() << Code() << Status() << u"wird eingeplant"_s << Colour::normal << Symbol::clock;
+        QTest::newRow("failed, code with a message, not lower-cased")
+            << busy << Code(100) << Status(FaxJobStatus::halted) << u"Der Anschluss des Empfängers ist besetzt"_s
+            << Colour::red << Symbol::failedMessage;
+        QTest::newRow("failed, code not listed") << busy << Code(4711) << Status(FaxJobStatus::finished)
+                                                 << u"LINE BUSY"_s << Colour::red << Symbol::failedMessage;
+        QTest::newRow("failed, entry without German text") << busy << Code(999) << Status(FaxJobStatus::finished)
+                                                           << u"LINE BUSY"_s << Colour::red << Symbol::failedMessage;
+        QTest::newRow("failed, no code") << busy << Code() << Status(FaxJobStatus::error) << u"LINE BUSY"_s
+                                         << Colour::red << Symbol::failedMessage;
+        QTest::newRow("lower-case ok is a failure") << Text(u"ok"_s) << Code() << Status(FaxJobStatus::finished)
+                                                    << u"ok"_s << Colour::red << Symbol::failedMessage;
+        QTest::newRow("empty result text")
+            << Text(u""_s) << Code() << Status(FaxJobStatus::finished) << u""_s << Colour::red << Symbol::failedMessage;
+    }
+    void recipientResults()
+    {
+        QFETCH(std::optional<QString>, resultText);
+        QFETCH(Code, resultCode);
+        QFETCH(Status, jobStatus);
+        QFETCH(QString, text);
+        QFETCH(Colour, colour);
+        QFETCH(Symbol, symbol);
+        const ResultCodes codes;
+        FaxJobRecipient recipient;
+        recipient.faxNumber = u"0301234567"_s;
+        recipient.resultText = resultText;
+        recipient.resultCode = resultCode;
+        const RecipientResult result = RecipientResult::of(recipient, jobStatus, codes.provider);
+        QCOMPARE(result.text, text);
+        QCOMPARE(result.colour, colour);
+        QCOMPARE(result.symbol, symbol);
+    }
+
+    // The window is judged in local time; a fixed zone with a change to summer time makes the 14 days of
+    // seconds observable.
+    void sendWindow_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<bool>("accepted");
+        const QDateTime now = local(2025, 6, 10, 14, 30);
+        QTest::newRow("now") << now << now << true;
+        QTest::newRow("earlier today") << now << local(2025, 6, 10, 0, 0) << true;
+        QTest::newRow("yesterday's last minute") << now << local(2025, 6, 9, 23, 59) << false;
+        QTest::newRow("last day, last minute") << now << local(2025, 6, 24, 23, 59) << true;
+        QTest::newRow("day after the last") << now << local(2025, 6, 25, 0, 0) << false;
+        QTest::newRow("given in UTC, local date is the last day")
+            << now << QDateTime(QDate(2025, 6, 24), QTime(21, 59), Qt::UTC) << true;
+        QTest::newRow("given in UTC, local date is the day after")
+            << now << QDateTime(QDate(2025, 6, 24), QTime(22, 0), Qt::UTC) << false;
+        // Over the change to summer time, 1,209,600 seconds after 23:30 is 00:30 fifteen days on.
+        QTest::newRow("over the change to summer time")
+            << local(2025, 3, 20, 23, 30) << local(2025, 4, 4, 8, 0) << true;
+        QTest::newRow("invalid time") << now << QDateTime() << false;
+    }
+    void sendWindow()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, time);
+        QFETCH(bool, accepted);
+        const SendWindow window{FixedClock(now)};
+        QCOMPARE(window.firstDate(), now.date());
+        QCOMPARE(window.contains(time), accepted);
     }
 
     void updateVerdicts_data()

@@ -64,11 +64,20 @@ public:
         process.closeWriteChannel();
         loop.exec();
         Run run;
-        run.exitCode = process.state() == QProcess::NotRunning ? process.exitCode() : -2;
+        const bool ended = process.state() == QProcess::NotRunning;
+        const bool crashed = ended && (process.exitStatus() == QProcess::CrashExit || process.exitCode() == 139);
+        run.exitCode = ended && !crashed ? process.exitCode() : -2;
         run.out = QString::fromUtf8(process.readAllStandardOutput());
         run.err = QString::fromUtf8(process.readAllStandardError());
         everything << run.out << run.err;
         process.kill();
+        // A crash or a hang fails the test, whatever the caller checks afterwards (also when the output
+        // was complete before the crash).
+        const QString call = u"brevimo-cli "_s % arguments.join(u' ');
+        if (crashed)
+            QTest::qFail(qPrintable(call % u" crashed; standard error: "_s % run.err), __FILE__, __LINE__);
+        else if (!ended)
+            QTest::qFail(qPrintable(call % u" did not end within 60 s"_s), __FILE__, __LINE__);
         return run;
     }
 
@@ -98,6 +107,15 @@ public:
         return all.contains(keyNord) || all.contains(keySued);
     }
 };
+
+VezOreSim::SimAddress address(const QString& name, const QString& firstName, const QString& faxNumber)
+{
+    VezOreSim::SimAddress entry;
+    entry.name = name;
+    entry.firstName = firstName;
+    entry.faxNumber = faxNumber;
+    return entry;
+}
 
 QStringList lines(const QString& text)
 {
@@ -183,7 +201,7 @@ private Q_SLOTS:
         }
         const Run run = fixture.cli({u"jobs"_s});
         QCOMPARE(run.exitCode, 3);
-        QCOMPARE(run.err.trimmed(), message);
+        QCOMPARE(run.err, message % u'\n');
         QVERIFY(!fixture.keysShown());
     }
 
@@ -233,14 +251,18 @@ private Q_SLOTS:
         QTest::newRow("bad number") << QStringList{u"--to"_s, u"030-1234567"_s}
                                     << u"Die Faxnummer enthält Buchstaben: 030-1234567"_s;
         QTest::newRow("no recipient") << QStringList{} << u"Bitte fügen Sie mindestens einen Empfänger hinzu."_s;
-        QTest::newRow("15 days ahead")
-            << QStringList{u"--to"_s, u"0301234561"_s, u"--at"_s,
-                           QDateTime::currentDateTime().addDays(15).toString(u"dd.MM.yyyy HH:mm"_s)}
-            << u"Der Sendezeitpunkt muss zwischen jetzt und 14 Tagen in der Zukunft liegen."_s;
+        const QDate today = QDate::currentDate();
+        const QDate lastDay = QDateTime::currentDateTime().addSecs(14 * 24 * 3600).date();
+        const QString outside = u"Der Sendezeitpunkt muss zwischen dem "_s % today.toString(u"dd.MM.yyyy"_s) %
+                                u" und dem "_s % lastDay.toString(u"dd.MM.yyyy"_s) % u" liegen."_s;
+        QTest::newRow("day after the last")
+            << QStringList{u"--to"_s, u"0301234561"_s, u"--at"_s, lastDay.addDays(1).toString(u"dd.MM.yyyy 00:00"_s)}
+            << outside;
         QTest::newRow("yesterday") << QStringList{u"--to"_s, u"0301234561"_s, u"--at"_s,
-                                                  QDateTime::currentDateTime().addDays(-1).toString(
-                                                      u"dd.MM.yyyy HH:mm"_s)}
-                                   << u"Der Sendezeitpunkt muss zwischen jetzt und 14 Tagen in der Zukunft liegen."_s;
+                                                  today.addDays(-1).toString(u"dd.MM.yyyy 23:59"_s)}
+                                   << outside;
+        QTest::newRow("no time") << QStringList{u"--to"_s, u"0301234561"_s, u"--at"_s, u"morgen"_s}
+                                 << u"Ungültiger Sendezeitpunkt \"morgen\" (erwartet: dd.MM.yyyy HH:mm)"_s;
     }
     void sendRefusesBadInput()
     {
@@ -293,17 +315,193 @@ private Q_SLOTS:
         QVERIFY(!fixture.keysShown());
     }
 
-    void noNetwork()
+    // Any time of the days from today to the last one is accepted, an earlier time of today included.
+    void sendAtEdgesOfTheWindow_data()
     {
+        QTest::addColumn<QString>("at");
+        const QDate lastDay = QDateTime::currentDateTime().addSecs(14 * 24 * 3600).date();
+        QTest::newRow("earlier today") << QDate::currentDate().toString(u"dd.MM.yyyy 00:00"_s);
+        QTest::newRow("last day, last minute") << lastDay.toString(u"dd.MM.yyyy 23:59"_s);
+    }
+    void sendAtEdgesOfTheWindow()
+    {
+        QFETCH(QString, at);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const Run run =
+            fixture.cli({u"send"_s, fixture.pdfFile(u"Brief-1.pdf"_s), u"--to"_s, u"0301234561"_s, u"--at"_s, at});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(fixture.simulator.jobIds(keyNord), QStringList{run.out.trimmed()});
+        QCOMPARE(lines(fixture.cli({u"jobs"_s}).out).first().split(u'\t').at(2), at);
+    }
+
+    // The result of each recipient as the job's details show it, also for recipients without result on a
+    // held or canceled job.
+    void recipientResults_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("results");
+        QTest::newRow("sent") << u"send"_s << QStringList{u"OK"_s, u"Der Anschluss des Empfängers ist besetzt"_s};
+        QTest::newRow("waiting") << QString() << QStringList{u"wird eingeplant"_s, u"wird eingeplant"_s};
+        QTest::newRow("held") << u"hold"_s << QStringList{u"angehalten"_s, u"angehalten"_s};
+        QTest::newRow("canceled") << u"cancel"_s << QStringList{u"abgebrochen"_s, u"abgebrochen"_s};
+    }
+    void recipientResults()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, results);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const bool send = change == u"send";
+        const QDateTime time = send ? fixture.simulator.now() : fixture.simulator.now().addDays(2);
+        const QString id = fixture.simulator.addJob(keyNord, u"Brief"_s, time, {u"0301234561"_s, u"0301234500"_s}, pdf);
+        for (int i = 0; i < 20; ++i)
+            fixture.simulator.addJob(keyNord, u"Später"_s, time, {u"0301234561"_s});
+        if (send)
+            fixture.simulator.advance(120);
+        else if (!change.isEmpty())
+            QCOMPARE(fixture.cli({change, id}).exitCode, 0);
+
+        const Run run = fixture.cli({u"recipients"_s, id});
+        QCOMPARE(run.exitCode, 0);
+        QStringList shown;
+        for (const QString& line : lines(run.out))
+        {
+            const QStringList columns = line.split(u'\t');
+            QCOMPARE(columns.size(), 3);
+            shown << columns.at(2);
+        }
+        QCOMPARE(shown, results);
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("all") << QStringList{u"addresses"_s}
+                             << QStringList{u"Meier, Anna\t+49 251 856054"_s, u"Becker\t0421 6476060"_s};
+        QTest::newRow("query") << QStringList{u"addresses"_s, u"--query"_s, u"mei"_s}
+                               << QStringList{u"Meier, Anna\t+49 251 856054"_s};
+    }
+    void addresses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, shown);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        fixture.simulator.addAddress(keyNord, address(u"Meier"_s, u"Anna"_s, u"+49 251 856054"_s));
+        fixture.simulator.addAddress(keyNord, address(u"Becker"_s, QString(), u"0421 6476060"_s));
+        const Run run = fixture.cli(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(lines(run.out), shown);
+
+        const Run json = fixture.cli(QStringList{u"--json"_s} + arguments);
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject page = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(page.value(u"total"_s).toInt(), shown.size());
+        QCOMPARE(page.value(u"data"_s).toArray().first().toObject().value(u"name"_s).toString(), u"Meier"_s);
+    }
+
+    void checkVersion()
+    {
+        Fixture fixture;
+        fixture.simulator.setVersionVerdict(u"deprecated"_s, u"3.1.0"_s);
+        const Run run = fixture.cli({u"check-version"_s});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(lines(run.out),
+                 (QStringList{u"Status: deprecated"_s, u"Installierte Version: 3.0.0"_s, u"Empfohlene Version: 3.1.0"_s,
+                              u"Für den Tessaro Brevimo liegt ein empfohlenes Update vor."_s}));
+    }
+
+    // Every failure exit with its exact text on standard error. "{id}" stands for the id of the job
+    // that was sent, "{pdf}" for a document.
+    void failures_data()
+    {
+        using Fault = VezOreSimulator::Fault;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("closedPort");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err");
+        const QString communication = u"Fehler bei der Kommunikation mit der Brevimo-API."_s;
+        const QStringList jobs{u"jobs"_s};
+        QTest::newRow("no network") << jobs << true << Fault{} << 1
+                                    << communication % u"\nBitte prüfen Sie Ihre Internetverbindung. "
+                                                       u"(ConnectionException: Connection refused)\n"_s;
+        QTest::newRow("service error")
+            << jobs << false << Fault{.status = 500} << 1
+            << communication %
+                   u" (VezOreException: VezORE Error 500: The service could not handle the request. (code 500))\n"_s;
+        QTest::newRow("answer is no JSON") << jobs << false << Fault{.body = QByteArray("<html>Wartung</html>")} << 1
+                                           << communication % u" (VezOreException: Unable to parse response)\n"_s;
+        QTest::newRow("job of unknown status")
+            << jobs << false
+            << Fault{.body = QByteArray(R"({"data": [{"options": {"timeToSend": "2025-06-10T08:00:00.000Z"},)"
+                                        R"( "id": "1", "status": "lost"}], "total": 1})")}
+            << 1 << u"Fehler: FormatException: Unknown status: lost\n"_s;
+        const QStringList waitingSend{u"send"_s, u"{pdf}"_s, u"--to"_s, u"0301234561"_s, u"--wait"_s};
+        QTest::newRow("send --wait times out")
+            << waitingSend + QStringList{u"--timeout"_s, u"1"_s, u"--poll-interval"_s, u"1"_s} << false << Fault{} << 4
+            << u"Wartezeit überschritten: der Auftrag {id} ist noch nicht abgeschlossen.\n"
+               u"Nicht alle Empfänger haben das Fax erhalten.\n"_s;
+    }
+    void failures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, closedPort);
+        QFETCH(VezOreSimulator::Fault, fault);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
         Fixture fixture;
         QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
         QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost, 0);
-        fixture.apiUrl = u"http://127.0.0.1:"_s % QString::number(closed.serverPort());
-        closed.close();
-        const Run run = fixture.cli({u"jobs"_s});
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith(u"Fehler bei der Kommunikation mit der Brevimo-API."_s), qPrintable(run.err));
+        if (closedPort)
+        {
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            fixture.apiUrl = u"http://127.0.0.1:"_s % QString::number(closed.serverPort());
+            closed.close();
+        }
+        else if (fault.status || fault.body)
+            fixture.simulator.injectFault("GET", u"jobs"_s, fault);
+        arguments.replaceInStrings(u"{pdf}"_s, fixture.pdfFile(u"Brief-1.pdf"_s));
+        const Run run = fixture.cli(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.err, QString(err).replace(u"{id}"_s, fixture.simulator.jobIds(keyNord).value(0)));
+        QVERIFY(!fixture.keysShown());
+    }
+
+    // Mistakes in the call, found before anything is sent.
+    void usageErrors_data()
+    {
+        QTest::addColumn<bool>("withAccount");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("no account yet") << false << QStringList{u"jobs"_s}
+                                        << u"Es ist noch kein Konto eingerichtet (brevimo-cli accounts add)."_s;
+        QTest::newRow("unknown account") << true << QStringList{u"--account"_s, u"Kanzlei West"_s, u"jobs"_s}
+                                         << u"Kein Konto mit dem Namen \"Kanzlei West\"."_s;
+        QTest::newRow("option without value")
+            << true << QStringList{u"jobs"_s, u"--search"_s} << u"--search braucht einen Wert."_s;
+        QTest::newRow("negative offset") << true << QStringList{u"jobs"_s, u"--offset"_s, u"-1"_s}
+                                         << u"--offset braucht eine Zahl ab 0."_s;
+        QTest::newRow("left over") << true << QStringList{u"addresses"_s, u"Meier"_s} << u"Unerwartete Angabe: Meier"_s;
+        QTest::newRow("job missing") << true << QStringList{u"hold"_s} << u"Bitte geben Sie die Auftragsnummer an."_s;
+        QTest::newRow("preview without target")
+            << true << QStringList{u"preview"_s, u"240001"_s} << u"preview braucht -o DATEI."_s;
+    }
+    void usageErrors()
+    {
+        QFETCH(bool, withAccount);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, err);
+        Fixture fixture;
+        if (withAccount)
+            QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        fixture.simulator.clearRequests();
+        const Run run = fixture.cli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, err % u'\n');
+        QVERIFY(fixture.simulator.requests().isEmpty());
     }
 };
 

@@ -1,4 +1,4 @@
-#include "utils/account_failure_text.h"
+#include "rules/account_failure_text.h"
 
 QString accountFailureText(qint64 code)
 {

@@ -1,4 +1,4 @@
-#include "utils/update_verdict.h"
+#include "rules/update_verdict.h"
 
 UpdateVerdict UpdateVerdict::of(const VersionData& data)
 {

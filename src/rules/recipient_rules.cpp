@@ -1,4 +1,4 @@
-#include "utils/recipient_rules.h"
+#include "rules/recipient_rules.h"
 
 namespace {
 QString faxNumberWord(int count)

@@ -1,4 +1,4 @@
-#include "utils/api_key_rules.h"
+#include "rules/api_key_rules.h"
 
 #include "providers/config.h"
 

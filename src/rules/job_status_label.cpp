@@ -1,4 +1,6 @@
-#include "utils/job_status_label.h"
+#include "rules/job_status_label.h"
+
+#include "providers/result_code_provider.h"
 
 JobStatusLabel JobStatusLabel::of(std::optional<FaxJobStatus> status)
 {
@@ -22,4 +24,23 @@ JobStatusLabel JobStatusLabel::of(std::optional<FaxJobStatus> status)
         return {QStringLiteral("abgebrochen"), Colour::red};
     }
     return {QStringLiteral("abgeschlossen"), Colour::green};
+}
+
+JobStatusRow JobStatusRow::of(const FaxJob& job, const ResultCodeProvider& resultCodes)
+{
+    const QString status = QStringLiteral("Status:");
+    if (job.status && *job.status != FaxJobStatus::error)
+    {
+        if (*job.status == FaxJobStatus::processing)
+            return {status, QStringLiteral("im Versand"), StatusColour::blue};
+        const JobStatusLabel listed = JobStatusLabel::of(job.status);
+        return {status, listed.text, listed.colour};
+    }
+    std::optional<QString> message;
+    if (job.errorCode)
+        message = resultCodes.getMessageGerman(QString::number(*job.errorCode));
+    QString text = message.value_or(QStringLiteral("Fehler!"));
+    if (!text.isEmpty())
+        text[0] = text.at(0).toLower();
+    return {QStringLiteral("Fehler:"), text, StatusColour::red};
 }

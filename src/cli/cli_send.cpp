@@ -1,0 +1,167 @@
+#include "cli/cli_commands.h"
+#include "cli/cli_records.h"
+#include "cli/cli_session.h"
+#include "providers/input_file_provider.h"
+#include "providers/result_code_provider.h"
+#include "rules/recipient_result.h"
+#include "rules/recipient_rules.h"
+#include "rules/send_window.h"
+#include "utils/clock.h"
+#include "vezOre/client.h"
+
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace CliRecords;
+using VezOreJson::utf8;
+
+namespace {
+[[noreturn]] void unreadableFile(const QString& path, const QString& reason)
+{
+    throwUsageError(u"Die Datei " % path % u" kann nicht gelesen werden: " % reason);
+}
+
+QList<FaxJobRecipient> recipientsOf(const QStringList& numbers, const std::optional<QString>& numberFile,
+                                    QTextStream& in)
+{
+    QList<FaxJobRecipient> recipients;
+    for (const QString& number : numbers)
+    {
+        if (RecipientRules::isListed(recipients, number))
+            continue;
+        if (const auto error = RecipientRules::validateEntry(number, recipients))
+            throwUsageError(*error % u": " % number);
+        FaxJobRecipient recipient;
+        recipient.faxNumber = number;
+        recipients.append(recipient);
+    }
+    if (numberFile)
+    {
+        QString text;
+        if (*numberFile == QLatin1String("-"))
+            text = in.readAll();
+        else
+        {
+            QFile list(*numberFile);
+            if (!list.open(QIODevice::ReadOnly))
+                unreadableFile(*numberFile, list.errorString());
+            text = QString::fromUtf8(list.readAll());
+        }
+        RecipientRules::importLines(text, recipients);
+    }
+    if (recipients.isEmpty())
+        throwUsageError(QStringLiteral("Bitte fügen Sie mindestens einen Empfänger hinzu."));
+    return recipients;
+}
+
+// The time of --at: a local time on one of the days of the send window; without --at, now.
+QDateTime sendTimeOf(const std::optional<QString>& at)
+{
+    const SystemClock clock;
+    if (!at)
+        return clock.now();
+    const QDateTime time = QDateTime::fromString(*at, dateTimeFormat);
+    if (!time.isValid())
+        throwUsageError(u"Ungültiger Sendezeitpunkt \"" % *at % u"\" (erwartet: dd.MM.yyyy HH:mm)");
+    const SendWindow window(clock);
+    if (!window.contains(time))
+        throwUsageError(u"Der Sendezeitpunkt muss zwischen dem " % window.firstDate().toString(u"dd.MM.yyyy") %
+                        u" und dem " % window.lastDate().toString(u"dd.MM.yyyy") % u" liegen.");
+    return time;
+}
+
+// Polls the job's recipients until each has a result or the time is up; true when all were delivered.
+// A timeout is reported on standard error.
+QCoro::Task<bool> waitForResults(CliSession& session, const Client& client, FaxJob job, int timeoutSeconds,
+                                 int pollSeconds)
+{
+    co_await session.resultCodes().load();
+    const QDeadlineTimer deadline(std::chrono::seconds{timeoutSeconds});
+    while (true)
+    {
+        const QList<FaxJobRecipient> all = (co_await fetchPages<FaxJobRecipient>(
+                                                [&](int from) { return client.getJobRecipients(job, from); }, 0, true))
+                                               .data;
+        const bool done = !all.isEmpty() && std::all_of(all.begin(), all.end(), [](const FaxJobRecipient& recipient) {
+            return recipient.resultText.has_value();
+        });
+        if (done)
+        {
+            Json list = Json::array();
+            bool allDelivered = true;
+            for (const FaxJobRecipient& recipient : all)
+            {
+                allDelivered = allDelivered && recipient.resultText == u"OK";
+                // Every recipient has its result here, so the job's state does not enter into it.
+                session.print(recipient.faxNumber % u'\t' %
+                              RecipientResult::of(recipient, std::nullopt, session.resultCodes()).text);
+                list.push_back(recipientJson(recipient));
+            }
+            session.emitJson(Json{{"id", utf8(job.id)}, {"recipients", std::move(list)}});
+            co_return allDelivered;
+        }
+        if (deadline.hasExpired())
+        {
+            session.err() << QString(u"Wartezeit überschritten: der Auftrag " % job.id %
+                                     u" ist noch nicht abgeschlossen.")
+                          << Qt::endl;
+            session.emitJson(Json{{"id", utf8(job.id)}, {"timedOut", true}});
+            co_return false;
+        }
+        co_await QCoro::sleepFor(std::chrono::seconds{pollSeconds});
+    }
+}
+} // namespace
+
+QCoro::Task<void> runSendCommand(CliSession& session)
+{
+    if (session.helpRequested(
+            QStringLiteral("Aufruf: brevimo-cli send DATEI.pdf --to NUMMER … [--to-file DATEI|-] [--title TEXT]\n"
+                           "        [--at \"dd.MM.yyyy HH:mm\"] [--wait [--timeout S] [--poll-interval S]]\n"
+                           "  --to-file liest eine Nummer je Zeile (- für die Standardeingabe); --at liegt zwischen "
+                           "dem Beginn des heutigen Tages und dem Ende des Tages in 14 Tagen.")))
+        co_return;
+    const QStringList numbers = session.takeRepeatedOption(QStringLiteral("--to"));
+    const std::optional<QString> numberFile = session.takeOption(QStringLiteral("--to-file"));
+    const std::optional<QString> title = session.takeOption(QStringLiteral("--title"));
+    const std::optional<QString> at = session.takeOption(QStringLiteral("--at"));
+    const bool wait = session.takeFlag(QStringLiteral("--wait"));
+    const int timeout = session.takeNumber(QStringLiteral("--timeout"), 600, 1);
+    const int pollInterval = session.takeNumber(QStringLiteral("--poll-interval"), 5, 1);
+    const QString path = session.takePositional(QStringLiteral("die PDF-Datei"));
+    session.expectNoMore();
+
+    // The document: the same check as for a print job, then its bytes.
+    const InputFileProvider input(path);
+    try
+    {
+        co_await input.getPdfFile();
+    }
+    catch (const Exception& refused)
+    {
+        throwUsageError(refused.toString());
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        unreadableFile(path, file.errorString());
+    const QByteArray document = file.readAll();
+
+    const QList<FaxJobRecipient> recipients = recipientsOf(numbers, numberFile, session.in());
+    FaxJobOptions options;
+    options.title = title ? title : InputFileProvider::documentNameOf(QFileInfo(path).fileName());
+    options.timeToSend = IsoDateTime(sendTimeOf(at));
+    const Client client = session.client();
+    // The template list is built before the await: GCC 12 cannot keep a braced list alive across one.
+    const QList<FaxJobTemplate> templates{FaxJobTemplate::fromPDF(document)};
+    const FaxJob job = co_await client.createJob(options, templates, recipients);
+    session.print(job.id);
+    if (!wait)
+    {
+        session.emitJson(Json{{"id", utf8(job.id)}});
+        co_return;
+    }
+    if (!co_await waitForResults(session, client, job, timeout, pollInterval))
+        throw CliFailure(exitJobFailed, QStringLiteral("Nicht alle Empfänger haben das Fax erhalten."));
+}

@@ -1,0 +1,122 @@
+#include "cli/cli_session.h"
+
+#include "providers/config.h"
+#include "providers/result_code_provider.h"
+#include "utils/fax_api_client_factory.h"
+
+void throwUsageError(const QString& message)
+{
+    throw CliFailure(exitUsageError, message);
+}
+
+CliSession::CliSession(QStringList arguments, std::shared_ptr<Config> config, QTextStream& out, QTextStream& err,
+                       QTextStream& in)
+    : _arguments(std::move(arguments)), _config(std::move(config)), _factory(std::make_unique<VezOreClientFactory>()),
+      _resultCodes(std::make_unique<ResultCodeProvider>()), _out(out), _err(err), _in(in)
+{
+}
+
+CliSession::~CliSession() = default;
+
+QString CliSession::takeWord()
+{
+    return _arguments.isEmpty() ? QString() : _arguments.takeFirst();
+}
+
+std::optional<QString> CliSession::takeOption(const QString& name)
+{
+    const qsizetype at = _arguments.indexOf(name);
+    if (at < 0)
+        return std::nullopt;
+    if (at + 1 >= _arguments.size())
+        throwUsageError(name % u" braucht einen Wert.");
+    const QString value = _arguments.at(at + 1);
+    _arguments.remove(at, 2);
+    return value;
+}
+
+QStringList CliSession::takeRepeatedOption(const QString& name)
+{
+    QStringList values;
+    while (const auto value = takeOption(name))
+        values.append(*value);
+    return values;
+}
+
+bool CliSession::takeFlag(const QString& name)
+{
+    return _arguments.removeAll(name) > 0;
+}
+
+int CliSession::takeNumber(const QString& name, int fallback, int minimum)
+{
+    const std::optional<QString> text = takeOption(name);
+    if (!text)
+        return fallback;
+    bool ok = false;
+    const int value = text->toInt(&ok);
+    if (!ok || value < minimum)
+        throwUsageError(name % u" braucht eine Zahl ab " % QString::number(minimum) % u'.');
+    return value;
+}
+
+QString CliSession::takePositional(const QString& what)
+{
+    for (qsizetype i = 0; i < _arguments.size(); ++i)
+    {
+        if (!_arguments.at(i).startsWith(u"--") || _arguments.at(i) == u"-")
+            return _arguments.takeAt(i);
+    }
+    throwUsageError(u"Bitte geben Sie " % what % u" an.");
+}
+
+void CliSession::expectNoMore()
+{
+    if (!_arguments.isEmpty())
+        throwUsageError(u"Unerwartete Angabe: " % _arguments.join(u' '));
+}
+
+bool CliSession::helpRequested(const QString& usage)
+{
+    if (!_arguments.contains(QStringLiteral("--help")))
+        return false;
+    _out << usage << Qt::endl;
+    return true;
+}
+
+void CliSession::print(const QString& line)
+{
+    if (!_json)
+        _out << line << Qt::endl;
+}
+
+void CliSession::emitJson(Json document)
+{
+    if (_json)
+        _out << QString::fromStdString(document.dump(2)) << Qt::endl;
+}
+
+Client CliSession::client() const
+{
+    const QList<ApiAccountPtr>& accounts = _config->apiAccounts();
+    if (accounts.isEmpty())
+        throw CliFailure(exitUsageError,
+                         QStringLiteral("Es ist noch kein Konto eingerichtet (brevimo-cli accounts add)."));
+    ApiAccountPtr chosen = accounts.first();
+    if (_accountName)
+    {
+        const auto found = std::find_if(accounts.begin(), accounts.end(),
+                                        [&](const ApiAccountPtr& account) { return account->name() == *_accountName; });
+        if (found == accounts.end())
+            throw CliFailure(exitUsageError, u"Kein Konto mit dem Namen \"" % *_accountName % u"\".");
+        chosen = *found;
+    }
+    try
+    {
+        return _factory->get(*chosen);
+    }
+    catch (const Exception& unusable)
+    {
+        throw CliFailure(exitUsageError, unusable.message());
+    }
+}
