@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using TestSupport::awaitTask;
@@ -183,6 +184,26 @@ private Q_SLOTS:
         QCOMPARE(profile.storedTexts().size(), names.size());
         QVERIFY(QSettings(profile.settingsPath, QSettings::IniFormat).contains(QStringLiteral("accounts")));
         QCOMPARE(keysOf(*profile.loaded()), keys);
+    }
+
+    // Two first starts at once: the second waits for the first one's import and takes its result.
+    void firstStartWaitsForAnotherOne()
+    {
+        Profile profile;
+        profile.legacy->mainKeyExists = true;
+        profile.legacy->defaultValue = Default{keyA};
+        QVERIFY(QDir().mkpath(QFileInfo(profile.settingsPath).absolutePath()));
+        QLockFile other(Config::lockPath(profile.settingsPath));
+        QVERIFY(other.tryLock(0));
+        QTimer::singleShot(200, [&] {
+            profile.store({plainEntry(QStringLiteral("Standardkonto"), keyA)});
+            profile.legacy->defaultValue.reset();
+            other.unlock();
+        });
+
+        auto config = profile.loaded();
+        QCOMPARE(entriesOf(*config), QStringList{u"Standardkonto=A"_s});
+        QCOMPARE(config->importedKeyCount(), 0);
     }
 
     void tracesNeverShowAKey()
