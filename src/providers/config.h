@@ -28,9 +28,12 @@ class SecretProtection;
 //
 // The store is shared by every process of the user (the program, a second window, brevimo-cli). Each
 // change is applied to what is on disk at that moment, under a lock file beside the store that all of them
-// take: lock, read, change, write the whole file by atomic replacement, unlock. Nothing is held across an
-// event-loop turn while the lock is taken. After its first load a Config also observes the file and takes
-// over what other processes wrote, so that its next change never drops theirs.
+// take: lock, read, change, write the whole file by atomic replacement, unlock; no event is handled while
+// the lock is held. After its first load a Config also observes the file and takes over what other
+// processes wrote (announcing it with changed()), so that its next change never drops theirs.
+//
+// A change that cannot take the lock in time, or cannot read or write the store, fails and leaves the store
+// as it was; the list in memory then keeps the change until the store is read again.
 //
 // An account in memory stands for the stored entry with its name and the key it had when it was last read
 // or written (for a key that cannot be read: its stored form). When the store is read again, an entry that
@@ -67,15 +70,16 @@ public:
     // Reads the accounts, first taking over legacy keys when the store has no "accounts" entry yet.
     QCoro::Task<void> load();
     // Writes the accounts as they are in memory (a key replaced in place included) over the entries they
-    // stand for; entries other processes added meanwhile stay. Then announces the change.
+    // stand for; entries other processes added meanwhile stay, and one they removed stays removed. Then
+    // announces the change.
     QCoro::Task<void> update();
     // Empties the whole store and the list, then takes over legacy keys again; a failed reset changes nothing.
     QCoro::Task<void> reset();
     // Fails with "Account with name/apiKey already configured" when the name or key is taken, in memory or
     // in the store as it is on disk.
     QCoro::Task<void> addApiAccount(ApiAccountPtr account);
-    // Removes the entry that very account object stands for; nothing to do when another process has
-    // removed it already.
+    // Removes the entry that very account object stands for (on disk: the entry with its name and the key it
+    // was last read or written with); nothing to remove when another process has removed it already.
     QCoro::Task<void> removeApiAccount(ApiAccountPtr account);
 
     bool hasApiAccount(const std::optional<QString>& apiKey, const HasApiAccountOptions& options = {}) const;
