@@ -205,22 +205,22 @@ void Config::_requireLock(const std::unique_ptr<QLockFile>& lock) const
 
 Config::Snapshot Config::_readStore()
 {
+    // Known before it is read: a store that cannot be read or parsed is not looked at again until it changes.
     Snapshot snapshot;
-    const FileStamp stamp = _stamp();
-    QFile file(_settingsPath);
-    if (stamp.exists)
+    _knownStamp = _stamp();
+    if (_knownStamp.exists)
     {
+        QFile file(_settingsPath);
         if (!file.open(QIODevice::ReadOnly))
             throw unreadable(_settingsPath);
         snapshot.bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw unreadable(_settingsPath);
     }
+    _knownBytes = snapshot.bytes;
     const std::optional<QStringList> texts = parseAccounts(snapshot.bytes, _settingsPath);
     snapshot.present = texts.has_value();
     snapshot.texts = texts.value_or(QStringList());
-    _knownBytes = snapshot.bytes;
-    _knownStamp = stamp;
     return snapshot;
 }
 
