@@ -6,30 +6,136 @@
 #include "utils/key_mask.h"
 #include "utils/log.h"
 
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 const QString accountsEntry = QStringLiteral("accounts");
 const QString defaultAccountName = QStringLiteral("Standardkonto");
+const QString alreadyConfigured = QStringLiteral("Account with name/apiKey already configured");
 
-void checkStore(const QSettings& settings, const QString& what)
+// A change holds the lock for milliseconds. A lock file older than this is left by a process that hangs;
+// one left by a process that ended is taken over at once (QLockFile looks at its process id).
+constexpr int staleLockMs = 30000;
+// Pause between two attempts to take a lock another process holds, varied so that waiting processes
+// do not all try in the same moment.
+constexpr int retryMinMs = 10;
+constexpr int retryMaxMs = 40;
+// Time for a burst of file events to settle before the store is looked at.
+constexpr int settleMs = 50;
+
+Exception unreadable(const QString& path)
 {
-    switch (settings.status())
-    {
-    case QSettings::NoError:
-        return;
-    case QSettings::AccessError:
-        throw Exception(u"Die Einstellungsdatei " % settings.fileName() % u" kann nicht " % what % u".");
-    case QSettings::FormatError:
-        throw FormatException(u"Die Einstellungsdatei " % settings.fileName() % u" ist beschädigt.");
-    }
+    return Exception(u"Die Einstellungsdatei " % path % u" kann nicht gelesen werden.");
 }
 
-void syncStore(QSettings& settings)
+Exception unwritable(const QString& path)
 {
-    settings.sync();
-    checkStore(settings, QStringLiteral("geschrieben werden"));
+    return Exception(u"Die Einstellungsdatei " % path % u" kann nicht geschrieben werden.");
+}
+
+// QSettings keeps each file it has read in a cache of the process and answers from it as long as the
+// file's size and modification time look unchanged; a store that another process replaced within one tick
+// of the file system's clock would be read stale, and a write that failed would stay pending in that cache
+// and be read back as if it were stored. So the store is never opened through QSettings under its own
+// name: its bytes, read under the lock, are parsed and serialised in a private copy under a name not used
+// before, and the store is then replaced as a whole.
+class IniCopy
+{
+public:
+    IniCopy(const QByteArray& bytes, const QString& storePath, Exception (*failure)(const QString&))
+        : _storePath(storePath), _failure(failure)
+    {
+        if (!_dir.isValid())
+            throw _failure(_storePath);
+        _path = _dir.filePath(QStringLiteral("store.ini"));
+        QFile file(_path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            throw _failure(_storePath);
+    }
+
+    // Checks what QSettings reports for the copy, in the store's own name.
+    void check(const QSettings& settings) const
+    {
+        switch (settings.status())
+        {
+        case QSettings::NoError:
+            return;
+        case QSettings::AccessError:
+            throw _failure(_storePath);
+        case QSettings::FormatError:
+            throw FormatException(u"Die Einstellungsdatei " % _storePath % u" ist beschädigt.");
+        }
+    }
+
+    QByteArray bytes() const
+    {
+        QFile file(_path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw _failure(_storePath);
+        return file.readAll();
+    }
+
+    const QString& path() const { return _path; }
+
+private:
+    QTemporaryDir _dir;
+    QString _path;
+    QString _storePath;
+    Exception (*_failure)(const QString&);
+};
+
+// The "accounts" entry of the store's bytes; absent when the store has none.
+std::optional<QStringList> parseAccounts(const QByteArray& bytes, const QString& storePath)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    IniCopy copy(bytes, storePath, unreadable);
+    const QSettings settings(copy.path(), QSettings::IniFormat);
+    copy.check(settings);
+    if (!settings.contains(accountsEntry))
+        return std::nullopt;
+    return settings.value(accountsEntry).toStringList();
+}
+
+// The store's bytes with "accounts" replaced by `texts`; every other entry of `base` stays as it was.
+QByteArray withAccounts(const QByteArray& base, const QStringList& texts, const QString& storePath)
+{
+    IniCopy copy(base, storePath, unwritable);
+    {
+        QSettings settings(copy.path(), QSettings::IniFormat);
+        copy.check(settings);
+        settings.setValue(accountsEntry, texts);
+        settings.sync();
+        copy.check(settings);
+    }
+    return copy.bytes();
+}
+
+bool taken(const QList<ApiAccountPtr>& accounts, const std::optional<QString>& apiKey,
+           const Config::HasApiAccountOptions& options)
+{
+    const bool byName = options.name && !options.name->isEmpty();
+    const bool byKey = apiKey && !apiKey->isEmpty();
+    return std::any_of(accounts.begin(), accounts.end(), [&](const ApiAccountPtr& account) {
+        if (options.ignore && account == options.ignore)
+            return false;
+        return (byName && account->name() == *options.name) || (byKey && account->apiKey() == *apiKey);
+    });
 }
 } // namespace
 
@@ -47,23 +153,106 @@ QString Config::defaultSettingsPath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) % u"/Tessaro/Brevimo/brevimo.ini";
 }
 
-QCoro::Task<void> Config::load()
+QString Config::lockPath(const QString& settingsPath)
 {
-    Log::d(u"Loading configuration from " % _settingsPath);
-    QSettings settings(_settingsPath, QSettings::IniFormat);
-    checkStore(settings, QStringLiteral("gelesen werden"));
-    _apiAccounts.clear();
-    if (!settings.contains(accountsEntry))
-        _importLegacyKeys(settings);
-    const QStringList texts = settings.value(accountsEntry).toStringList();
-    for (const QString& text : texts)
-        _apiAccounts.append(_readAccount(text));
-    _loaded = true;
-    Q_EMIT changed();
-    co_return;
+    // Not "<file>.lock": QSettings takes that one, waiting without limit, whenever it writes a file.
+    return settingsPath % u".lck";
 }
 
-ApiAccountPtr Config::_readAccount(const QString& text)
+// ---- the lock ----
+
+Config::LockAttempt Config::_tryLock(QLockFile& lock) const
+{
+    // The lock file lives beside the store, so the store's folder must exist first; when it cannot be
+    // made, taking the lock fails and says so.
+    QDir().mkpath(QFileInfo(_settingsPath).absolutePath());
+    lock.setStaleLockTime(staleLockMs);
+    if (lock.tryLock(0))
+        return LockAttempt::locked;
+    return lock.error() == QLockFile::LockFailedError ? LockAttempt::busy : LockAttempt::impossible;
+}
+
+// The lock, once no other process holds it; null when no lock file can be made beside the store (a
+// folder that cannot be written): then the store can be read but not changed, by any process.
+QCoro::Task<std::unique_ptr<QLockFile>> Config::_acquireLock()
+{
+    auto lock = std::make_unique<QLockFile>(lockPath(_settingsPath));
+    const QDeadlineTimer deadline(_lockTimeout);
+    while (true)
+    {
+        const LockAttempt attempt = _tryLock(*lock);
+        if (attempt == LockAttempt::locked)
+            co_return lock;
+        if (attempt == LockAttempt::impossible)
+        {
+            Log::d(u"No lock can be made beside " % _settingsPath);
+            co_return std::unique_ptr<QLockFile>();
+        }
+        if (deadline.hasExpired())
+            throw Exception(u"Die Einstellungsdatei " % _settingsPath % u" ist durch einen anderen Vorgang gesperrt.");
+        const std::chrono::milliseconds pause(QRandomGenerator::global()->bounded(retryMinMs, retryMaxMs));
+        co_await QCoro::sleepFor(pause);
+    }
+}
+
+void Config::_requireLock(const std::unique_ptr<QLockFile>& lock) const
+{
+    if (!lock)
+        throw unwritable(_settingsPath);
+}
+
+// ---- reading and writing, under the lock ----
+
+Config::Snapshot Config::_readStore()
+{
+    // Known before it is read: a store that cannot be read or parsed is not looked at again until it changes.
+    Snapshot snapshot;
+    _knownStamp = _stamp();
+    if (_knownStamp.exists)
+    {
+        QFile file(_settingsPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw unreadable(_settingsPath);
+        snapshot.bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw unreadable(_settingsPath);
+    }
+    _knownBytes = snapshot.bytes;
+    const std::optional<QStringList> texts = parseAccounts(snapshot.bytes, _settingsPath);
+    snapshot.present = texts.has_value();
+    snapshot.texts = texts.value_or(QStringList());
+    return snapshot;
+}
+
+void Config::_writeStore(const QByteArray& base, const QList<ApiAccountPtr>& accounts)
+{
+    QStringList texts;
+    texts.reserve(accounts.size());
+    for (const ApiAccountPtr& account : accounts)
+    {
+        nlohmann::ordered_json json = account->toJson();
+        // A key that could not be read is written back exactly as it was found.
+        const auto& unreadableForm = account->unreadableStoredForm();
+        json["apiKey"] = (unreadableForm ? *unreadableForm : _protection->protect(account->apiKey())).toStdString();
+        texts.append(QString::fromStdString(json.dump()));
+    }
+    const QByteArray bytes = withAccounts(base, texts, _settingsPath);
+    // Written beside the store and renamed over it: a reader sees the old or the new store, never a part.
+    QSaveFile file(_settingsPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw unwritable(_settingsPath);
+    _knownBytes = bytes;
+    _knownStamp = _stamp();
+}
+
+// Appends the accounts of `texts` to `into` one by one, so that a failure leaves those before the bad entry.
+void Config::_readAccounts(const QStringList& texts, QList<ApiAccountPtr>& into) const
+{
+    for (const QString& text : texts)
+        into.append(_readAccount(text));
+}
+
+ApiAccountPtr Config::_readAccount(const QString& text) const
 {
     nlohmann::ordered_json json;
     try
@@ -91,7 +280,9 @@ ApiAccountPtr Config::_readAccount(const QString& text)
     return account;
 }
 
-void Config::_importLegacyKeys(QSettings& settings)
+// Takes over the legacy keys into a store made of `base` and the imported accounts, and removes the legacy
+// values only once that store is written.
+QList<ApiAccountPtr> Config::_importLegacyKeys(const QByteArray& base)
 {
     QList<ApiAccountPtr> imported;
     bool importedDefault = false;
@@ -118,8 +309,7 @@ void Config::_importLegacyKeys(QSettings& settings)
         }
     }
 
-    // The legacy values are removed only once their accounts are safely stored.
-    _writeAccounts(settings, imported);
+    _writeStore(base, imported);
     _importedKeyCount += static_cast<int>(imported.size());
     if (importedDefault && !_legacyKeys->deleteDefaultKey())
         Log::d(QStringLiteral("The imported default key could not be removed from the registry"));
@@ -128,35 +318,96 @@ void Config::_importLegacyKeys(QSettings& settings)
         if (!_legacyKeys->deleteNamedKey(key))
             Log::d(u"The imported named key " % maskApiKey(key) % u" could not be removed from the registry");
     }
+    return imported;
 }
 
-void Config::_writeAccounts(QSettings& settings, const QList<ApiAccountPtr>& accounts)
+// ---- identity of accounts across reads ----
+
+Config::StoredId Config::_storedId(const ApiAccount& account)
 {
-    QStringList texts;
-    texts.reserve(accounts.size());
+    const auto& form = account.unreadableStoredForm();
+    return form ? StoredId{account.name(), *form, true} : StoredId{account.name(), account.apiKey(), false};
+}
+
+// The accounts read from the store, each replaced by the account in memory that stands for the same entry.
+QList<ApiAccountPtr> Config::_adopt(const QList<ApiAccountPtr>& stored) const
+{
+    QList<ApiAccountPtr> candidates = _apiAccounts;
+    QList<ApiAccountPtr> result;
+    result.reserve(stored.size());
+    for (const ApiAccountPtr& entry : stored)
+    {
+        const StoredId id = _storedId(*entry);
+        const auto match = std::find_if(candidates.begin(), candidates.end(), [&](const ApiAccountPtr& account) {
+            const auto known = _storedIds.constFind(account.get());
+            return known != _storedIds.cend() && *known == id;
+        });
+        if (match == candidates.end())
+            result.append(entry);
+        else
+        {
+            result.append(*match);
+            candidates.erase(match);
+        }
+    }
+    return result;
+}
+
+// Which entry of the store each of `accounts` stands for: the one `stored` holds at the same place.
+Config::StoredIds Config::_pairIds(const QList<ApiAccountPtr>& accounts, const QList<ApiAccountPtr>& stored)
+{
+    StoredIds ids;
+    for (qsizetype i = 0; i < accounts.size(); ++i)
+        ids.insert(accounts[i].get(), _storedId(*stored[i]));
+    return ids;
+}
+
+// Sets the list in memory. `known` tells which entry of the store an account stands for; an account
+// without one (a change not stored) is never matched to an entry.
+void Config::_setAccounts(QList<ApiAccountPtr> accounts, StoredIds known)
+{
+    _storedIds.clear();
     for (const ApiAccountPtr& account : accounts)
     {
-        nlohmann::ordered_json json = account->toJson();
-        // A key that could not be read is written back exactly as it was found.
-        const auto& unreadable = account->unreadableStoredForm();
-        json["apiKey"] = (unreadable ? *unreadable : _protection->protect(account->apiKey())).toStdString();
-        texts.append(QString::fromStdString(json.dump()));
+        if (const auto found = known.constFind(account.get()); found != known.cend())
+            _storedIds.insert(account.get(), *found);
     }
-    settings.setValue(accountsEntry, texts);
-    syncStore(settings);
+    _apiAccounts = std::move(accounts);
 }
 
-QCoro::Task<void> Config::_save()
-{
-    QSettings settings(_settingsPath, QSettings::IniFormat);
-    checkStore(settings, QStringLiteral("gelesen werden"));
-    _writeAccounts(settings, _apiAccounts);
-    co_return;
-}
+// ---- operations ----
 
-QCoro::Task<void> Config::update()
+QCoro::Task<void> Config::load()
 {
-    co_await _save();
+    Log::d(u"Loading configuration from " % _settingsPath);
+    {
+        const std::unique_ptr<QLockFile> lock = co_await _acquireLock();
+        const Snapshot snapshot = _readStore();
+        QList<ApiAccountPtr> stored;
+        if (!snapshot.present)
+        {
+            _requireLock(lock);
+            stored = _importLegacyKeys(snapshot.bytes);
+        }
+        else
+        {
+            try
+            {
+                _readAccounts(snapshot.texts, stored);
+            }
+            catch (...)
+            {
+                // The accounts before the bad entry stay in the list.
+                const QList<ApiAccountPtr> before = _adopt(stored);
+                _setAccounts(before, _pairIds(before, stored));
+                throw;
+            }
+        }
+        const QList<ApiAccountPtr> accounts = _adopt(stored);
+        _setAccounts(accounts, _pairIds(accounts, stored));
+    }
+    _loaded = true;
+    _watch();
     Q_EMIT changed();
 }
 
@@ -164,43 +415,198 @@ QCoro::Task<void> Config::reset()
 {
     Log::d(QStringLiteral("Resetting configuration"));
     {
-        QSettings settings(_settingsPath, QSettings::IniFormat);
-        settings.clear();
-        syncStore(settings);
+        const std::unique_ptr<QLockFile> lock = co_await _acquireLock();
+        _requireLock(lock);
+        // One write: the emptied store holding only what the legacy import finds.
+        const QList<ApiAccountPtr> imported = _importLegacyKeys(QByteArray());
+        _setAccounts(imported, _pairIds(imported, imported));
     }
-    _apiAccounts.clear();
-    co_await load();
+    _loaded = true;
+    _watch();
+    Q_EMIT changed();
+}
+
+// GCC 12 destroys a temporary that lives in a co_await expression twice, so each change is bound to a
+// local before it is awaited.
+QCoro::Task<void> Config::update()
+{
+    Change nothingElse = [](QList<ApiAccountPtr>&) {};
+    QCoro::Task<void> task = _change(std::move(nothingElse));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> Config::addApiAccount(ApiAccountPtr account)
 {
     if (hasApiAccount(account->apiKey(), {.ignore = nullptr, .name = account->name()}))
-        throw Exception(QStringLiteral("Account with name/apiKey already configured"));
-    _apiAccounts.append(std::move(account));
-    co_await update();
+        throw Exception(alreadyConfigured);
+    Change append = [account](QList<ApiAccountPtr>& accounts) {
+        if (taken(accounts, account->apiKey(), {.ignore = nullptr, .name = account->name()}))
+            throw Exception(alreadyConfigured);
+        accounts.append(account);
+    };
+    QCoro::Task<void> task = _change(std::move(append));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> Config::removeApiAccount(ApiAccountPtr account)
 {
-    _apiAccounts.removeOne(account);
-    co_await update();
+    Change remove = [account](QList<ApiAccountPtr>& accounts) { accounts.removeOne(account); };
+    QCoro::Task<void> task = _change(std::move(remove));
+    co_await std::move(task);
+}
+
+// Applies `change` to the accounts as they are on disk, under the lock, and writes the result. When the
+// store cannot be read or written, the change is kept in memory only and the failure goes to the caller.
+QCoro::Task<void> Config::_change(Change change)
+{
+    {
+        std::unique_ptr<QLockFile> lock;
+        Snapshot snapshot;
+        QList<ApiAccountPtr> stored;
+        try
+        {
+            lock = co_await _acquireLock();
+            _requireLock(lock);
+            snapshot = _readStore();
+            _readAccounts(snapshot.texts, stored);
+        }
+        catch (...)
+        {
+            _keepInMemory(change);
+            throw;
+        }
+
+        const QList<ApiAccountPtr> current = _adopt(stored);
+        QList<ApiAccountPtr> next = current;
+        try
+        {
+            change(next);
+        }
+        catch (...)
+        {
+            // Refused in view of what other processes stored: the list shows the store as it is.
+            const bool differs = current != _apiAccounts;
+            _setAccounts(current, _pairIds(current, stored));
+            lock.reset();
+            if (differs)
+                Q_EMIT changed();
+            throw;
+        }
+        try
+        {
+            _writeStore(snapshot.bytes, next);
+        }
+        catch (...)
+        {
+            _setAccounts(next, _pairIds(current, stored));
+            throw;
+        }
+        _setAccounts(next, _pairIds(next, next));
+    }
+    Q_EMIT changed();
+}
+
+// After a failure before the store could be read: the change is made in memory only.
+void Config::_keepInMemory(const Change& change)
+{
+    QList<ApiAccountPtr> accounts = _apiAccounts;
+    try
+    {
+        change(accounts);
+    }
+    catch (...)
+    {
+        return; // refused in view of the list in memory: nothing to keep
+    }
+    _setAccounts(std::move(accounts), _storedIds);
 }
 
 bool Config::hasApiAccount(const std::optional<QString>& apiKey, const HasApiAccountOptions& options) const
 {
-    const bool byName = options.name && !options.name->isEmpty();
-    const bool byKey = apiKey && !apiKey->isEmpty();
-    for (const ApiAccountPtr& account : _apiAccounts)
-    {
-        if (options.ignore && account == options.ignore)
-            continue;
-        if ((byName && account->name() == *options.name) || (byKey && account->apiKey() == *apiKey))
-            return true;
-    }
-    return false;
+    return taken(_apiAccounts, apiKey, options);
 }
 
 bool Config::isDefaultAccountConfigured() const
 {
     return !_apiAccounts.isEmpty() && !_apiAccounts.first()->apiKey().isEmpty();
+}
+
+// ---- observing the store ----
+
+Config::FileStamp Config::_stamp() const
+{
+    const QFileInfo info(_settingsPath);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified()};
+}
+
+void Config::_watch()
+{
+    if (_watcher)
+        return;
+    _watcher = new QFileSystemWatcher(this);
+    _checkTimer = new QTimer(this);
+    _checkTimer->setSingleShot(true);
+    _checkTimer->setInterval(settleMs);
+    connect(_checkTimer, &QTimer::timeout, this, &Config::_checkStore);
+    connect(_watcher, &QFileSystemWatcher::fileChanged, this, [this] { _storeTouched(true); });
+    connect(_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { _storeTouched(false); });
+    // The folder too: the store is replaced by renaming, which ends a watch on the file itself, and the
+    // file may not exist yet.
+    const QString folder = QFileInfo(_settingsPath).absolutePath();
+    if (QFileInfo::exists(folder))
+        _watcher->addPath(folder);
+    if (QFileInfo::exists(_settingsPath))
+        _watcher->addPath(_settingsPath);
+}
+
+void Config::_storeTouched(bool file)
+{
+    _fileTouched = _fileTouched || file;
+    if (!_checkTimer->isActive())
+        _checkTimer->start();
+}
+
+// Takes over what another process wrote. An event of the folder (a lock file, a temporary file) counts
+// only when the store's size or time differs from what this object last read or wrote; an event of the
+// file itself is always checked against the bytes.
+void Config::_checkStore()
+{
+    if (!_watcher->files().contains(_settingsPath) && QFileInfo::exists(_settingsPath))
+        _watcher->addPath(_settingsPath);
+    if (!_fileTouched && _stamp() == _knownStamp)
+        return;
+
+    QLockFile lock(lockPath(_settingsPath));
+    if (_tryLock(lock) == LockAttempt::busy)
+    {
+        // Another process is changing the store: look again once it is done.
+        _checkTimer->start();
+        return;
+    }
+    _fileTouched = false;
+    const QByteArray before = _knownBytes;
+    try
+    {
+        const Snapshot snapshot = _readStore();
+        if (snapshot.bytes == before)
+            return;
+        QList<ApiAccountPtr> stored;
+        _readAccounts(snapshot.texts, stored);
+        const QList<ApiAccountPtr> accounts = _adopt(stored);
+        const bool differs = accounts != _apiAccounts;
+        _setAccounts(accounts, _pairIds(accounts, stored));
+        lock.unlock();
+        if (differs)
+        {
+            Log::d(QStringLiteral("The accounts were changed by another process"));
+            Q_EMIT changed();
+        }
+    }
+    catch (const std::exception& error)
+    {
+        // The next change reads the store again and reports the failure to its caller.
+        Log::d(u"The changed store cannot be read: " % errorText(error));
+    }
 }

@@ -2,21 +2,43 @@
 
 #include "providers/api_account.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
-class QSettings;
+class QFileSystemWatcher;
+class QLockFile;
+class QTimer;
 class LegacyKeySource;
 class SecretProtection;
 
 // The configured accounts, kept in the user's preference store (an INI file) under "accounts": one JSON
 // text {"name":…,"apiKey":…} per account, the default account first, the key in protected form. On the
 // first start the keys of the 2.x generation are taken over from the legacy source.
+//
+// The store is shared by every process of the user (the program, a second window, brevimo-cli). Each
+// change is applied to what is on disk at that moment, under a lock file beside the store that all of them
+// take: lock, read, change, write the whole file by atomic replacement, unlock; no event is handled while
+// the lock is held. After its first load a Config also observes the file and takes over what other
+// processes wrote (announcing it with changed()), so that its next change never drops theirs.
+//
+// A change that cannot take the lock in time, or cannot read or write the store, fails and leaves the store
+// as it was; the list in memory then keeps the change until the store is read again.
+//
+// An account in memory stands for the stored entry with its name and the key it had when it was last read
+// or written (for a key that cannot be read: its stored form). When the store is read again, an entry that
+// is still there keeps its ApiAccountPtr, so screens holding a pointer keep a valid identity; an entry that
+// is gone leaves the list, and a new or changed entry comes in as a new account.
 class Config : public QObject
 {
     Q_OBJECT
@@ -34,21 +56,30 @@ public:
 
     // The per-user store of this platform (application data folder, never the legacy registry key).
     static QString defaultSettingsPath();
+    // The lock file that every process takes around a change of the store at `settingsPath`.
+    static QString lockPath(const QString& settingsPath);
 
     const QList<ApiAccountPtr>& apiAccounts() const { return _apiAccounts; }
     bool loaded() const { return _loaded; }
     int importedKeyCount() const { return _importedKeyCount; }
     const QString& settingsPath() const { return _settingsPath; }
 
+    // How long a change waits for another process to release the store before it fails.
+    void setLockTimeout(std::chrono::milliseconds timeout) { _lockTimeout = timeout; }
+
     // Reads the accounts, first taking over legacy keys when the store has no "accounts" entry yet.
     QCoro::Task<void> load();
-    // Saves the current list, then announces the change.
+    // Writes the accounts as they are in memory (a key replaced in place included) over the entries they
+    // stand for; entries other processes added meanwhile stay, and one they removed stays removed. Then
+    // announces the change.
     QCoro::Task<void> update();
-    // Empties the whole store and the list, then loads again (the legacy import runs once more).
+    // Empties the whole store and the list, then takes over legacy keys again; a failed reset changes nothing.
     QCoro::Task<void> reset();
-    // Fails with "Account with name/apiKey already configured" when the name or key is taken.
+    // Fails with "Account with name/apiKey already configured" when the name or key is taken, in memory or
+    // in the store as it is on disk.
     QCoro::Task<void> addApiAccount(ApiAccountPtr account);
-    // Removes that very account object.
+    // Removes the entry that very account object stands for (on disk: the entry with its name and the key it
+    // was last read or written with); nothing to remove when another process has removed it already.
     QCoro::Task<void> removeApiAccount(ApiAccountPtr account);
 
     bool hasApiAccount(const std::optional<QString>& apiKey, const HasApiAccountOptions& options = {}) const;
@@ -58,15 +89,74 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> _save();
-    void _importLegacyKeys(QSettings& settings);
-    void _writeAccounts(QSettings& settings, const QList<ApiAccountPtr>& accounts);
-    ApiAccountPtr _readAccount(const QString& text);
+    // What an entry of the store is matched by: the name and the key, or the stored form of a key that
+    // cannot be read.
+    struct StoredId
+    {
+        QString name;
+        QString key;
+        bool unreadable = false;
+        bool operator==(const StoredId&) const = default;
+    };
+    // The store as read under the lock.
+    struct Snapshot
+    {
+        QByteArray bytes;
+        bool present = false; // has an "accounts" entry
+        QStringList texts;
+    };
+    // The file's size and time, to tell cheaply whether it may have changed.
+    struct FileStamp
+    {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        bool operator==(const FileStamp&) const = default;
+    };
+    enum class LockAttempt
+    {
+        locked,
+        busy,
+        impossible,
+    };
+
+    using StoredIds = QHash<const ApiAccount*, StoredId>;
+    using Change = std::function<void(QList<ApiAccountPtr>&)>;
+
+    QCoro::Task<std::unique_ptr<QLockFile>> _acquireLock();
+    LockAttempt _tryLock(QLockFile& lock) const;
+    void _requireLock(const std::unique_ptr<QLockFile>& lock) const;
+    Snapshot _readStore();
+    void _writeStore(const QByteArray& base, const QList<ApiAccountPtr>& accounts);
+    QList<ApiAccountPtr> _importLegacyKeys(const QByteArray& base);
+    void _readAccounts(const QStringList& texts, QList<ApiAccountPtr>& into) const;
+    ApiAccountPtr _readAccount(const QString& text) const;
+    QList<ApiAccountPtr> _adopt(const QList<ApiAccountPtr>& stored) const;
+    void _setAccounts(QList<ApiAccountPtr> accounts, StoredIds known);
+    static StoredId _storedId(const ApiAccount& account);
+    static StoredIds _pairIds(const QList<ApiAccountPtr>& accounts, const QList<ApiAccountPtr>& stored);
+    QCoro::Task<void> _change(Change change);
+    void _keepInMemory(const Change& change);
+
+    void _watch();
+    void _storeTouched(bool file);
+    void _checkStore();
+    FileStamp _stamp() const;
 
     QString _settingsPath;
     std::shared_ptr<SecretProtection> _protection;
     std::shared_ptr<LegacyKeySource> _legacyKeys;
     QList<ApiAccountPtr> _apiAccounts;
+    // The entry each account in memory stands for, as last read or written.
+    StoredIds _storedIds;
     bool _loaded = false;
     int _importedKeyCount = 0;
+    std::chrono::milliseconds _lockTimeout{15000};
+
+    // Observation of the file: the bytes and stamp last read or written by this object.
+    QFileSystemWatcher* _watcher = nullptr;
+    QTimer* _checkTimer = nullptr;
+    bool _fileTouched = false;
+    QByteArray _knownBytes;
+    FileStamp _knownStamp;
 };

@@ -6,11 +6,13 @@
 #include "utils/log.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using TestSupport::awaitTask;
@@ -22,6 +24,7 @@ namespace {
 const QString keyA = QStringLiteral("A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6");
 const QString keyB = QStringLiteral("Zz9Yy8Xx7Ww6Vv5Uu4Tt3Ss2Rr1Qq0Pp");
 const QString keyC = QStringLiteral("c0ffee00c0ffee00c0ffee00c0ffee00");
+const QString keyD = QStringLiteral("d00dd00dd00dd00dd00dd00dd00dd00d");
 
 // A user profile in a temporary folder: the preference store, the key file and the legacy registry.
 struct Profile
@@ -78,6 +81,38 @@ QStringList keysOf(const Config& config)
     for (const ApiAccountPtr& account : config.apiAccounts())
         keys.append(account->apiKey());
     return keys;
+}
+
+// "name=X" per account, X the letter of its key (A to D), for short expectations.
+QStringList entriesOf(const Config& config)
+{
+    const QStringList letters{keyA, keyB, keyC, keyD};
+    QStringList entries;
+    for (const ApiAccountPtr& account : config.apiAccounts())
+    {
+        const qsizetype letter = letters.indexOf(account->apiKey());
+        entries.append(account->name() % u'=' % (letter < 0 ? u"?"_s : QString(QChar(char16_t(u'A' + letter)))));
+    }
+    return entries;
+}
+
+// One step of a program window on its own list: "add NAME" (Zweites holds key B, Drittes key C),
+// "remove NAME", or "rekey NAME" (key D replaced in place, then saved).
+QString perform(Config& config, const QString& step)
+{
+    const QString name = step.section(u' ', 1);
+    ApiAccountPtr account;
+    for (const ApiAccountPtr& candidate : config.apiAccounts())
+    {
+        if (candidate->name() == name)
+            account = candidate;
+    }
+    if (step.startsWith(u"add "))
+        return failureOf(config.addApiAccount(ApiAccount::create(name, name == u"Zweites" ? keyB : keyC)));
+    if (step.startsWith(u"remove "))
+        return failureOf(config.removeApiAccount(account));
+    account->setApiKey(keyD);
+    return failureOf(config.update());
 }
 
 QString plainEntry(const QString& name, const QString& key)
@@ -149,6 +184,26 @@ private Q_SLOTS:
         QCOMPARE(profile.storedTexts().size(), names.size());
         QVERIFY(QSettings(profile.settingsPath, QSettings::IniFormat).contains(QStringLiteral("accounts")));
         QCOMPARE(keysOf(*profile.loaded()), keys);
+    }
+
+    // Two first starts at once: the second waits for the first one's import and takes its result.
+    void firstStartWaitsForAnotherOne()
+    {
+        Profile profile;
+        profile.legacy->mainKeyExists = true;
+        profile.legacy->defaultValue = Default{keyA};
+        QVERIFY(QDir().mkpath(QFileInfo(profile.settingsPath).absolutePath()));
+        QLockFile other(Config::lockPath(profile.settingsPath));
+        QVERIFY(other.tryLock(0));
+        QTimer::singleShot(200, [&] {
+            profile.store({plainEntry(QStringLiteral("Standardkonto"), keyA)});
+            profile.legacy->defaultValue.reset();
+            other.unlock();
+        });
+
+        auto config = profile.loaded();
+        QCOMPARE(entriesOf(*config), QStringList{u"Standardkonto=A"_s});
+        QCOMPARE(config->importedKeyCount(), 0);
     }
 
     void tracesNeverShowAKey()
@@ -425,6 +480,129 @@ private Q_SLOTS:
         QCOMPARE(fresh->apiAccounts().size(), 2);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(profile.file(), before);
+    }
+
+    // Two program windows on one store: the one that changes second has not seen the first one's change
+    // (no event was handled in between), and still keeps it.
+    void changesMeetTheStoreAsItIsOnDisk_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("ownObjectKept"); // the stale window's object for "Erstes" is still listed
+
+        const QString refusedOwn = QStringLiteral("add Zweites");
+        QTest::newRow("both add") << "add Zweites"
+                                  << "add Drittes" << QStringList{u"Erstes=A"_s, u"Zweites=B"_s, u"Drittes=C"_s}
+                                  << false << true;
+        QTest::newRow("other adds, own removes") << "add Zweites"
+                                                 << "remove Erstes" << QStringList{u"Zweites=B"_s} << false << false;
+        QTest::newRow("other removes, own adds") << "remove Erstes"
+                                                 << "add Drittes" << QStringList{u"Drittes=C"_s} << false << false;
+        QTest::newRow("other adds, own replaces a key")
+            << "add Zweites"
+            << "rekey Erstes" << QStringList{u"Erstes=D"_s, u"Zweites=B"_s} << false << true;
+        QTest::newRow("other replaces a key, own adds")
+            << "rekey Erstes"
+            << "add Drittes" << QStringList{u"Erstes=D"_s, u"Drittes=C"_s} << false << false;
+        QTest::newRow("both remove the same") << "remove Erstes"
+                                              << "remove Erstes" << QStringList{} << false << false;
+        QTest::newRow("own replaces the key of a removed one") << "remove Erstes"
+                                                               << "rekey Erstes" << QStringList{} << false << false;
+        QTest::newRow("both add the same")
+            << "add Zweites" << refusedOwn << QStringList{u"Erstes=A"_s, u"Zweites=B"_s} << true << true;
+    }
+    void changesMeetTheStoreAsItIsOnDisk()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, own);
+        QFETCH(QStringList, stored);
+        QFETCH(bool, refused);
+        QFETCH(bool, ownObjectKept);
+        Profile profile;
+        profile.store({plainEntry(QStringLiteral("Erstes"), keyA)});
+        auto first = profile.loaded();
+        auto second = profile.loaded();
+        const ApiAccountPtr erstes = second->apiAccounts().first();
+
+        QCOMPARE(perform(*first, other), QString());
+        QSignalSpy changed(second.get(), &Config::changed);
+        const QString failure = perform(*second, own);
+        QCOMPARE(failure, refused ? u"Exception: Account with name/apiKey already configured"_s : QString());
+        QCOMPARE(entriesOf(*profile.loaded()), stored);
+        // The window that changed second shows the store as it is now.
+        QCOMPARE(entriesOf(*second), stored);
+        QCOMPARE(second->apiAccounts().contains(erstes), ownObjectKept);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void openWindowTakesOverChangesOfOthers()
+    {
+        Profile profile;
+        profile.store({plainEntry(QStringLiteral("Erstes"), keyA), plainEntry(QStringLiteral("Zweites"), keyB)});
+        auto open = profile.loaded();
+        const ApiAccountPtr erstes = open->apiAccounts().at(0);
+        const ApiAccountPtr zweites = open->apiAccounts().at(1);
+        QSignalSpy changed(open.get(), &Config::changed);
+
+        auto other = profile.loaded();
+        QCOMPARE(perform(*other, u"remove Zweites"_s), QString());
+        QCOMPARE(perform(*other, u"add Drittes"_s), QString());
+        QTRY_COMPARE(entriesOf(*open), (QStringList{u"Erstes=A"_s, u"Drittes=C"_s}));
+        // The entry that is still there keeps its object; the removed one's object is gone.
+        QCOMPARE(open->apiAccounts().first(), erstes);
+        QVERIFY(!open->apiAccounts().contains(zweites));
+
+        // Its own change is not taken for another's.
+        const int before = changed.count();
+        QCOMPARE(perform(*open, u"rekey Erstes"_s), QString());
+        QTest::qWait(300);
+        QCOMPARE(changed.count(), before + 1);
+        QCOMPARE(open->apiAccounts().first(), erstes);
+        QTRY_COMPARE(entriesOf(*other), (QStringList{u"Erstes=D"_s, u"Drittes=C"_s}));
+    }
+
+    void lockFileOfAnotherProcess_data()
+    {
+        QTest::addColumn<bool>("holderRuns");
+        QTest::newRow("held by a running process") << true;
+        QTest::newRow("left by an ended process") << false;
+    }
+    void lockFileOfAnotherProcess()
+    {
+        QFETCH(bool, holderRuns);
+        Profile profile;
+        auto config = profile.loaded();
+        const QByteArray before = profile.file();
+        const QString lockPath = Config::lockPath(profile.settingsPath);
+        // The running holder: this process, which the store's lock does not tell apart from another one.
+        QLockFile held(lockPath);
+        if (holderRuns)
+            QVERIFY(held.tryLock(0));
+        else
+        {
+            QFile left(lockPath);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write("2147483647\nbrevimo\n\n");
+        }
+        config->setLockTimeout(std::chrono::milliseconds(300));
+        QSignalSpy changed(config.get(), &Config::changed);
+
+        const QString failure = failureOf(config->addApiAccount(ApiAccount::create(u"Erstes"_s, keyA)));
+        if (holderRuns)
+        {
+            QCOMPARE(failure, u"Exception: Die Einstellungsdatei "_s % profile.settingsPath %
+                                  u" ist durch einen anderen Vorgang gesperrt."_s);
+            QCOMPARE(profile.file(), before);
+            QCOMPARE(changed.count(), 0);
+        }
+        else
+        {
+            QCOMPARE(failure, QString());
+            QCOMPARE(entriesOf(*profile.loaded()), QStringList{u"Erstes=A"_s});
+            QVERIFY(!QFile::exists(lockPath));
+        }
     }
 
     void resetEmptiesTheWholeStore()
