@@ -2,6 +2,7 @@
 #include "cli/cli_session.h"
 #include "providers/config.h"
 #include "rules/api_key_rules.h"
+#include "utils/exception.h"
 #include "utils/fax_api_client_factory.h"
 #include "utils/key_mask.h"
 
@@ -47,7 +48,19 @@ QCoro::Task<void> addAccount(CliSession& session)
         throw CliFailure(exitAccountRefused, QStringLiteral("Ungültiger Schlüssel"));
     if (config.hasApiAccount(std::nullopt, {.ignore = nullptr, .name = *name}))
         throwUsageError(u"Ein Konto mit dem Namen \"" % *name % u"\" existiert bereits.");
-    co_await config.addApiAccount(ApiAccount::create(*name, key));
+    try
+    {
+        co_await config.addApiAccount(ApiAccount::create(*name, key));
+    }
+    catch (const Exception&)
+    {
+        // Another process may have added the same account meanwhile: the store as it is now tells.
+        if (config.hasApiAccount(std::nullopt, {.ignore = nullptr, .name = *name}))
+            throwUsageError(u"Ein Konto mit dem Namen \"" % *name % u"\" existiert bereits.");
+        if (const auto error = validateApiKeyEntry(config, key))
+            throwUsageError(*error);
+        throw;
+    }
     session.print(u"Konto \"" % *name % u"\" hinzugefügt.");
     session.emitJson(Json{{"name", utf8(*name)}, {"apiKey", utf8(maskApiKey(key))}});
 }

@@ -90,6 +90,13 @@ QCoro::Task<int> CliApp::run()
         _err << QString(communicationFailure % u" (" % failure.toString() % u')') << Qt::endl;
         co_return exitServiceFailure;
     }
+    catch (const AnswerTimeoutException& failure)
+    {
+        // The request reached the service: not a matter of the connection. For a new job the text says
+        // that it may exist all the same.
+        _err << QString(communicationFailure % u" (" % failure.toString() % u')') << Qt::endl;
+        co_return exitServiceFailure;
+    }
     catch (const ConnectionException& failure)
     {
         _err << QString(communicationFailure % u"\nBitte prüfen Sie Ihre Internetverbindung. (" % failure.toString() %

@@ -165,6 +165,23 @@ private Q_SLOTS:
         QCOMPARE(profile.stored(), Profile::entries(accounts));
     }
 
+    // The same account added by several processes at once: one adds it, the others are told it exists
+    // (exit 2), none reports a success it did not have.
+    void sameAccountAtOnce()
+    {
+        Profile profile;
+        const QStringList results = profile.runTogether(QList<QStringList>(4, {u"accounts"_s, u"add"_s, keyOf(0)}));
+        QCOMPARE(results.count(added(0)), 1);
+        for (const QString& result : results)
+        {
+            if (result != added(0))
+                QVERIFY2(result == u"2 Ein Konto mit dem Namen \""_s % nameOf(0) % u"\" existiert bereits."_s ||
+                             result == u"2 Ein Konto mit diesen Schlüssel existiert bereits"_s,
+                         qPrintable(result));
+        }
+        QCOMPARE(profile.stored(), Profile::entries({0}));
+    }
+
     void parallelAddsAndRemoves()
     {
         Profile profile;
