@@ -38,4 +38,6 @@ void drawPageFrame(QImage& image);
 // (a large page takes tens of milliseconds to render and encode) and free of widgets and pixmaps, so it is
 // called from the worker thread that owns the document, never from the UI thread. Returns nothing when
 // the document is not loaded, the page does not exist, or the page cannot be rendered or encoded.
+// The page keeps the PDF renderer's own background: what the page does not paint stays transparent, so
+// a view paints white paper beneath the image.
 std::optional<BorderedPageImage> borderedPdfPageRenderer(QPdfDocument& document, int pageNumber);
