@@ -285,12 +285,17 @@ private Q_SLOTS:
                 renders.push_back(document->renderPage(pageNumber));
         QTest::qWait(1);
         document.reset();
+        int dropped = 0;
         for (auto& render : renders)
         {
             const std::optional<BorderedPageImage> page = QCoro::waitFor(std::move(render));
             if (page)
                 QVERIFY(!page->image.isNull());
+            else
+                ++dropped;
         }
+        // The worker stopped instead of rendering everything that was asked for.
+        QVERIFY(dropped > 0);
 
         auto opening = PreviewDocument::openBytes(readFile(samplePdf));
         auto waiting = opening->waitUntilOpened();
