@@ -72,6 +72,21 @@ QByteArray passwordProtectedPdf()
     return pdf;
 }
 
+// A well-formed PDF whose page tree holds no page.
+QByteArray pdfWithoutPages()
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    const qsizetype catalog = pdf.size();
+    pdf += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const qsizetype pages = pdf.size();
+    pdf += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 3\n0000000000 65535 f \n" + QByteArray::number(catalog).rightJustified(10, '0') + " 00000 n \n" +
+           QByteArray::number(pages).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -172,6 +187,7 @@ private Q_SLOTS:
                                          << QPdfDocument::Error::InvalidFileFormat;
         QTest::newRow("password bytes") << QString() << passwordProtectedPdf() << true
                                         << QPdfDocument::Error::IncorrectPassword;
+        QTest::newRow("pdf without pages") << QString() << pdfWithoutPages() << true << QPdfDocument::Error::Unknown;
     }
 
     void failures()
