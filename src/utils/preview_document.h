@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPdfDocument>
+#include <QPromise>
 #include <QSizeF>
 #include <QString>
 #include <QThread>
@@ -29,7 +30,9 @@ class PreviewDocumentWorker;
 //
 // Holders share the object through std::shared_ptr; releasing a holder never closes the document. When
 // the last holder goes away the worker stops: renders still waiting are dropped (their awaiters get no
-// image), and the destructor waits at most for the one page being rendered at that moment.
+// image), reading the page sizes stops between two pages, and the destructor waits at most for the one
+// QtPdf call running at that moment (a page render, or loading the file). The object is made, used and
+// released on the UI thread only.
 //
 // Renders: a request for a page whose render is still pending joins that render instead of queuing a
 // second one, so there is never more than one pending render per page. Of the waiting pages the worker
