@@ -234,8 +234,10 @@ QCoro::Task<void> InfoDialog::_showLicences()
     // The components at the left; the full notice of the chosen one at the right, as plain text.
     auto* list = new QListWidget(dialog);
     list->setObjectName(QStringLiteral("licenceComponents"));
+    list->setAccessibleName(QStringLiteral("Komponenten"));
     auto* text = new QPlainTextEdit(dialog);
     text->setObjectName(QStringLiteral("licenceText"));
+    text->setAccessibleName(QStringLiteral("Lizenztext"));
     text->setReadOnly(true);
     const QList<Component> all = components();
     for (const Component& component : all)

@@ -241,6 +241,9 @@ private Q_SLOTS:
         QDialog* licences = TestSupport::topmost(u"licencesDialog"_s);
         auto* list = licences->findChild<QListWidget*>(u"licenceComponents"_s);
         QCOMPARE(list->count(), 4);
+        // Screen readers name both halves of the page.
+        QCOMPARE(list->accessibleName(), u"Komponenten"_s);
+        QCOMPARE(licences->findChild<QPlainTextEdit*>(u"licenceText"_s)->accessibleName(), u"Lizenztext"_s);
         list->setCurrentRow(row);
         QCOMPARE(list->currentItem()->text(), component);
         // The texts keep their line breaks; a sentence may run over several lines.
