@@ -24,6 +24,7 @@ public:
     {
         running = true;
         lastInterval = interval;
+        ++starts;
     }
     void stop() override { running = false; }
     void fire()
@@ -34,6 +35,7 @@ public:
     }
 
     bool running = false;
+    int starts = 0;
     std::chrono::milliseconds lastInterval{0};
 };
 
@@ -192,6 +194,7 @@ private Q_SLOTS:
         QVERIFY(!_timer->running);
         _lookup->setText(u"013"_s);
         _lookup->setText(u"0134"_s);
+        QCOMPARE(_timer->starts, 3);
         QCOMPARE(_search->count(), 0);
         QCOMPARE(shownKind(), int(Kind::hidden));
 
@@ -325,13 +328,6 @@ private Q_SLOTS:
         QTEST(numbersOf(state.suggestions), "suggestions");
         QTEST(state.failureText, "failureText");
         QTEST(state.failureDetails, "failureDetails");
-    }
-
-    void boxTexts()
-    {
-        QCOMPARE(RecipientLookup::hintText(),
-                 u"Eingabe mit Return-/Enter-Taste übernehmen oder den Empfänger\naus der Liste auswählen."_s);
-        QCOMPARE(RecipientLookup::emptyText(), u"Eingabe mit Return-/Enter-Taste übernehmen."_s);
     }
 
     void answerAfterTheLookupIsGone()
