@@ -92,7 +92,9 @@ public:
     // The display of a failed lookup (the red line and the grey one).
     static State failureState(const std::exception_ptr& failure);
 
-    // `search` runs one lookup for a text; `listed` gives the recipient list when an answer arrives.
+    // `search` runs one lookup for a text (whatever it calls must outlive its running request; the
+    // lookup itself may go first, a late answer is then dropped); `listed` gives the recipient list when
+    // an answer arrives.
     RecipientLookup(Search search, ListedRecipients listed, std::unique_ptr<LookupTimer> timer,
                     QObject* parent = nullptr);
     ~RecipientLookup() override;
