@@ -1,5 +1,7 @@
 #include "rules/recipient_rules.h"
 
+#include <QSet>
+
 namespace {
 QString faxNumberWord(int count)
 {
@@ -39,16 +41,23 @@ std::optional<QString> RecipientRules::validateEntry(const QString& text, const 
 RecipientRules::TextImport RecipientRules::importLines(const QString& text, QList<FaxJobRecipient>& recipients)
 {
     TextImport result;
+    // The listed numbers as a set: the same verdict as isListed, without a pass over the list for every
+    // line of a long text.
+    QSet<QString> listed;
+    listed.reserve(recipients.size());
+    for (const FaxJobRecipient& recipient : recipients)
+        listed.insert(recipient.faxNumber);
     for (const QString& line : text.split(u'\n'))
     {
         const QString number = line.trimmed();
         if (!matchesNumberRule(number))
             continue;
-        if (isListed(recipients, number))
+        if (listed.contains(number))
         {
             ++result.duplicates;
             continue;
         }
+        listed.insert(number);
         FaxJobRecipient recipient;
         recipient.faxNumber = number;
         recipients.append(recipient);

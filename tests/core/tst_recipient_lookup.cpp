@@ -1,0 +1,407 @@
+#include "forms/clipboard_import.h"
+#include "forms/recipient_lookup.h"
+#include "vezOre/vezore_exception.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <coroutine>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Kind = RecipientLookup::State::Kind;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+
+namespace {
+
+// A wait that only ends when the test fires it.
+class FakeTimer : public LookupTimer
+{
+public:
+    void start(std::chrono::milliseconds interval) override
+    {
+        running = true;
+        lastInterval = interval;
+        ++starts;
+    }
+    void stop() override { running = false; }
+    void fire()
+    {
+        QVERIFY(running);
+        running = false;
+        onTimeout();
+    }
+
+    bool running = false;
+    int starts = 0;
+    std::chrono::milliseconds lastInterval{0};
+};
+
+// An address book search whose answers the test hands out one by one, in any order.
+class FakeSearch
+{
+public:
+    struct Request
+    {
+        QString text;
+        std::coroutine_handle<> waiting;
+        QList<Address> addresses;
+        std::exception_ptr failure;
+    };
+
+    ~FakeSearch()
+    {
+        // Requests left open end as failures, so that no suspended lookup outlives the test.
+        for (const auto& request : std::as_const(_requests))
+        {
+            if (request->waiting)
+                fail(request.get(), std::make_exception_ptr(ConnectionException(u"closed"_s)));
+        }
+    }
+
+    RecipientLookup::Search function()
+    {
+        return [this](QString text) { return _run(std::move(text)); };
+    }
+
+    qsizetype count() const { return _requests.size(); }
+    qsizetype openCount() const
+    {
+        return std::count_if(_requests.begin(), _requests.end(),
+                             [](const auto& request) { return bool(request->waiting); });
+    }
+    Request* at(qsizetype index) const { return _requests.at(index).get(); }
+
+    static void answer(Request* request, QList<Address> addresses)
+    {
+        request->addresses = std::move(addresses);
+        _resume(request);
+    }
+    static void fail(Request* request, std::exception_ptr failure)
+    {
+        request->failure = std::move(failure);
+        _resume(request);
+    }
+
+private:
+    struct Gate
+    {
+        Request* request;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { request->waiting = handle; }
+        void await_resume() const noexcept {}
+    };
+
+    static void _resume(Request* request)
+    {
+        QVERIFY(request->waiting);
+        std::exchange(request->waiting, {}).resume();
+    }
+
+    QCoro::Task<VezOreListResult<Address>> _run(QString text)
+    {
+        auto request = std::make_shared<Request>();
+        request->text = std::move(text);
+        _requests.append(request);
+        co_await Gate{request.get()};
+        if (request->failure)
+            std::rethrow_exception(request->failure);
+        VezOreListResult<Address> result;
+        result.data = request->addresses;
+        result.total = result.data.size();
+        co_return result;
+    }
+
+    QList<std::shared_ptr<Request>> _requests;
+};
+
+Address address(const QString& name, const QString& faxNumber)
+{
+    Address entry;
+    entry.id = 1;
+    entry.name = name;
+    entry.faxNumber = faxNumber;
+    return entry;
+}
+
+QStringList numbersOf(const QList<Address>& suggestions)
+{
+    QStringList numbers;
+    for (const Address& suggestion : suggestions)
+        numbers.append(RecipientLookup::isHint(suggestion) ? u"hint"_s : suggestion.faxNumber);
+    return numbers;
+}
+
+QStringList numbersOf(const QList<FaxJobRecipient>& recipients)
+{
+    QStringList numbers;
+    for (const FaxJobRecipient& recipient : recipients)
+        numbers.append(recipient.faxNumber);
+    return numbers;
+}
+
+FaxJobRecipient recipient(const QString& faxNumber)
+{
+    FaxJobRecipient entry;
+    entry.faxNumber = faxNumber;
+    return entry;
+}
+
+} // namespace
+
+class TestRecipientLookup : public QObject
+{
+    Q_OBJECT
+
+    // Declared before the lookup, so the lookup goes first and the search then closes what is still open.
+    std::unique_ptr<FakeSearch> _search;
+    FakeTimer* _timer = nullptr;
+    QList<FaxJobRecipient> _recipients;
+    std::unique_ptr<RecipientLookup> _lookup;
+
+    int shownKind() const { return int(_lookup->state().kind); }
+
+private Q_SLOTS:
+    void init()
+    {
+        _search = std::make_unique<FakeSearch>();
+        _recipients.clear();
+        auto timer = std::make_unique<FakeTimer>();
+        _timer = timer.get();
+        _lookup = std::make_unique<RecipientLookup>(
+            _search->function(), [this] { return _recipients; }, std::move(timer));
+    }
+
+    void cleanup()
+    {
+        _lookup.reset();
+        _search.reset();
+    }
+
+    void waitsForThreeCharactersAndAPause()
+    {
+        _lookup->setText(u"01"_s);
+        QVERIFY(!_timer->running);
+        _lookup->setText(u"012"_s);
+        QVERIFY(_timer->running);
+        QCOMPARE(_timer->lastInterval.count(), 300);
+        QCOMPARE(_search->count(), 0);
+
+        // Falling back below 3 characters drops the wait; the next change starts it anew.
+        _lookup->setText(u"01"_s);
+        QVERIFY(!_timer->running);
+        _lookup->setText(u"013"_s);
+        _lookup->setText(u"0134"_s);
+        QCOMPARE(_timer->starts, 3);
+        QCOMPARE(_search->count(), 0);
+        QCOMPARE(shownKind(), int(Kind::hidden));
+
+        _timer->fire();
+        QCOMPARE(_search->count(), 1);
+        QCOMPARE(_search->at(0)->text, u"0134"_s);
+        QCOMPARE(shownKind(), int(Kind::progress));
+    }
+
+    void runsOneAtATimeAndEndsOnTheLatestText()
+    {
+        QList<int> shown;
+        connect(_lookup.get(), &RecipientLookup::stateChanged, this,
+                [&](const RecipientLookup::State& state) { shown.append(int(state.kind)); });
+
+        _lookup->setText(u"030"_s);
+        _timer->fire();
+        _lookup->setText(u"0301"_s);
+        _timer->fire();
+        _lookup->setText(u"03012"_s);
+        // The second lookup fell due while the first runs: held back, not sent.
+        QCOMPARE(_search->count(), 1);
+
+        FakeSearch::answer(_search->at(0), {address(u"Alt"_s, u"030 1"_s)});
+        // The held-back lookup is sent with the text of this moment; meanwhile the older answer stays.
+        QCOMPARE(_search->count(), 2);
+        QCOMPARE(_search->at(1)->text, u"03012"_s);
+        QCOMPARE(_search->openCount(), 1);
+        QVERIFY(_lookup->isRunning());
+        QCOMPARE(numbersOf(_lookup->state().suggestions), QStringList({u"hint"_s, u"030 1"_s}));
+
+        FakeSearch::answer(_search->at(1), {address(u"Neu"_s, u"03012 9"_s)});
+        QCOMPARE(numbersOf(_lookup->state().suggestions), QStringList({u"hint"_s, u"03012 9"_s}));
+        QCOMPARE(shown, QList<int>({int(Kind::progress), int(Kind::suggestions), int(Kind::suggestions)}));
+
+        // The wait begun by the last change still runs out into one more lookup for the same text.
+        _timer->fire();
+        QCOMPARE(_search->at(2)->text, u"03012"_s);
+        FakeSearch::fail(_search->at(2), std::make_exception_ptr(ConnectionException(u"offline"_s)));
+        QCOMPARE(shownKind(), int(Kind::failure));
+        // A failure is a previous answer too: it stays while the next lookup runs.
+        _lookup->setText(u"030123"_s);
+        _timer->fire();
+        QCOMPARE(shownKind(), int(Kind::failure));
+        QCOMPARE(_search->openCount(), 1);
+    }
+
+    void shortTextHidesAndDropsTheHeldBackLookup()
+    {
+        _lookup->setText(u"040"_s);
+        _timer->fire();
+        FakeSearch::answer(_search->at(0), {address(u"A"_s, u"040 1"_s)});
+        _lookup->setText(u"0401"_s);
+        _timer->fire();
+        _lookup->setText(u"04012"_s);
+        _timer->fire();
+        QCOMPARE(_search->count(), 2);
+
+        _lookup->setText(u"04"_s);
+        QCOMPARE(shownKind(), int(Kind::hidden));
+        FakeSearch::answer(_search->at(1), {address(u"B"_s, u"040 2"_s)});
+        QCOMPARE(shownKind(), int(Kind::hidden));
+        QCOMPARE(_search->count(), 2);
+        QVERIFY(!_timer->running);
+
+        // The box came down, so the next lookup starts from the progress state.
+        _lookup->setText(u"049"_s);
+        _timer->fire();
+        QCOMPARE(shownKind(), int(Kind::progress));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QList<Address>>("addresses");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<std::exception_ptr>("failure");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("suggestions");
+        QTest::addColumn<QString>("failureText");
+        QTest::addColumn<QString>("failureDetails");
+
+        const QList<Address> three{address(u"A"_s, u"0301"_s), address(u"B"_s, u"030 1"_s), address(u"C"_s, u"0302"_s)};
+        QTest::newRow("hint first, listed numbers left out, order kept")
+            << three << QStringList({u"0301"_s}) << std::exception_ptr() << int(Kind::suggestions)
+            << QStringList({u"hint"_s, u"030 1"_s, u"0302"_s}) << QString() << QString();
+        QTest::newRow("all listed") << three << QStringList({u"0302"_s, u"0301"_s, u"030 1"_s}) << std::exception_ptr()
+                                    << int(Kind::empty) << QStringList() << QString() << QString();
+        QTest::newRow("nothing found") << QList<Address>() << QStringList() << std::exception_ptr() << int(Kind::empty)
+                                       << QStringList() << QString() << QString();
+        QTest::newRow("refused 813") << QList<Address>() << QStringList()
+                                     << std::make_exception_ptr(VezOreAuthException(813)) << int(Kind::failure)
+                                     << QStringList()
+                                     << u"Das Kundenkonto zum gewählten Brevimo-Konto ist inaktiv oder gesperrt."_s
+                                     << QString();
+        QTest::newRow("refused without code")
+            << QList<Address>() << QStringList() << std::make_exception_ptr(VezOreAuthException(0))
+            << int(Kind::failure) << QStringList()
+            << u"Fehler bei der Authentifizierung mit dem gewählten Brevimo-Konto."_s << QString();
+        const QString communication =
+            u"Fehler bei der Kommunikation mit der Brevimo-API.\nBitte prüfen Sie Ihre Internetverbindung."_s;
+        QTest::newRow("service error") << QList<Address>() << QStringList()
+                                       << std::make_exception_ptr(
+                                              VezOreException(u"Unexpected response from VezORE. Status Code 500"_s))
+                                       << int(Kind::failure) << QStringList() << communication
+                                       << u"(VezOreException: Unexpected response from VezORE. Status Code 500)"_s;
+        QTest::newRow("no connection") << QList<Address>() << QStringList()
+                                       << std::make_exception_ptr(ConnectionException(u"Host not found"_s))
+                                       << int(Kind::failure) << QStringList() << communication
+                                       << u"(ConnectionException: Host not found)"_s;
+    }
+
+    void answers()
+    {
+        QFETCH(QList<Address>, addresses);
+        QFETCH(QStringList, listed);
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(int, kind);
+
+        _lookup->setText(u"030"_s);
+        _timer->fire();
+        // The list counts as it stands when the answer arrives.
+        for (const QString& number : std::as_const(listed))
+            _recipients.append(recipient(number));
+        if (failure)
+            FakeSearch::fail(_search->at(0), failure);
+        else
+            FakeSearch::answer(_search->at(0), addresses);
+
+        const RecipientLookup::State& state = _lookup->state();
+        QCOMPARE(int(state.kind), kind);
+        QTEST(numbersOf(state.suggestions), "suggestions");
+        QTEST(state.failureText, "failureText");
+        QTEST(state.failureDetails, "failureDetails");
+    }
+
+    void answerAfterTheLookupIsGone()
+    {
+        _lookup->setText(u"030"_s);
+        _timer->fire();
+        _lookup.reset();
+        FakeSearch::answer(_search->at(0), {address(u"A"_s, u"0301"_s)});
+    }
+
+    void clipboardImport_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("scrollToEnd");
+
+        const QString nothing = u"Keine Faxnummern zum importieren aus der Zwischenablage gefunden."_s;
+        QTest::newRow("no text") << QString() << QStringList({u"0301"_s}) << QStringList({u"0301"_s}) << nothing
+                                 << false;
+        QTest::newRow("semicolon list") << u"030123456;040123456"_s << QStringList() << QStringList() << nothing
+                                        << false;
+        QTest::newRow("carriage returns, a repeat and a word")
+            << u"  +49 30 1234567\r\n+49 30 1234567\r\nFax\r\n"_s << QStringList() << QStringList({u"+49 30 1234567"_s})
+            << u"2 Faxnummern in Zwischenablage gefunden.\n1 Faxnummer importiert.\nEin Duplikat ignoriert."_s << true;
+        QTest::newRow("only duplicates")
+            << u"0301234567\n0401234567"_s << QStringList({u"0401234567"_s, u"0301234567"_s})
+            << QStringList({u"0401234567"_s, u"0301234567"_s})
+            << u"2 Faxnummern in Zwischenablage gefunden.\n0 Faxnummer importiert.\n2 Duplikate ignoriert."_s << true;
+        QTest::newRow("appended after the listed ones, blanks make another number")
+            << u"030 1234567\n0301234567\n040123456"_s << QStringList({u"0301234567"_s})
+            << QStringList({u"0301234567"_s, u"030 1234567"_s, u"040123456"_s})
+            << u"3 Faxnummern in Zwischenablage gefunden.\n2 Faxnummern importiert.\nEin Duplikat ignoriert."_s << true;
+    }
+
+    void clipboardImport()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(QStringList, before);
+
+        QList<FaxJobRecipient> recipients;
+        for (const QString& number : std::as_const(before))
+            recipients.append(recipient(number));
+        const ClipboardImport import([&] { return clipboard; });
+        const ClipboardImport::Result result = import.importInto(recipients);
+
+        QTEST(numbersOf(recipients), "after");
+        QTEST(result.message, "message");
+        QTEST(result.scrollToEnd, "scrollToEnd");
+    }
+
+    // A megabyte of clipboard text into a list of thousands: the same counts, without a pass over the
+    // whole list for every line.
+    void clipboardImportOfALongText()
+    {
+        QList<FaxJobRecipient> recipients;
+        for (int i = 0; i < 5000; ++i)
+            recipients.append(recipient(u"+4930%1"_s.arg(i, 8, 10, QChar(u'0'))));
+        QString text;
+        for (int i = 0; i < 70000; ++i)
+            text += u"+4930%1\r\n"_s.arg(i, 8, 10, QChar(u'0'));
+        const ClipboardImport import([&] { return text; });
+
+        QElapsedTimer clock;
+        clock.start();
+        const ClipboardImport::Result result = import.importInto(recipients);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(result.message, u"70000 Faxnummern in Zwischenablage gefunden.\n65000 Faxnummern importiert.\n"
+                                 u"5000 Duplikate ignoriert."_s);
+        QCOMPARE(recipients.size(), 70000);
+        QCOMPARE(recipients.last().faxNumber, u"+493000069999"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecipientLookup)
+#include "tst_recipient_lookup.moc"
