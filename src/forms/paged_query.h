@@ -1,0 +1,259 @@
+#pragma once
+
+#include "utils/exception.h"
+#include "utils/log.h"
+#include "vezOre/models/vezore_list_result.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+// The state of a list that the service hands out page by page, without any widget: what a list model
+// and its view follow through the signals.
+//   - restart() starts over: a new query generation, an empty list and the first page (offset 0).
+//   - refresh() asks for the first page again but keeps the loaded items in view; when it arrives it
+//     replaces items and total in one step.
+//   - itemBuilt(position) is called by the view for every item it builds. At position count - distance,
+//     while no further page is loading or has failed, it asks for offset = count if count < total.
+//   - A failed further page stays failed until retry(); a failed refresh leaves the items as they were.
+//   - Every answer carries the generation it was asked for; one from an older generation (a request that
+//     a restart or refresh replaced) is dropped, whenever it arrives.
+class PagedQueryBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class FirstPage
+    {
+        none,
+        pending,
+        failed,
+        loaded,
+    };
+
+    enum class FurtherPage
+    {
+        idle,
+        loading,
+        failed,
+    };
+
+    struct Options
+    {
+        // How far before the end of the loaded items a further page is asked for (1: at the last one).
+        int distance = 1;
+        // Writes the debug line "hasMore {count} < {total} {result}" for every test of count < total.
+        bool traceHasMore = false;
+    };
+
+    FirstPage firstPage() const { return _firstPage; }
+    FurtherPage furtherPage() const { return _furtherPage; }
+    bool isLoadingMore() const { return _furtherPage == FurtherPage::loading; }
+    bool isRefreshing() const { return _refreshing; }
+    qint64 total() const { return _total; }
+    quint64 generation() const { return _generation; }
+    virtual qsizetype count() const = 0;
+
+    // The failure of the first page, of the last further page or of the last refresh, and its text form.
+    const std::exception_ptr& failure() const { return _failure; }
+    const QString& failureText() const { return _failureText; }
+    bool refreshFailed() const { return _refreshFailed; }
+
+    virtual void restart() = 0;
+    virtual void refresh() = 0;
+    // Asks again for the further page that failed; nothing otherwise.
+    virtual void retry() = 0;
+    void itemBuilt(qsizetype position);
+
+Q_SIGNALS:
+    // Around a change of the list as a whole (emptied by a restart, replaced by a refresh).
+    void itemsAboutToBeReset();
+    void itemsReset();
+    // Around items appended at the end, rows first..last.
+    void itemsAboutToBeAppended(qsizetype first, qsizetype last);
+    void itemsAppended();
+    // First-page state, further-page state, refresh flag, total or failure changed.
+    void stateChanged();
+
+protected:
+    explicit PagedQueryBase(Options options, QObject* parent);
+    virtual void _requestFurther() = 0;
+    void _setFailure(std::exception_ptr failure);
+
+    Options _options;
+    FirstPage _firstPage = FirstPage::none;
+    FurtherPage _furtherPage = FurtherPage::idle;
+    bool _refreshing = false;
+    bool _refreshFailed = false;
+    qint64 _total = 0;
+    quint64 _generation = 0;
+    std::exception_ptr _failure;
+    QString _failureText;
+};
+
+template <typename T>
+class PagedQuery : public PagedQueryBase
+{
+public:
+    // Asks the service for the page at `offset`. Whatever it calls must outlive a running request; the
+    // query itself may go first, a late answer is then dropped.
+    using Fetch = std::function<QCoro::Task<VezOreListResult<T>>(int offset)>;
+
+    PagedQuery(Fetch fetch, Options options, QObject* parent = nullptr)
+        : PagedQueryBase(options, parent), _fetch(std::move(fetch))
+    {
+    }
+
+    qsizetype count() const override { return _items.size(); }
+    const QList<T>& items() const { return _items; }
+    // The loaded item itself, so that a change made elsewhere (a new job status) shows where it is listed.
+    T& item(qsizetype position) { return _items[position]; }
+
+    void restart() override
+    {
+        ++_generation;
+        _refreshing = false;
+        _refreshFailed = false;
+        _furtherPage = FurtherPage::idle;
+        _setFailure({});
+        _firstPage = FirstPage::pending;
+        Q_EMIT itemsAboutToBeReset();
+        _items.clear();
+        _total = 0;
+        Q_EMIT itemsReset();
+        Q_EMIT stateChanged();
+        _start(Request::first, 0);
+    }
+
+    void refresh() override
+    {
+        if (_firstPage != FirstPage::loaded)
+        {
+            restart();
+            return;
+        }
+        ++_generation;
+        _refreshing = true;
+        _refreshFailed = false;
+        _furtherPage = FurtherPage::idle;
+        _setFailure({});
+        Q_EMIT stateChanged();
+        _start(Request::refresh, 0);
+    }
+
+    void retry() override
+    {
+        if (_furtherPage == FurtherPage::failed && !_refreshing)
+            _requestFurther();
+    }
+
+protected:
+    void _requestFurther() override
+    {
+        _furtherPage = FurtherPage::loading;
+        _setFailure({});
+        Q_EMIT stateChanged();
+        _start(Request::further, _items.size());
+    }
+
+private:
+    enum class Request
+    {
+        first,
+        further,
+        refresh,
+    };
+
+    void _start(Request request, qsizetype offset)
+    {
+        // _load catches every failure of the request, so its handle may be dropped.
+        [[maybe_unused]] auto detached = _load(request, _generation, static_cast<int>(offset));
+    }
+
+    QCoro::Task<void> _load(Request request, quint64 generation, int offset)
+    {
+        QPointer<PagedQueryBase> self(this);
+        std::optional<VezOreListResult<T>> page;
+        std::exception_ptr failure;
+        try
+        {
+            auto pending = _fetch(offset);
+            page.emplace(co_await std::move(pending));
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+        if (!self || generation != _generation)
+            co_return;
+        if (failure)
+            _fail(request, std::move(failure));
+        else
+            _arrive(request, std::move(*page));
+    }
+
+    void _fail(Request request, std::exception_ptr failure)
+    {
+        switch (request)
+        {
+        case Request::first:
+            _firstPage = FirstPage::failed;
+            break;
+        case Request::further:
+            _furtherPage = FurtherPage::failed;
+            break;
+        case Request::refresh:
+            _refreshing = false;
+            _refreshFailed = true;
+            break;
+        }
+        _setFailure(std::move(failure));
+        Q_EMIT stateChanged();
+    }
+
+    void _arrive(Request request, VezOreListResult<T> page)
+    {
+        if (request == Request::further)
+        {
+            if (!page.data.isEmpty())
+            {
+                const qsizetype first = _items.size();
+                Q_EMIT itemsAboutToBeAppended(first, first + page.data.size() - 1);
+                _items.append(std::move(page.data));
+                Q_EMIT itemsAppended();
+            }
+            _total = page.total;
+            _furtherPage = FurtherPage::idle;
+        }
+        else if (request == Request::refresh)
+        {
+            Q_EMIT itemsAboutToBeReset();
+            _items = std::move(page.data);
+            _total = page.total;
+            Q_EMIT itemsReset();
+            _refreshing = false;
+        }
+        else
+        {
+            if (!page.data.isEmpty())
+            {
+                Q_EMIT itemsAboutToBeAppended(0, page.data.size() - 1);
+                _items = std::move(page.data);
+                Q_EMIT itemsAppended();
+            }
+            _total = page.total;
+            _firstPage = FirstPage::loaded;
+        }
+        Q_EMIT stateChanged();
+    }
+
+    Fetch _fetch;
+    QList<T> _items;
+};

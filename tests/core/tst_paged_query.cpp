@@ -1,0 +1,305 @@
+#include "forms/paged_query.h"
+#include "stdout_capture.h"
+#include "vezOre/vezore_exception.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <coroutine>
+#include <memory>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+using FirstPage = PagedQueryBase::FirstPage;
+using FurtherPage = PagedQueryBase::FurtherPage;
+
+namespace {
+
+// A page source whose answers the test hands out one by one, in any order. An item is a number, so a
+// page answered for offset 20 holds 20, 21, ... unless the test says otherwise.
+class FakePages
+{
+public:
+    struct Request
+    {
+        int offset = 0;
+        std::coroutine_handle<> waiting;
+        QList<int> items;
+        qint64 total = 0;
+        std::exception_ptr failure;
+    };
+
+    ~FakePages()
+    {
+        // Requests left open end as failures, so that no suspended load outlives the test.
+        for (const auto& request : std::as_const(_requests))
+        {
+            if (request->waiting)
+                fail(request.get());
+        }
+    }
+
+    PagedQuery<int>::Fetch function()
+    {
+        return [this](int offset) { return _run(offset); };
+    }
+
+    qsizetype count() const { return _requests.size(); }
+    Request* last() const { return _requests.last().get(); }
+    Request* at(qsizetype index) const { return _requests.at(index).get(); }
+
+    // Answers with the items from the request's offset up to 20 of them, or to `total`.
+    static void answer(Request* request, qint64 total, int firstItem = -1)
+    {
+        const int start = firstItem < 0 ? request->offset : firstItem;
+        const int size = static_cast<int>(std::clamp<qint64>(total - request->offset, 0, 20));
+        request->items.resize(size);
+        std::iota(request->items.begin(), request->items.end(), start);
+        request->total = total;
+        _resume(request);
+    }
+    static void fail(Request* request)
+    {
+        request->failure = std::make_exception_ptr(ConnectionException(u"Verbindung getrennt"_s));
+        _resume(request);
+    }
+
+private:
+    struct Gate
+    {
+        Request* request;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { request->waiting = handle; }
+        void await_resume() const noexcept {}
+    };
+
+    static void _resume(Request* request)
+    {
+        QVERIFY(request->waiting);
+        std::exchange(request->waiting, {}).resume();
+    }
+
+    QCoro::Task<VezOreListResult<int>> _run(int offset)
+    {
+        auto request = std::make_shared<Request>();
+        request->offset = offset;
+        _requests.append(request);
+        co_await Gate{request.get()};
+        if (request->failure)
+            std::rethrow_exception(request->failure);
+        VezOreListResult<int> result;
+        result.data = request->items;
+        result.total = request->total;
+        co_return result;
+    }
+
+    QList<std::shared_ptr<Request>> _requests;
+};
+
+QList<int> range(int first, int size)
+{
+    QList<int> values(size);
+    std::iota(values.begin(), values.end(), first);
+    return values;
+}
+
+// A query whose first page (20 of `total`) has arrived.
+std::unique_ptr<PagedQuery<int>> loaded(FakePages& pages, qint64 total, int distance = 2)
+{
+    auto query = std::make_unique<PagedQuery<int>>(pages.function(), PagedQueryBase::Options{distance, true});
+    query->restart();
+    FakePages::answer(pages.last(), total);
+    return query;
+}
+
+} // namespace
+
+class TstPagedQuery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A view that builds every item in turn, as a user scrolling to the end makes it.
+    void furtherPagesNearTheEnd_data()
+    {
+        QTest::addColumn<int>("distance");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QList<qsizetype>>("triggers");
+        QTest::addColumn<QList<int>>("offsets");
+        QTest::addColumn<QStringList>("traces");
+
+        QTest::newRow("job list, 45") << 2 << 45 << QList<qsizetype>{18, 38} << QList<int>{20, 40}
+                                      << QStringList{u"hasMore 20 < 45 true"_s, u"hasMore 40 < 45 true"_s,
+                                                     u"hasMore 45 < 45 false"_s};
+        QTest::newRow("recipient list, 30") << 1 << 30 << QList<qsizetype>{19} << QList<int>{20}
+                                            << QStringList{u"hasMore 20 < 30 true"_s, u"hasMore 30 < 30 false"_s};
+        QTest::newRow("one job") << 2 << 1 << QList<qsizetype>{} << QList<int>{} << QStringList{};
+        QTest::newRow("total equals the page")
+            << 2 << 20 << QList<qsizetype>{} << QList<int>{} << QStringList{u"hasMore 20 < 20 false"_s};
+        QTest::newRow("empty") << 1 << 0 << QList<qsizetype>{} << QList<int>{} << QStringList{};
+    }
+    void furtherPagesNearTheEnd()
+    {
+        QFETCH(int, distance);
+        QFETCH(int, total);
+        QFETCH(QList<qsizetype>, triggers);
+        QFETCH(QList<int>, offsets);
+        QFETCH(QStringList, traces);
+
+        FakePages pages;
+        QList<qsizetype> triggeredAt;
+        QList<int> askedFor;
+        std::unique_ptr<PagedQuery<int>> query;
+        Log::setLogLevel(LogLevel::debug);
+        const QString output = TestSupport::captureStdout([&] {
+            query = loaded(pages, total, distance);
+            for (qsizetype position = 0; position < query->count(); ++position)
+            {
+                const qsizetype requests = pages.count();
+                query->itemBuilt(position);
+                if (pages.count() == requests)
+                    continue;
+                triggeredAt.append(position);
+                askedFor.append(pages.last()->offset);
+                QVERIFY(query->isLoadingMore());
+                // The items still built while the page loads ask for nothing more.
+                for (qsizetype rest = position; rest < query->count(); ++rest)
+                    query->itemBuilt(rest);
+                QCOMPARE(pages.count(), requests + 1);
+                FakePages::answer(pages.last(), total);
+                QVERIFY(!query->isLoadingMore());
+            }
+        });
+        Log::setLogLevel(LogLevel::warning);
+
+        QCOMPARE(triggeredAt, triggers);
+        QCOMPARE(askedFor, offsets);
+        QCOMPARE(query->items(), range(0, total));
+        QCOMPARE(query->total(), total);
+        QStringList written;
+        for (const QString& line : output.split(u'\n'))
+        {
+            if (const qsizetype at = line.indexOf(u"hasMore "_s); at >= 0)
+                written.append(line.mid(at));
+        }
+        QCOMPARE(written, traces);
+    }
+
+    void restartDropsTheOldFirstPage()
+    {
+        FakePages pages;
+        PagedQuery<int> query(pages.function(), {2, false});
+        QSignalSpy resets(&query, &PagedQueryBase::itemsReset);
+        query.restart();
+        query.restart();
+        QCOMPARE(pages.count(), 2);
+        QCOMPARE(resets.size(), 2);
+        FakePages::answer(pages.at(1), 3, 100);
+        FakePages::answer(pages.at(0), 45);
+        QCOMPARE(query.firstPage(), FirstPage::loaded);
+        QCOMPARE(query.items(), range(100, 3));
+        QCOMPARE(query.total(), 3);
+    }
+
+    void restartDropsTheOldFurtherPage()
+    {
+        FakePages pages;
+        auto query = loaded(pages, 45);
+        query->itemBuilt(18);
+        auto* further = pages.last();
+        query->restart();
+        QVERIFY(!query->isLoadingMore());
+        QCOMPARE(query->count(), 0);
+        FakePages::answer(pages.last(), 2, 500);
+        FakePages::answer(further, 45);
+        QCOMPARE(query->items(), range(500, 2));
+        QCOMPARE(query->total(), 2);
+        QCOMPARE(query->furtherPage(), FurtherPage::idle);
+    }
+
+    void failedFurtherPageWaitsForRetry()
+    {
+        FakePages pages;
+        auto query = loaded(pages, 45);
+        query->itemBuilt(18);
+        FakePages::fail(pages.last());
+        QCOMPARE(query->furtherPage(), FurtherPage::failed);
+        QVERIFY(!query->isLoadingMore());
+        QVERIFY2(query->failureText().contains(u"Verbindung getrennt"_s), qPrintable(query->failureText()));
+        QCOMPARE(query->count(), 20);
+
+        // Building the item again does not ask again by itself.
+        query->itemBuilt(18);
+        QCOMPARE(pages.count(), 2);
+
+        query->retry();
+        QCOMPARE(pages.count(), 3);
+        QCOMPARE(pages.last()->offset, 20);
+        QVERIFY(query->isLoadingMore());
+        QVERIFY(query->failureText().isEmpty());
+        FakePages::answer(pages.last(), 45);
+        QCOMPARE(query->items(), range(0, 40));
+        QCOMPARE(query->furtherPage(), FurtherPage::idle);
+    }
+
+    void failedFirstPage()
+    {
+        FakePages pages;
+        PagedQuery<int> query(pages.function(), {2, false});
+        query.restart();
+        QCOMPARE(query.firstPage(), FirstPage::pending);
+        FakePages::fail(pages.last());
+        QCOMPARE(query.firstPage(), FirstPage::failed);
+        QVERIFY(query.failure());
+        QVERIFY(!query.failureText().isEmpty());
+        query.retry();
+        QCOMPARE(pages.count(), 1);
+
+        query.restart();
+        QCOMPARE(query.firstPage(), FirstPage::pending);
+        QVERIFY(!query.failure());
+        FakePages::answer(pages.last(), 5);
+        QCOMPARE(query.items(), range(0, 5));
+    }
+
+    void refreshKeepsItemsUntilTheAnswer()
+    {
+        FakePages pages;
+        auto query = loaded(pages, 45, 1);
+        query->itemBuilt(19);
+        auto* further = pages.last();
+        QSignalSpy resets(query.get(), &PagedQueryBase::itemsReset);
+        QSignalSpy appends(query.get(), &PagedQueryBase::itemsAppended);
+
+        query->refresh();
+        QVERIFY(query->isRefreshing());
+        QVERIFY(!query->isLoadingMore());
+        QCOMPARE(pages.last()->offset, 0);
+        auto* fresh = pages.last();
+        // The further page asked for before the refresh answers meanwhile: it is not mixed in.
+        FakePages::answer(further, 45);
+        query->itemBuilt(19);
+        QCOMPARE(pages.count(), 3);
+        QCOMPARE(query->items(), range(0, 20));
+        QCOMPARE(query->firstPage(), FirstPage::loaded);
+
+        FakePages::answer(fresh, 50, 1000);
+        QVERIFY(!query->isRefreshing());
+        QCOMPARE(query->items(), range(1000, 20));
+        QCOMPARE(query->total(), 50);
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(appends.size(), 0);
+
+        // A failed refresh leaves the list as it was.
+        query->refresh();
+        FakePages::fail(pages.last());
+        QVERIFY(!query->isRefreshing());
+        QVERIFY(query->refreshFailed());
+        QCOMPARE(query->items(), range(1000, 20));
+        QCOMPARE(query->firstPage(), FirstPage::loaded);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPagedQuery)
+#include "tst_paged_query.moc"
