@@ -1,4 +1,5 @@
 #include "forms/paged_query.h"
+#include "held_answers.h"
 #include "stdout_capture.h"
 #include "vezOre/vezore_exception.h"
 
@@ -6,7 +7,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <coroutine>
 #include <memory>
 #include <numeric>
 
@@ -18,83 +18,24 @@ namespace {
 
 // A page source whose answers the test hands out one by one, in any order. An item is a number, so a
 // page answered for offset 20 holds 20, 21, ... unless the test says otherwise.
-class FakePages
+class FakePages : public TestSupport::HeldAnswers<int, VezOreListResult<int>>
 {
 public:
-    struct Request
-    {
-        int offset = 0;
-        std::coroutine_handle<> waiting;
-        QList<int> items;
-        qint64 total = 0;
-        std::exception_ptr failure;
-    };
-
-    ~FakePages()
-    {
-        // Requests left open end as failures, so that no suspended load outlives the test.
-        for (const auto& request : std::as_const(_requests))
-        {
-            if (request->waiting)
-                fail(request.get());
-        }
-    }
-
-    PagedQuery<int>::Fetch function()
-    {
-        return [this](int offset) { return _run(offset); };
-    }
-
-    qsizetype count() const { return _requests.size(); }
-    Request* last() const { return _requests.last().get(); }
-    Request* at(qsizetype index) const { return _requests.at(index).get(); }
-
     // Answers with the items from the request's offset up to 20 of them, or to `total`.
     static void answer(Request* request, qint64 total, int firstItem = -1)
     {
-        const int start = firstItem < 0 ? request->offset : firstItem;
-        const int size = static_cast<int>(std::clamp<qint64>(total - request->offset, 0, 20));
-        request->items.resize(size);
-        std::iota(request->items.begin(), request->items.end(), start);
-        request->total = total;
-        _resume(request);
+        const int start = firstItem < 0 ? request->argument : firstItem;
+        const int size = static_cast<int>(std::clamp<qint64>(total - request->argument, 0, 20));
+        VezOreListResult<int> page;
+        page.data.resize(size);
+        std::iota(page.data.begin(), page.data.end(), start);
+        page.total = total;
+        HeldAnswers::answer(request, std::move(page));
     }
     static void fail(Request* request)
     {
-        request->failure = std::make_exception_ptr(ConnectionException(u"Verbindung getrennt"_s));
-        _resume(request);
+        HeldAnswers::fail(request, std::make_exception_ptr(ConnectionException(u"Verbindung getrennt"_s)));
     }
-
-private:
-    struct Gate
-    {
-        Request* request;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { request->waiting = handle; }
-        void await_resume() const noexcept {}
-    };
-
-    static void _resume(Request* request)
-    {
-        QVERIFY(request->waiting);
-        std::exchange(request->waiting, {}).resume();
-    }
-
-    QCoro::Task<VezOreListResult<int>> _run(int offset)
-    {
-        auto request = std::make_shared<Request>();
-        request->offset = offset;
-        _requests.append(request);
-        co_await Gate{request.get()};
-        if (request->failure)
-            std::rethrow_exception(request->failure);
-        VezOreListResult<int> result;
-        result.data = request->items;
-        result.total = request->total;
-        co_return result;
-    }
-
-    QList<std::shared_ptr<Request>> _requests;
 };
 
 QList<int> range(int first, int size)
@@ -161,7 +102,7 @@ private Q_SLOTS:
                 if (pages.count() == requests)
                     continue;
                 triggeredAt.append(position);
-                askedFor.append(pages.last()->offset);
+                askedFor.append(pages.last()->argument);
                 QVERIFY(query->isLoadingMore());
                 // The items still built while the page loads ask for nothing more.
                 for (qsizetype rest = position; rest < query->count(); ++rest)
@@ -235,7 +176,7 @@ private Q_SLOTS:
 
         query->retry();
         QCOMPARE(pages.count(), 3);
-        QCOMPARE(pages.last()->offset, 20);
+        QCOMPARE(pages.last()->argument, 20);
         QVERIFY(query->isLoadingMore());
         QVERIFY(query->failureText().isEmpty());
         FakePages::answer(pages.last(), 45);
@@ -275,7 +216,7 @@ private Q_SLOTS:
         query->refresh();
         QVERIFY(query->isRefreshing());
         QVERIFY(!query->isLoadingMore());
-        QCOMPARE(pages.last()->offset, 0);
+        QCOMPARE(pages.last()->argument, 0);
         auto* fresh = pages.last();
         // The further page asked for before the refresh answers meanwhile: it is not mixed in.
         FakePages::answer(further, 45);

@@ -1,12 +1,12 @@
 #include "forms/clipboard_import.h"
 #include "forms/recipient_lookup.h"
+#include "held_answers.h"
 #include "vezOre/vezore_exception.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
-#include <coroutine>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -40,82 +40,16 @@ public:
 };
 
 // An address book search whose answers the test hands out one by one, in any order.
-class FakeSearch
+using FakeSearch = TestSupport::HeldAnswers<QString, VezOreListResult<Address>>;
+
+// An answer of the address book search with these entries.
+VezOreListResult<Address> found(QList<Address> addresses)
 {
-public:
-    struct Request
-    {
-        QString text;
-        std::coroutine_handle<> waiting;
-        QList<Address> addresses;
-        std::exception_ptr failure;
-    };
-
-    ~FakeSearch()
-    {
-        // Requests left open end as failures, so that no suspended lookup outlives the test.
-        for (const auto& request : std::as_const(_requests))
-        {
-            if (request->waiting)
-                fail(request.get(), std::make_exception_ptr(ConnectionException(u"closed"_s)));
-        }
-    }
-
-    RecipientLookup::Search function()
-    {
-        return [this](QString text) { return _run(std::move(text)); };
-    }
-
-    qsizetype count() const { return _requests.size(); }
-    qsizetype openCount() const
-    {
-        return std::count_if(_requests.begin(), _requests.end(),
-                             [](const auto& request) { return bool(request->waiting); });
-    }
-    Request* at(qsizetype index) const { return _requests.at(index).get(); }
-
-    static void answer(Request* request, QList<Address> addresses)
-    {
-        request->addresses = std::move(addresses);
-        _resume(request);
-    }
-    static void fail(Request* request, std::exception_ptr failure)
-    {
-        request->failure = std::move(failure);
-        _resume(request);
-    }
-
-private:
-    struct Gate
-    {
-        Request* request;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { request->waiting = handle; }
-        void await_resume() const noexcept {}
-    };
-
-    static void _resume(Request* request)
-    {
-        QVERIFY(request->waiting);
-        std::exchange(request->waiting, {}).resume();
-    }
-
-    QCoro::Task<VezOreListResult<Address>> _run(QString text)
-    {
-        auto request = std::make_shared<Request>();
-        request->text = std::move(text);
-        _requests.append(request);
-        co_await Gate{request.get()};
-        if (request->failure)
-            std::rethrow_exception(request->failure);
-        VezOreListResult<Address> result;
-        result.data = request->addresses;
-        result.total = result.data.size();
-        co_return result;
-    }
-
-    QList<std::shared_ptr<Request>> _requests;
-};
+    VezOreListResult<Address> result;
+    result.data = std::move(addresses);
+    result.total = result.data.size();
+    return result;
+}
 
 Address address(const QString& name, const QString& faxNumber)
 {
@@ -200,7 +134,7 @@ private Q_SLOTS:
 
         _timer->fire();
         QCOMPARE(_search->count(), 1);
-        QCOMPARE(_search->at(0)->text, u"0134"_s);
+        QCOMPARE(_search->at(0)->argument, u"0134"_s);
         QCOMPARE(shownKind(), int(Kind::progress));
     }
 
@@ -218,21 +152,21 @@ private Q_SLOTS:
         // The second lookup fell due while the first runs: held back, not sent.
         QCOMPARE(_search->count(), 1);
 
-        FakeSearch::answer(_search->at(0), {address(u"Alt"_s, u"030 1"_s)});
+        FakeSearch::answer(_search->at(0), found({address(u"Alt"_s, u"030 1"_s)}));
         // The held-back lookup is sent with the text of this moment; meanwhile the older answer stays.
         QCOMPARE(_search->count(), 2);
-        QCOMPARE(_search->at(1)->text, u"03012"_s);
+        QCOMPARE(_search->at(1)->argument, u"03012"_s);
         QCOMPARE(_search->openCount(), 1);
         QVERIFY(_lookup->isRunning());
         QCOMPARE(numbersOf(_lookup->state().suggestions), QStringList({u"hint"_s, u"030 1"_s}));
 
-        FakeSearch::answer(_search->at(1), {address(u"Neu"_s, u"03012 9"_s)});
+        FakeSearch::answer(_search->at(1), found({address(u"Neu"_s, u"03012 9"_s)}));
         QCOMPARE(numbersOf(_lookup->state().suggestions), QStringList({u"hint"_s, u"03012 9"_s}));
         QCOMPARE(shown, QList<int>({int(Kind::progress), int(Kind::suggestions), int(Kind::suggestions)}));
 
         // The wait begun by the last change still runs out into one more lookup for the same text.
         _timer->fire();
-        QCOMPARE(_search->at(2)->text, u"03012"_s);
+        QCOMPARE(_search->at(2)->argument, u"03012"_s);
         FakeSearch::fail(_search->at(2), std::make_exception_ptr(ConnectionException(u"offline"_s)));
         QCOMPARE(shownKind(), int(Kind::failure));
         // A failure is a previous answer too: it stays while the next lookup runs.
@@ -246,7 +180,7 @@ private Q_SLOTS:
     {
         _lookup->setText(u"040"_s);
         _timer->fire();
-        FakeSearch::answer(_search->at(0), {address(u"A"_s, u"040 1"_s)});
+        FakeSearch::answer(_search->at(0), found({address(u"A"_s, u"040 1"_s)}));
         _lookup->setText(u"0401"_s);
         _timer->fire();
         _lookup->setText(u"04012"_s);
@@ -255,7 +189,7 @@ private Q_SLOTS:
 
         _lookup->setText(u"04"_s);
         QCOMPARE(shownKind(), int(Kind::hidden));
-        FakeSearch::answer(_search->at(1), {address(u"B"_s, u"040 2"_s)});
+        FakeSearch::answer(_search->at(1), found({address(u"B"_s, u"040 2"_s)}));
         QCOMPARE(shownKind(), int(Kind::hidden));
         QCOMPARE(_search->count(), 2);
         QVERIFY(!_timer->running);
@@ -321,7 +255,7 @@ private Q_SLOTS:
         if (failure)
             FakeSearch::fail(_search->at(0), failure);
         else
-            FakeSearch::answer(_search->at(0), addresses);
+            FakeSearch::answer(_search->at(0), found(addresses));
 
         const RecipientLookup::State& state = _lookup->state();
         QCOMPARE(int(state.kind), kind);
@@ -335,7 +269,7 @@ private Q_SLOTS:
         _lookup->setText(u"030"_s);
         _timer->fire();
         _lookup.reset();
-        FakeSearch::answer(_search->at(0), {address(u"A"_s, u"0301"_s)});
+        FakeSearch::answer(_search->at(0), found({address(u"A"_s, u"0301"_s)}));
     }
 
     void clipboardImport_data()
