@@ -2,6 +2,7 @@
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
 #include "task_helpers.h"
+#include "user_profile.h"
 #include "vezore_simulator.h"
 
 #include <QEventLoop>
@@ -50,12 +51,7 @@ public:
     Run cli(const QStringList& arguments, const QByteArray& input = {})
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"HOME"_s, home.path());
-        environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
-        environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
-        environment.insert(u"BREVIMO_API_URL"_s, apiUrl);
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(TestSupport::profileEnvironment(home, apiUrl));
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -82,15 +78,7 @@ public:
     }
 
     // The program's own store, as the desktop program opens it.
-    std::unique_ptr<Config> config() const
-    {
-        auto result = std::make_unique<Config>(
-            home.filePath(u"data/Tessaro/Brevimo/brevimo.ini"_s),
-            std::make_shared<SodiumSecretProtection>(home.filePath(u"config/Tessaro/Brevimo/secret.key"_s)),
-            std::make_shared<NoLegacyKeySource>());
-        TestSupport::awaitTask(result->load());
-        return result;
-    }
+    std::unique_ptr<Config> config() const { return TestSupport::profileConfig(home); }
 
     QString pdfFile(const QString& name)
     {

@@ -2,6 +2,7 @@
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
 #include "task_helpers.h"
+#include "user_profile.h"
 #include "vezore_simulator.h"
 
 #include <QProcess>
@@ -100,15 +101,7 @@ public:
     }
 
     // The store as the program opens it.
-    std::unique_ptr<Config> config() const
-    {
-        auto result = std::make_unique<Config>(
-            home.filePath(u"data/Tessaro/Brevimo/brevimo.ini"_s),
-            std::make_shared<SodiumSecretProtection>(home.filePath(u"config/Tessaro/Brevimo/secret.key"_s)),
-            std::make_shared<NoLegacyKeySource>());
-        TestSupport::awaitTask(result->load());
-        return result;
-    }
+    std::unique_ptr<Config> config() const { return TestSupport::profileConfig(home); }
 
     // "name=key" per stored account, sorted.
     QStringList stored() const { return entriesOf(*config()); }
@@ -134,12 +127,7 @@ public:
 private:
     QProcessEnvironment _environment() const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"HOME"_s, home.path());
-        environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
-        environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
-        environment.insert(u"BREVIMO_API_URL"_s, simulator.baseUrl().toString());
-        return environment;
+        return TestSupport::profileEnvironment(home, simulator.baseUrl().toString());
     }
 };
 } // namespace

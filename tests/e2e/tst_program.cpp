@@ -1,4 +1,5 @@
 // The program itself, started as the user's system starts it, against the simulator.
+#include "user_profile.h"
 #include "vezore_simulator.h"
 
 #include <QEventLoop>
@@ -69,11 +70,7 @@ private Q_SLOTS:
         QVERIFY(simulator.listen() != 0);
         simulator.seedDemo();
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"HOME"_s, home.path());
-        environment.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
-        environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
-        environment.insert(u"BREVIMO_API_URL"_s, simulator.baseUrl().toString());
+        QProcessEnvironment environment = TestSupport::profileEnvironment(home, simulator.baseUrl().toString());
         const Run added = run(QStringLiteral(BREVIMO_CLI_EXECUTABLE), {u"accounts"_s, u"add"_s, u"-"_s}, environment,
                               VezOreSimulator::demoKey.toUtf8() + '\n');
         QCOMPARE(added.err, QString());
