@@ -17,16 +17,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-// The service's verdict on the installed version. A service address that is not accepted fails the task
-// like a failed request.
-QCoro::Task<VersionData> requestVersionCheck(const VezOreClientFactory& clients, QString version)
-{
-    const Client client = clients.get();
-    co_return co_await client.checkVersion(std::move(version));
-}
-} // namespace
-
 SplashScreen::SplashScreen(AppContext app, std::function<void()> onFinished, QWidget* parent)
     : QWidget(parent), _app(std::move(app)), _onFinished(std::move(onFinished))
 {
@@ -98,7 +88,8 @@ QCoro::Task<void> SplashScreen::_checkVersion()
     _setStatusText(QStringLiteral("Überprüfe Version ..."));
     const QString version = BuildSettings::version();
     Log::d(QStringLiteral("Check version: ") + version);
-    const Outcome<VersionData> data = co_await captured(requestVersionCheck(*_app.clients, version));
+    auto check = _app.clients->withClient({}, [version](const Client& client) { return client.checkVersion(version); });
+    const Outcome<VersionData> data = co_await captured(std::move(check));
     if (!self)
         co_return;
     if (!data)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <type_traits>
 
 class ApiAccount;
 
@@ -24,6 +25,16 @@ public:
     Client get(const QString& apiKey = QString()) const;
     // A client for the account; fails with the account's key error instead of sending an unusable key.
     Client get(const ApiAccount& account) const;
+
+    // Makes the client for the key and awaits `operation` on it in one task, so that a client that cannot
+    // be made fails the task like a failed request, and the client lives until the operation has ended:
+    //   clients.withClient(key, [](const Client& client) { return client.getValidation(); })
+    template <typename Operation>
+    auto withClient(QString apiKey, Operation operation) const -> std::invoke_result_t<Operation&, const Client&>
+    {
+        const Client client = get(apiKey);
+        co_return co_await operation(client);
+    }
 
     // The service's base address ("…/v3.0/rest"): the build's setting, or BREVIMO_API_URL when set, which
     // is accepted with https, or with http only for a loopback host.

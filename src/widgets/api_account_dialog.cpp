@@ -24,14 +24,6 @@
 
 namespace {
 constexpr int keyLength = 32;
-
-// The account's name when the service accepts the key. A service address that is not accepted fails the
-// task like a failed request.
-QCoro::Task<std::optional<QString>> requestValidation(const VezOreClientFactory& clients, QString key)
-{
-    const Client client = clients.get(key);
-    co_return co_await client.getValidation();
-}
 } // namespace
 
 ApiAccountDialog::ApiAccountDialog(QWidget* parent, AppContext app, ApiAccountPtr account, bool isDefault)
@@ -155,7 +147,9 @@ QCoro::Task<void> ApiAccountDialog::_submit()
 
     QPointer<ApiAccountDialog> self(this);
     QPointer<QWidget> context = parentWidget();
-    const Outcome<std::optional<QString>> validation = co_await captured(requestValidation(*_app.clients, key));
+    // The account's name when the service accepts the key.
+    auto validate = _app.clients->withClient(key, [](const Client& client) { return client.getValidation(); });
+    const Outcome<std::optional<QString>> validation = co_await captured(std::move(validate));
     if (!self)
         co_return;
     if (!validation)

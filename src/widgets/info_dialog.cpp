@@ -136,22 +136,14 @@ QCoro::Task<void> InfoDialog::showAsync(QWidget* parent, AppContext app)
     co_await awaitDialog(new InfoDialog(parent, std::move(app)));
 }
 
-namespace {
-// The service's verdict on the installed version. A service address that is not accepted fails the task
-// like a failed request.
-QCoro::Task<VersionData> requestVersionCheck(const VezOreClientFactory& clients, QString version)
-{
-    const Client client = clients.get();
-    co_return co_await client.checkVersion(std::move(version));
-}
-} // namespace
-
 QCoro::Task<void> InfoDialog::_checkForUpdates()
 {
     QPointer<InfoDialog> self(this);
     const SystemActions system = _app.systemActions;
     LoadingDialogGuard loading = showLoadingDialog(this, QStringLiteral("Prüfe auf Updates..."));
-    const Outcome<VersionData> data = co_await captured(requestVersionCheck(*_app.clients, BuildSettings::version()));
+    auto check = _app.clients->withClient(
+        {}, [](const Client& client) { return client.checkVersion(BuildSettings::version()); });
+    const Outcome<VersionData> data = co_await captured(std::move(check));
     loading.close();
     if (!self)
         co_return;
