@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/async_task.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "vezOre/models/vezore_list_result.h"
@@ -173,30 +174,19 @@ private:
 
     void _start(Request request, qsizetype offset)
     {
-        // _load catches every failure of the request, so its handle may be dropped.
-        [[maybe_unused]] auto detached = _load(request, _generation, static_cast<int>(offset));
+        runDetached(_load(request, _generation, static_cast<int>(offset)));
     }
 
     QCoro::Task<void> _load(Request request, quint64 generation, int offset)
     {
         QPointer<PagedQueryBase> self(this);
-        std::optional<VezOreListResult<T>> page;
-        std::exception_ptr failure;
-        try
-        {
-            auto pending = _fetch(offset);
-            page.emplace(co_await std::move(pending));
-        }
-        catch (...)
-        {
-            failure = std::current_exception();
-        }
+        Outcome<VezOreListResult<T>> page = co_await captured(_fetch, offset);
         if (!self || generation != _generation)
             co_return;
-        if (failure)
-            _fail(request, std::move(failure));
-        else
+        if (page)
             _arrive(request, std::move(*page));
+        else
+            _fail(request, page.failure());
     }
 
     void _fail(Request request, std::exception_ptr failure)

@@ -1,6 +1,7 @@
 #include "forms/recipient_lookup.h"
 
 #include "rules/account_failure_text.h"
+#include "utils/async_task.h"
 #include "utils/exception.h"
 #include "vezOre/vezore_exception.h"
 
@@ -115,30 +116,19 @@ void RecipientLookup::_start()
         progress.kind = State::Kind::progress;
         _setState(std::move(progress));
     }
-    // _run catches every failure of the lookup, so its handle may be dropped.
-    [[maybe_unused]] auto detached = _run(_text);
+    runDetached(_run(_text));
 }
 
 QCoro::Task<void> RecipientLookup::_run(QString text)
 {
     QPointer<RecipientLookup> self(this);
-    std::optional<VezOreListResult<Address>> result;
-    std::exception_ptr failure;
-    try
-    {
-        auto lookup = _search(std::move(text));
-        result.emplace(co_await std::move(lookup));
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-    }
+    // A search that fails before it has started fails like one that was sent.
+    const Outcome<VezOreListResult<Address>> result = co_await captured(_search, std::move(text));
     if (!self)
         co_return;
-
-    if (failure)
+    if (!result)
     {
-        _finish(failureState(failure));
+        _finish(failureState(result.failure()));
         co_return;
     }
     QSet<QString> listed;
