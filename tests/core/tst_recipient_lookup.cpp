@@ -269,7 +269,10 @@ private Q_SLOTS:
         _lookup->setText(u"030"_s);
         _timer->fire();
         _lookup.reset();
+        // The answer ends the lookup's task without touching the object that is gone (the sanitizer
+        // build reports any such access).
         FakeSearch::answer(_search->at(0), found({address(u"A"_s, u"0301"_s)}));
+        QCOMPARE(_search->openCount(), 0);
     }
 
     void clipboardImport_data()
