@@ -7,7 +7,7 @@
 class Config;
 class InputFileProvider;
 class Navigator;
-struct OverviewValues;
+class OverviewValues;
 class ResultCodeProvider;
 class SystemInfo;
 class VezOreClientFactory;

@@ -9,6 +9,7 @@
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
+#include "screens/preview_screen.h"
 #include "utils/log.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Opt
     _context.navigator = _navigator;
     _context.systemInfo = std::move(options.systemInfo);
     _context.systemActions = std::move(options.systemActions);
+
+    PreviewScreen::registerRoute(_context);
 
     _home = new HomeScreen(_context);
     _navigator->setHome(_home);

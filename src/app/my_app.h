@@ -11,7 +11,7 @@
 class HomeScreen;
 class Navigator;
 class LegacyKeySource;
-struct OverviewValues;
+class OverviewValues;
 class SecretProtection;
 
 // The app root: owns the shared state for the whole run (configuration, input document, result-code

@@ -177,7 +177,7 @@ QCoro::Task<void> ApiAccountDialog::_submit()
     else
     {
         if (_isDefault && !_app.inputFile->documentName())
-            _app.overview->showIntroduction = true;
+            _app.overview->setShowIntroduction(true);
         _result = ApiAccount::create(*name, key);
     }
     done(QDialog::Accepted);

@@ -44,7 +44,7 @@ void UiFixture::reset()
     QFile::remove(settingsPath());
     config = freshConfig();
     input = std::make_unique<InputFileProvider>(std::nullopt);
-    overview = OverviewValues{};
+    overview.clear();
     exitCodes.clear();
     openedUrls.clear();
     startedInstallers.clear();

@@ -178,7 +178,7 @@ private Q_SLOTS:
         enter(dialog, validKey);
         QTRY_VERIFY(closed());
         QTRY_COMPARE(_ui.storedAccounts(), QStringList{u"Kanzlei Berger="_s + validKey});
-        QVERIFY(!_ui.overview.showIntroduction);
+        QVERIFY(!_ui.overview.showIntroduction());
     }
 
     void checkingShowsProgress()
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(standard->name(), u"Standardkonto"_s);
         QCOMPARE(standard->apiKey(), validKey);
         QTRY_COMPARE(_ui.storedAccounts(), QStringList{u"Standardkonto="_s + validKey});
-        QVERIFY(!_ui.overview.showIntroduction);
+        QVERIFY(!_ui.overview.showIntroduction());
     }
 
     void introductionForFirstKey_data()
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QDialog* dialog = openKeyDialog(nullptr, true);
         enter(dialog, validKey);
         QTRY_VERIFY(closed());
-        QCOMPARE(_ui.overview.showIntroduction, introduction);
+        QCOMPARE(_ui.overview.showIntroduction(), introduction);
         QTRY_COMPARE(_ui.storedAccounts(), QStringList{u"Kanzlei Berger="_s + validKey});
     }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/app_context.h"
+
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+
+class PreviewDocument;
+
+// The document over the whole window, one page at a time, reached through the route "/preview". The
+// document is the one its opener already opened (the small preview's, or a job's PDF from the service);
+// the screen never opens it again and never closes it.
+class PreviewScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static QString route() { return QStringLiteral("/preview"); }
+    // The route's arguments: "document" (the document being opened) and "initialPage" (1-based).
+    static QVariantMap routeArguments(std::shared_ptr<PreviewDocument> document, int initialPage);
+    // Registers the route on the app's navigator.
+    static void registerRoute(const AppContext& app);
+
+    PreviewScreen(AppContext app, std::shared_ptr<PreviewDocument> document, int initialPage,
+                  QWidget* parent = nullptr);
+    ~PreviewScreen() override;
+
+    const std::shared_ptr<PreviewDocument>& document() const { return _document; }
+    int currentPage() const { return _currentPage; }
+
+private:
+    AppContext _app;
+    std::shared_ptr<PreviewDocument> _document;
+    int _currentPage;
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<PreviewDocument>)
