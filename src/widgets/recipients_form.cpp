@@ -17,3 +17,10 @@ bool RecipientsForm::validateForSubmission()
 {
     return !_recipients.isEmpty();
 }
+
+void RecipientsForm::addRecipient(const FaxJobRecipient& recipient)
+{
+    _recipients.append(recipient);
+    _entry->clear();
+    Q_EMIT recipientsChanged();
+}

@@ -24,6 +24,8 @@ public:
     ~RecipientsForm() override;
 
     const QList<FaxJobRecipient>& recipients() const { return _recipients; }
+    // Appends one recipient, empties the entry field and scrolls the box to its end.
+    void addRecipient(const FaxJobRecipient& recipient);
 
     // Validates the form as a submission does: the entry field counts as valid whatever it holds, the
     // recipient box needs at least one recipient. Shows the texts of fields that fail; true when valid.
