@@ -7,11 +7,14 @@
 
 #include <memory>
 
+class PdfPageView;
 class PreviewDocument;
+class QLabel;
+class QToolButton;
 
 // The document over the whole window, one page at a time, reached through the route "/preview". The
 // document is the one its opener already opened (the small preview's, or a job's PDF from the service);
-// the screen never opens it again and never closes it.
+// the screen never opens it again and never closes it. While the document opens the body stays empty.
 class PreviewScreen : public QWidget
 {
     Q_OBJECT
@@ -29,11 +32,22 @@ public:
 
     const std::shared_ptr<PreviewDocument>& document() const { return _document; }
     int currentPage() const { return _currentPage; }
+    PdfPageView* pageView() const { return _view; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void _refresh();
+
     AppContext _app;
     std::shared_ptr<PreviewDocument> _document;
     int _currentPage;
+    PdfPageView* _view;
+    QToolButton* _back;
+    QLabel* _indicator;
+    QToolButton* _forward;
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<PreviewDocument>)

@@ -5,9 +5,11 @@
 #include "widgets/config_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/info_dialog.h"
+#include "widgets/labels.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QToolButton>
 
 AppBar::AppBar(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout(this))
@@ -34,6 +36,29 @@ QToolButton* AppBar::addButton(const QIcon& icon, const QString& toolTip, const 
     button->setFocusPolicy(Qt::TabFocus);
     _layout->addWidget(button);
     return button;
+}
+
+void AppBar::addWidget(QWidget* widget)
+{
+    _layout->addWidget(widget);
+}
+
+QToolButton* AppBar::addBackButton(const QString& title)
+{
+    QToolButton* back = addButton(Icons::arrowBack(Qt::white), QStringLiteral("Zurück"), QStringLiteral("backButton"));
+    _layout->removeWidget(back);
+    _layout->insertWidget(0, back);
+    QLabel* label = plainLabel(title, this);
+    label->setObjectName(QStringLiteral("appBarTitle"));
+    QFont font = label->font();
+    font.setPixelSize(17);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    _layout->insertWidget(1, label);
+    _layout->insertSpacing(1, 8);
+    return back;
 }
 
 AppBar* AppBar::withAccountsAndInfo(const AppContext& app, QWidget* parent)

@@ -16,6 +16,10 @@ public:
     explicit AppBar(QWidget* parent = nullptr);
 
     QToolButton* addButton(const QIcon& icon, const QString& toolTip, const QString& objectName);
+    // Puts a widget of its own at the right end (after the buttons added so far).
+    void addWidget(QWidget* widget);
+    // The back control ("Zurück") and the screen's title at the left end.
+    QToolButton* addBackButton(const QString& title);
 
     // The bar of the main and the missing-configuration screen: "Konfiguration" opens the accounts
     // dialog, "Info" the info dialog.

@@ -94,4 +94,41 @@ QIcon remove(const QColor& colour)
     });
 }
 
+QIcon arrowBack(const QColor& colour)
+{
+    return drawn([&](QPainter& painter) {
+        QPen pen(colour, 2.4);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
+        painter.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
+    });
+}
+
+QIcon arrowForward(const QColor& colour)
+{
+    return drawn([&](QPainter& painter) {
+        QPen pen(colour, 2.4);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
+        painter.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
+    });
+}
+
+QIcon zoomIn(const QColor& colour)
+{
+    return drawn([&](QPainter& painter) {
+        QPen pen(colour, 2.2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawEllipse(QPointF(10, 10), 6.5, 6.5);
+        painter.drawLine(QPointF(15, 15), QPointF(20.5, 20.5));
+        painter.drawLine(QPointF(7, 10), QPointF(13, 10));
+        painter.drawLine(QPointF(10, 7), QPointF(10, 13));
+    });
+}
+
 } // namespace Icons

@@ -9,4 +9,9 @@ QIcon gear(const QColor& colour);
 QIcon info(const QColor& colour);
 QIcon help(const QColor& colour);
 QIcon remove(const QColor& colour);
+// An arrow pointing left (back, previous page) or right (next page).
+QIcon arrowBack(const QColor& colour);
+QIcon arrowForward(const QColor& colour);
+// A magnifier with a plus: show larger.
+QIcon zoomIn(const QColor& colour);
 } // namespace Icons

@@ -1,12 +1,159 @@
 #include "widgets/small_preview.h"
 
+#include "app/navigator.h"
+#include "screens/preview_screen.h"
 #include "utils/preview_document.h"
+#include "widgets/icons.h"
+#include "widgets/labels.h"
+#include "widgets/pdf_page_view.h"
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int zoomButtonSize = 48;
+
+QToolButton* arrowButton(const QIcon& icon, const QString& toolTip, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(icon);
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
 
 SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
     : QWidget(parent), _app(std::move(app)), _pdfPath(std::move(pdfPath)),
-      _document(PreviewDocument::openFile(_pdfPath))
+      _document(PreviewDocument::openFile(_pdfPath)),
+      _view(new PdfPageView(_document, 1, PdfPageView::Direction::Horizontal, true, this)),
+      _zoomButton(new QToolButton(_view)), _pageRow(new QWidget(this)),
+      _back(arrowButton(Icons::arrowBack(Theme::brandColor()), u"Vorherige Seite"_s, u"previousPage"_s, _pageRow)),
+      _pageText(plainLabel(QString(), _pageRow)),
+      _forward(arrowButton(Icons::arrowForward(Theme::brandColor()), u"Nächste Seite"_s, u"nextPage"_s, _pageRow))
 {
-    setObjectName(QStringLiteral("smallPreview"));
+    setObjectName(u"smallPreview"_s);
+    setAttribute(Qt::WA_Hover);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_view, 1);
+    layout->addWidget(_pageRow);
+
+    auto* row = new QHBoxLayout(_pageRow);
+    row->setContentsMargins(0, 0, 0, 4);
+    row->addStretch();
+    row->addWidget(_back);
+    _pageText->setObjectName(u"pageText"_s);
+    row->addWidget(_pageText);
+    row->addWidget(_forward);
+    row->addStretch();
+
+    _zoomButton->setObjectName(u"zoomButton"_s);
+    _zoomButton->setToolTip(u"Vergrößern"_s);
+    _zoomButton->setAccessibleName(u"Vergrößern"_s);
+    _zoomButton->setIcon(Icons::zoomIn(Qt::white));
+    _zoomButton->setIconSize(QSize(zoomButtonSize, zoomButtonSize));
+    _zoomButton->setCursor(Qt::PointingHandCursor);
+    _zoomButton->setFocusPolicy(Qt::TabFocus);
+    // Translucent, so the page stays readable beneath it.
+    _zoomButton->setStyleSheet(
+        u"QToolButton { background: rgba(0, 0, 0, 70); border: none; border-radius: 12px; padding: 6px; }"
+        "QToolButton:hover { background: rgba(0, 0, 0, 110); }"_s);
+    _zoomButton->adjustSize();
+    _view->installEventFilter(this);
+
+    connect(_back, &QToolButton::clicked, _view, &PdfPageView::previousPage);
+    connect(_forward, &QToolButton::clicked, _view, &PdfPageView::nextPage);
+    connect(_zoomButton, &QToolButton::clicked, this, &SmallPreview::_openFullWindow);
+    connect(_view, &PdfPageView::currentPageChanged, this, [this](int page) {
+        _currentPage = page;
+        _refresh();
+    });
+    connect(_view, &PdfPageView::documentOpened, this, &SmallPreview::_refresh);
+    _refresh();
 }
 
 SmallPreview::~SmallPreview() = default;
+
+void SmallPreview::_refresh()
+{
+    const bool loaded = _view->display() == PdfPageView::Display::Pages;
+    const int count = _view->pageCount();
+    _pageRow->setVisible(loaded);
+    _back->setEnabled(_currentPage >= 2);
+    _forward->setEnabled(_currentPage < count);
+    _pageText->setText(u"Seite %1 von %2"_s.arg(_currentPage).arg(count));
+    _zoomButton->setVisible(loaded && _hovered);
+    _placeZoomButton();
+}
+
+void SmallPreview::_placeZoomButton()
+{
+    _zoomButton->move((_view->width() - _zoomButton->width()) / 2, (_view->height() - _zoomButton->height()) / 2);
+    _zoomButton->raise();
+}
+
+bool SmallPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _view && event->type() == QEvent::Resize)
+        _placeZoomButton();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SmallPreview::_openFullWindow()
+{
+    if (_app.navigator)
+        _app.navigator->pushNamed(PreviewScreen::route(), PreviewScreen::routeArguments(_document, _currentPage));
+}
+
+void SmallPreview::enterEvent(QEnterEvent* event)
+{
+    _hovered = true;
+    _refresh();
+    QWidget::enterEvent(event);
+}
+
+void SmallPreview::leaveEvent(QEvent* event)
+{
+    _hovered = false;
+    _refresh();
+    QWidget::leaveEvent(event);
+}
+
+void SmallPreview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _refresh();
+}
+
+void SmallPreview::keyPressEvent(QKeyEvent* event)
+{
+    // The arrows of the page row hand their keys to the pages.
+    switch (event->key())
+    {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        QCoreApplication::sendEvent(_view, event);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}

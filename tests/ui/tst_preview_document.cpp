@@ -1,5 +1,7 @@
 #include "utils/preview_document.h"
 
+#include "test_pdfs.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,69 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString samplePdf = QStringLiteral(BREVIMO_SAMPLE_PDF);
-
-// A three-page PDF with pages of different sizes and orientations, written by Qt's own PDF writer.
-QByteArray writtenPdf()
-{
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        QPainter painter(&writer);
-        painter.drawText(100, 100, u"Seite 1"_s);
-        writer.setPageSize(QPageSize(QPageSize::A5));
-        writer.setPageOrientation(QPageLayout::Landscape);
-        writer.newPage();
-        painter.drawText(100, 100, u"Seite 2"_s);
-        writer.setPageSize(QPageSize(QSizeF(100, 250), QPageSize::Millimeter));
-        writer.setPageOrientation(QPageLayout::Portrait);
-        writer.newPage();
-        painter.fillRect(QRect(0, 0, 500, 500), Qt::blue);
-    }
-    return bytes;
-}
-
-// A PDF that the standard security handler protects with a user password: its /U entry matches no
-// password, so not even the empty one opens it.
-QByteArray passwordProtectedPdf()
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    std::vector<qsizetype> offsets;
-    const auto addObject = [&](const QByteArray& body) {
-        offsets.push_back(pdf.size());
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    addObject("<< /Type /Catalog /Pages 2 0 R >>");
-    addObject("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    addObject("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-    const QByteArray hash = QByteArray(32, '\x5a').toHex();
-    addObject("<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O <" + hash + "> /U <" + hash + "> >>");
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    const QByteArray id = QByteArray(16, '\x11').toHex();
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R /Encrypt 4 0 R /ID [<" + id +
-           "> <" + id + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
-// A well-formed PDF whose page tree holds no page.
-QByteArray pdfWithoutPages()
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    const qsizetype catalog = pdf.size();
-    pdf += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
-    const qsizetype pages = pdf.size();
-    pdf += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 3\n0000000000 65535 f \n" + QByteArray::number(catalog).rightJustified(10, '0') + " 00000 n \n" +
-           QByteArray::number(pages).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -122,7 +61,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(samplePdf));
         QFile written(_dir.filePath(u"geschrieben.pdf"_s));
         QVERIFY(written.open(QIODevice::WriteOnly));
-        written.write(writtenPdf());
+        written.write(TestPdfs::written());
     }
 
     // Opened from a file or from the same bytes, a document reports QtPdf's own page sizes, once, and
@@ -178,16 +117,17 @@ private Q_SLOTS:
                                     << QPdfDocument::Error::InvalidFileFormat;
         QTest::newRow("text file named .pdf")
             << u"text.pdf"_s << QByteArray("Kein PDF\n") << false << QPdfDocument::Error::InvalidFileFormat;
-        QTest::newRow("password file") << u"geschuetzt.pdf"_s << passwordProtectedPdf() << false
+        QTest::newRow("password file") << u"geschuetzt.pdf"_s << TestPdfs::passwordProtected() << false
                                        << QPdfDocument::Error::IncorrectPassword;
         QTest::newRow("empty bytes") << QString() << QByteArray() << true << QPdfDocument::Error::InvalidFileFormat;
         QTest::newRow("bad bytes") << QString() << QByteArray("<html>Fehler 500</html>") << true
                                    << QPdfDocument::Error::InvalidFileFormat;
         QTest::newRow("truncated bytes") << QString() << sample.left(sample.size() / 3) << true
                                          << QPdfDocument::Error::InvalidFileFormat;
-        QTest::newRow("password bytes") << QString() << passwordProtectedPdf() << true
+        QTest::newRow("password bytes") << QString() << TestPdfs::passwordProtected() << true
                                         << QPdfDocument::Error::IncorrectPassword;
-        QTest::newRow("pdf without pages") << QString() << pdfWithoutPages() << true << QPdfDocument::Error::Unknown;
+        QTest::newRow("pdf without pages")
+            << QString() << TestPdfs::withoutPages() << true << QPdfDocument::Error::Unknown;
     }
 
     void failures()
@@ -321,34 +261,19 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(render));
     }
 
-    // Opening a very large document leaves the UI thread free: a 5 ms timer keeps firing on time.
-    void openingDoesNotBlockTheUiThread()
+    // The 2,415-page reference manual opens with every page size, and its last page renders.
+    void opensTheReferenceManual()
     {
-        const QDir manuals(u"/usr/share/doc/r-doc-pdf"_s);
-        const QFileInfoList pdfs = manuals.entryInfoList({u"*.pdf"_s}, QDir::Files, QDir::Size);
-        if (pdfs.isEmpty())
-            QSKIP("Debian's r-doc-pdf manuals are not installed");
-        const QString largest = pdfs.first().absoluteFilePath();
-
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longestGap = 0;
-        QTimer tick;
-        tick.setInterval(5);
-        connect(&tick, &QTimer::timeout, this, [&] {
-            const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - last);
-            last = now;
-        });
-        clock.start();
-        tick.start();
-        const auto document = PreviewDocument::openFile(largest);
+        const QString manual = TestPdfs::referenceManual();
+        if (manual.isEmpty())
+            QSKIP("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
+        const auto document = PreviewDocument::openFile(manual);
         QCoro::waitFor(document->waitUntilOpened());
-        const std::optional<BorderedPageImage> page = QCoro::waitFor(document->renderPage(document->pageCount()));
-        tick.stop();
         QCOMPARE(document->state(), PreviewDocument::State::Loaded);
+        QCOMPARE(document->pageCount(), 2415);
+        const std::optional<BorderedPageImage> page = QCoro::waitFor(document->renderPage(2415));
         QVERIFY(page.has_value());
-        QVERIFY2(longestGap <= 16, qPrintable(u"longest gap %1 ms"_s.arg(longestGap)));
+        QCOMPARE(QSize(page->width, page->height), QSize(1224, 1584));
     }
 
 private:

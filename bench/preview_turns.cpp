@@ -1,0 +1,94 @@
+// The small preview of the job creation tab on a document, offscreen, turned page by page as a user
+// would, with a timer that measures how late the UI thread serves it.
+//   bench_preview_turns FILE.pdf turns N   turns N pages (each turn animated as usual, the next one once
+//                                          the page is shown) and prints "longest stall: X ms"
+//   bench_preview_turns FILE.pdf all       visits every page (turn animation shortened to nothing) and
+//                                          prints the pages visited; peak memory is measured from outside
+#include "app/app_context.h"
+#include "utils/preview_document.h"
+#include "widgets/pdf_page_view.h"
+#include "widgets/small_preview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (arguments.size() < 3)
+    {
+        err << u"usage: bench_preview_turns FILE.pdf (turns N | all)"_s << Qt::endl;
+        return 2;
+    }
+    const bool all = arguments.at(2) == u"all"_s;
+    const int wanted = all ? -1 : arguments.value(3).toInt();
+
+    // The right column of the tab at the program's start size.
+    SmallPreview preview(AppContext{}, arguments.at(1));
+    preview.resize(330, 560);
+    preview.show();
+    PdfPageView* view = preview.pageView();
+    if (all)
+        view->setTurnDuration(0);
+
+    // A 4 ms timer: each gap beyond its interval is time the UI thread was busy elsewhere.
+    QElapsedTimer clock;
+    qint64 last = -1;
+    qint64 longest = 0;
+    bool measuring = false;
+    QTimer meter;
+    meter.setInterval(4);
+    meter.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&meter, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (measuring && last >= 0)
+            longest = std::max(longest, now - last - 4'000'000);
+        last = now;
+    });
+    clock.start();
+    meter.start();
+
+    int turned = 0;
+    int total = 0;
+    QTimer step;
+    step.setInterval(1);
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        if (view->display() == PdfPageView::Display::Failed)
+        {
+            err << u"the document could not be opened"_s << Qt::endl;
+            app.exit(1);
+            return;
+        }
+        if (view->display() != PdfPageView::Display::Pages || view->isTurning() || !view->isCurrentPageReady())
+            return;
+        if (total == 0)
+        {
+            total = all ? view->pageCount() - 1 : std::min(wanted, view->pageCount() - 1);
+            measuring = true;
+        }
+        if (turned == total)
+        {
+            step.stop();
+            if (all)
+                out << u"pages visited: "_s << view->currentPage() << Qt::endl;
+            else
+                out << u"longest stall: "_s << QString::number(longest / 1e6, 'f', 1) << u" ms"_s << Qt::endl;
+            app.quit();
+            return;
+        }
+        ++turned;
+        view->nextPage();
+    });
+    step.start();
+    return app.exec();
+}

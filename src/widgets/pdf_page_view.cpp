@@ -1,0 +1,580 @@
+#include "widgets/pdf_page_view.h"
+
+#include "utils/async_task.h"
+#include "utils/preview_document.h"
+#include "widgets/labels.h"
+#include "widgets/progress_spinner.h"
+
+#include <QGestureEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPinchGesture>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int margin = 8;
+// One notch of a mouse wheel.
+constexpr int wheelNotch = 120;
+
+// The display before a change, drawn over the view and fading out, so the new display fades in beneath.
+class FadeOverlay : public QWidget
+{
+public:
+    FadeOverlay(QWidget* parent, QPixmap before) : QWidget(parent), _before(std::move(before))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(parent->rect());
+        auto* fade = new QVariantAnimation(this);
+        fade->setDuration(PdfPageView::fadeMilliseconds);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            _opacity = value.toReal();
+            update();
+        });
+        connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        fade->start();
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(_opacity);
+        painter.drawPixmap(0, 0, _before);
+    }
+
+private:
+    QPixmap _before;
+    qreal _opacity = 1.0;
+};
+
+} // namespace
+
+PdfPageView::PdfPageView(std::shared_ptr<PreviewDocument> document, int initialPage, Direction direction,
+                         bool indicatorWhileLoading, QWidget* parent)
+    : QWidget(parent), _document(std::move(document)), _direction(direction),
+      _indicatorWhileLoading(indicatorWhileLoading), _currentPage(std::max(1, initialPage)),
+      _position(_currentPage - 1), _turn(new QVariantAnimation(this)), _spinner(new ProgressSpinner(this)),
+      _failure(plainLabel(PreviewDocument::failureText(), this))
+{
+    setObjectName(u"pdfPageView"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(u"Dokumentvorschau"_s);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::PinchGesture);
+    setMinimumSize(60, 60);
+
+    _failure->setObjectName(u"previewFailure"_s);
+    _failure->setAlignment(Qt::AlignCenter);
+    _failure->setWordWrap(true);
+    _failure->hide();
+    _spinner->hide();
+
+    _turn->setDuration(pageTurnMilliseconds);
+    _turn->setEasingCurve(QEasingCurve::Linear);
+    connect(_turn, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { _setPosition(value.toReal()); });
+    connect(_turn, &QVariantAnimation::finished, this, [this] {
+        _requestPages();
+        _updateIndicator();
+    });
+
+    if (_document->state() == PreviewDocument::State::Loading)
+        connect(_document.get(), &PreviewDocument::opened, this, &PdfPageView::_onOpened);
+    // A document that has opened already is shown at once, without a fade.
+    _onOpened();
+}
+
+PdfPageView::~PdfPageView() = default;
+
+int PdfPageView::pageCount() const
+{
+    return _display == Display::Pages ? _document->pageCount() : 0;
+}
+
+bool PdfPageView::isTurning() const
+{
+    return _turn->state() == QAbstractAnimation::Running;
+}
+
+bool PdfPageView::isBusy() const
+{
+    return !_spinner->isHidden();
+}
+
+bool PdfPageView::isCurrentPageReady() const
+{
+    return _display == Display::Pages && (_cache.contains(_currentPage) || _failedPages.contains(_currentPage));
+}
+
+void PdfPageView::_onOpened()
+{
+    switch (_document->state())
+    {
+    case PreviewDocument::State::Loading:
+        _updateIndicator();
+        return;
+    case PreviewDocument::State::Failed:
+        _setDisplay(Display::Failed);
+        break;
+    case PreviewDocument::State::Loaded:
+    {
+        const int last = _document->pageCount();
+        if (_currentPage > last)
+        {
+            _currentPage = last;
+            _position = last - 1;
+        }
+        _setDisplay(Display::Pages);
+        _requestPages();
+        break;
+    }
+    }
+    _updateIndicator();
+    Q_EMIT documentOpened();
+}
+
+void PdfPageView::_setDisplay(Display display)
+{
+    if (display == _display)
+        return;
+    if (isVisible() && width() > 0 && height() > 0)
+    {
+        delete _fade.data();
+        _fade = new FadeOverlay(this, grab());
+    }
+    _display = display;
+    _failure->setVisible(display == Display::Failed);
+    update();
+}
+
+void PdfPageView::nextPage()
+{
+    if (_display == Display::Pages)
+        _turnTo(int(std::lround(_position)) + 1);
+}
+
+void PdfPageView::previousPage()
+{
+    if (_display == Display::Pages)
+        _turnTo(int(std::lround(_position)) - 1);
+}
+
+void PdfPageView::_turnTo(int index)
+{
+    const int last = _document->pageCount() - 1;
+    if (index < 0 || index > last)
+        return;
+    _turn->stop();
+    _zoom = 1.0;
+    _pan = {};
+    _turn->setStartValue(_position);
+    _turn->setEndValue(qreal(index));
+    _turn->start();
+    // The page turned to is asked for now, so its render runs while the animation does.
+    _requestPages();
+}
+
+void PdfPageView::setTurnDuration(int milliseconds)
+{
+    _turn->setDuration(milliseconds);
+}
+
+void PdfPageView::_setPosition(qreal position)
+{
+    _position = position;
+    const int page = int(std::lround(position)) + 1;
+    if (page != _currentPage)
+    {
+        _currentPage = page;
+        _updateIndicator();
+        Q_EMIT currentPageChanged(page);
+    }
+    update();
+}
+
+void PdfPageView::_requestPages()
+{
+    if (_display != Display::Pages)
+        return;
+    const int count = _document->pageCount();
+    // The pages on screen first (the document renders the most recent request first), then the neighbours.
+    QList<int> wanted;
+    const int current = _currentPage;
+    for (const int page :
+         {current + 1, current - 1, int(std::floor(_position)) + 1, int(std::ceil(_position)) + 1, current})
+        if (page >= 1 && page <= count && !wanted.contains(page))
+            wanted.append(page);
+    for (const int page : wanted)
+    {
+        if (_cache.contains(page))
+            _touch(page);
+        else if (!_pending.contains(page) && !_failedPages.contains(page))
+            runDetached(_render(page));
+    }
+}
+
+QCoro::Task<void> PdfPageView::_render(int pageNumber)
+{
+    _pending.insert(pageNumber);
+    const QPointer<PdfPageView> self(this);
+    const std::optional<BorderedPageImage> page = co_await _document->renderPage(pageNumber);
+    if (!self)
+        co_return;
+    _pending.remove(pageNumber);
+    if (page)
+        _storePage(pageNumber, page->image);
+    else if (_document->state() == PreviewDocument::State::Loaded)
+        _failedPages.insert(pageNumber);
+    _updateIndicator();
+    update();
+    Q_EMIT pageRendered(pageNumber);
+}
+
+void PdfPageView::_storePage(int pageNumber, const QImage& image)
+{
+    CachedPage entry;
+    entry.image = image;
+    entry.bytes = image.sizeInBytes();
+    _cache.insert(pageNumber, entry);
+    _cachedBytes += entry.bytes;
+    _touch(pageNumber);
+    _evict();
+}
+
+QCoro::Task<void> PdfPageView::_scale(int pageNumber, QSize size)
+{
+    auto entry = _cache.find(pageNumber);
+    entry->scalingTo = size;
+    const QImage image = entry->image;
+    const QPointer<PdfPageView> self(this);
+    // Bound to a local first: GCC 12 mishandles a temporary future with a capturing lambda inside co_await.
+    QFuture<QImage> scaling = QtConcurrent::run(
+        [image, size] { return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+    const QImage scaled = co_await scaling;
+    if (!self)
+        co_return;
+    entry = _cache.find(pageNumber);
+    // The page may have left the cache, or be drawn at another size by now.
+    if (entry == _cache.end() || entry->scalingTo != size)
+        co_return;
+    _cachedBytes += scaled.sizeInBytes() - entry->scaled.sizeInBytes();
+    entry->bytes += scaled.sizeInBytes() - entry->scaled.sizeInBytes();
+    entry->scaled = scaled;
+    _evict();
+    update();
+}
+
+void PdfPageView::_touch(int pageNumber)
+{
+    const auto entry = _cache.find(pageNumber);
+    if (entry != _cache.end())
+        entry->lastUse = ++_useCounter;
+}
+
+void PdfPageView::setCacheBudget(qint64 bytes)
+{
+    _cacheBudget = bytes;
+    _evict();
+}
+
+void PdfPageView::_evict()
+{
+    // The pages on screen stay, whatever the budget says.
+    const int first = int(std::floor(_position)) + 1;
+    const int second = int(std::ceil(_position)) + 1;
+    while (_cachedBytes > _cacheBudget)
+    {
+        auto oldest = _cache.end();
+        for (auto entry = _cache.begin(); entry != _cache.end(); ++entry)
+            if (entry.key() != first && entry.key() != second && entry.key() != _currentPage &&
+                (oldest == _cache.end() || entry->lastUse < oldest->lastUse))
+                oldest = entry;
+        if (oldest == _cache.end())
+            return;
+        _cachedBytes -= oldest->bytes;
+        _cache.erase(oldest);
+    }
+}
+
+void PdfPageView::_updateIndicator()
+{
+    const bool busy = _display == Display::Loading ? _indicatorWhileLoading
+                      : _display == Display::Pages ? !isCurrentPageReady()
+                                                   : false;
+    _spinner->setVisible(busy);
+    const QRectF slot = _slot();
+    _spinner->move(int(slot.center().x() - _spinner->width() / 2.0), int(slot.center().y() - _spinner->height() / 2.0));
+}
+
+QRectF PdfPageView::_slot() const
+{
+    return QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+}
+
+qreal PdfPageView::_stride() const
+{
+    return _direction == Direction::Horizontal ? width() : height();
+}
+
+QRectF PdfPageView::_fittedRect(int index) const
+{
+    const QList<QSizeF>& sizes = _document->pageSizes();
+    if (index < 0 || index >= sizes.size())
+        return {};
+    const QRectF slot = _slot();
+    const QSizeF page = sizes.at(index);
+    if (page.isEmpty() || slot.isEmpty())
+        return {};
+    const qreal scale = std::min(slot.width() / page.width(), slot.height() / page.height());
+    QRectF fitted(QPointF(), page * scale);
+    fitted.moveCenter(slot.center());
+    const qreal offset = (index - _position) * _stride();
+    if (_direction == Direction::Horizontal)
+        fitted.translate(offset, 0);
+    else
+        fitted.translate(0, offset);
+    return fitted;
+}
+
+QRectF PdfPageView::pageRect(int pageNumber) const
+{
+    if (_display != Display::Pages)
+        return {};
+    QRectF fitted = _fittedRect(pageNumber - 1);
+    if (pageNumber == _currentPage && _zoom > 1.0)
+    {
+        const QPointF centre = fitted.center();
+        fitted.setSize(fitted.size() * _zoom);
+        fitted.moveCenter(centre + _pan);
+    }
+    return fitted;
+}
+
+void PdfPageView::setZoom(qreal zoom, std::optional<QPointF> anchor)
+{
+    if (_display != Display::Pages || isTurning())
+        return;
+    zoom = std::clamp(zoom, 1.0, maximumZoom);
+    const QRectF before = pageRect(_currentPage);
+    if (before.isEmpty())
+        return;
+    const QPointF fixed = anchor.value_or(_slot().center());
+    // The point of the page under `fixed`, as a fraction of the page, stays under it.
+    const QPointF fraction((fixed.x() - before.left()) / before.width(), (fixed.y() - before.top()) / before.height());
+    const QRectF fitted = _fittedRect(_currentPage - 1);
+    const QSizeF size = fitted.size() * zoom;
+    const QPointF topLeft(fixed.x() - fraction.x() * size.width(), fixed.y() - fraction.y() * size.height());
+    _zoom = zoom;
+    _pan = QRectF(topLeft, size).center() - fitted.center();
+    _clampPan();
+    update();
+}
+
+void PdfPageView::_clampPan()
+{
+    if (_zoom <= 1.0)
+    {
+        _pan = {};
+        return;
+    }
+    const QRectF slot = _slot();
+    const QRectF fitted = _fittedRect(_currentPage - 1);
+    const QSizeF size = fitted.size() * _zoom;
+    // A page larger than the slot may move until its edge meets the slot's edge; a smaller side stays centred.
+    const qreal roomX = std::max(0.0, (size.width() - slot.width()) / 2);
+    const qreal roomY = std::max(0.0, (size.height() - slot.height()) / 2);
+    const QPointF slotOffset = slot.center() - fitted.center();
+    _pan.setX(std::clamp(_pan.x(), slotOffset.x() - roomX, slotOffset.x() + roomX));
+    _pan.setY(std::clamp(_pan.y(), slotOffset.y() - roomY, slotOffset.y() + roomY));
+}
+
+void PdfPageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (_display != Display::Pages)
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int first = std::max(1, int(std::floor(_position)) + 1);
+    const int last = std::min(_document->pageCount(), int(std::ceil(_position)) + 1);
+    for (int page = first; page <= last; ++page)
+    {
+        // Whole pixels, so that a page scaled to its size is drawn pixel for pixel.
+        const QRect target = pageRect(page).toRect();
+        if (target.isEmpty())
+            continue;
+        // The renderer leaves unpainted areas transparent: the paper is white.
+        painter.fillRect(target, Qt::white);
+        const auto entry = _cache.constFind(page);
+        if (entry != _cache.cend())
+        {
+            const QSize pixels = (QSizeF(target.size()) * devicePixelRatioF()).toSize();
+            if (entry->scaled.size() == pixels)
+            {
+                painter.drawImage(target, entry->scaled);
+            }
+            else
+            {
+                painter.drawImage(target, entry->image);
+                if (pixels.width() < entry->image.width() && entry->scalingTo != pixels)
+                    runDetached(_scale(page, pixels));
+            }
+        }
+        else if (_failedPages.contains(page))
+        {
+            painter.setPen(QColor(150, 150, 150));
+            painter.drawRect(target.adjusted(0, 0, -1, -1));
+            painter.drawText(target.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                             u"Diese Seite kann nicht angezeigt werden."_s);
+        }
+    }
+}
+
+void PdfPageView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _failure->setGeometry(_slot().toRect());
+    if (_fade)
+        _fade->setGeometry(rect());
+    _clampPan();
+    _updateIndicator();
+}
+
+void PdfPageView::wheelEvent(QWheelEvent* event)
+{
+    if (_display != Display::Pages)
+        return QWidget::wheelEvent(event);
+    const QPoint angle = event->angleDelta();
+    if (event->modifiers() & Qt::ControlModifier)
+    {
+        setZoom(_zoom * std::pow(1.2, angle.y() / double(wheelNotch)), event->position());
+    }
+    else if (_zoom > 1.0)
+    {
+        const QPoint pixels = event->pixelDelta();
+        _pan += pixels.isNull() ? QPointF(angle) / 2.0 : QPointF(pixels);
+        _clampPan();
+        update();
+    }
+    else
+    {
+        // Unzoomed, the wheel turns pages, one per notch.
+        _wheelTurn += angle.y() != 0 ? angle.y() : angle.x();
+        while (_wheelTurn <= -wheelNotch)
+        {
+            _wheelTurn += wheelNotch;
+            nextPage();
+        }
+        while (_wheelTurn >= wheelNotch)
+        {
+            _wheelTurn -= wheelNotch;
+            previousPage();
+        }
+    }
+    event->accept();
+}
+
+void PdfPageView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key())
+    {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        nextPage();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        previousPage();
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        setZoom(_zoom * 1.25);
+        break;
+    case Qt::Key_Minus:
+        setZoom(_zoom / 1.25);
+        break;
+    case Qt::Key_0:
+        setZoom(1.0);
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+void PdfPageView::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton && _zoom > 1.0)
+    {
+        _dragFrom = event->position();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void PdfPageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!_dragFrom)
+        return QWidget::mouseMoveEvent(event);
+    _pan += event->position() - *_dragFrom;
+    _dragFrom = event->position();
+    _clampPan();
+    update();
+}
+
+void PdfPageView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (_dragFrom)
+    {
+        _dragFrom.reset();
+        unsetCursor();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+bool PdfPageView::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture)
+    {
+        // A touchpad pinch.
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture)
+        {
+            setZoom(_zoom * (1.0 + gesture->value()), gesture->position());
+            return true;
+        }
+    }
+    else if (event->type() == QEvent::Gesture)
+    {
+        // A pinch on a touch screen.
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture)))
+        {
+            if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged)
+                setZoom(_zoom * pinch->scaleFactor(), mapFromGlobal(pinch->centerPoint()));
+            gestures->accept(pinch);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class PreviewDocument;
+class ProgressSpinner;
+class QLabel;
+class QVariantAnimation;
+
+// Shows an opened PreviewDocument one page at a time: pages side by side (or one below the other), each
+// fitted into the view with a margin, turned with a short animation, and zoomable from fit-to-view up to
+// three times that (Ctrl + wheel, pinch, + and - keys; a zoomed page is moved by dragging or the wheel).
+//
+// The view never calls QtPdf itself: it asks the document for framed page images, which are rendered in
+// the document's worker thread, and keeps the images it got in a cache of bounded size (least recently
+// used out). While the document opens, the view shows a progress indicator (or nothing), then the pages,
+// or the document's failure text; the change between these displays fades over one second. A page that
+// cannot be rendered shows a short note in its place.
+class PdfPageView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Direction
+    {
+        Horizontal,
+        Vertical,
+    };
+    enum class Display
+    {
+        Loading,
+        Failed,
+        Pages,
+    };
+
+    static constexpr int pageTurnMilliseconds = 150;
+    static constexpr int fadeMilliseconds = 1000;
+    static constexpr qreal maximumZoom = 3.0;
+    static constexpr qint64 defaultCacheBytes = 48ll * 1024 * 1024;
+
+    // `indicatorWhileLoading`: show the progress indicator while the document opens (the small preview),
+    // or nothing (the full window). A page still being rendered always shows the indicator.
+    PdfPageView(std::shared_ptr<PreviewDocument> document, int initialPage, Direction direction,
+                bool indicatorWhileLoading, QWidget* parent = nullptr);
+    ~PdfPageView() override;
+
+    Display display() const { return _display; }
+    // 1-based: the page nearest to the view's position.
+    int currentPage() const { return _currentPage; }
+    // 0 until the document has loaded.
+    int pageCount() const;
+    bool isTurning() const;
+    // Whether the progress indicator is shown now (document opening, or the current page not rendered yet).
+    bool isBusy() const;
+    // Whether the current page is shown: its image is there, or it failed to render.
+    bool isCurrentPageReady() const;
+
+    // Turn to the neighbour of the page nearest to the current position, animated; nothing at either end.
+    void nextPage();
+    void previousPage();
+
+    qreal zoom() const { return _zoom; }
+    // Clamped to 1 .. maximumZoom; `anchor` (view coordinates) stays over the same point of the page.
+    void setZoom(qreal zoom, std::optional<QPointF> anchor = std::nullopt);
+
+    // The length of a page turn (pageTurnMilliseconds unless changed; 0 turns at once).
+    void setTurnDuration(int milliseconds);
+
+    void setCacheBudget(qint64 bytes);
+    qint64 cachedBytes() const { return _cachedBytes; }
+
+    // Where page `pageNumber` (1-based) is drawn now, in view coordinates (empty before loading).
+    QRectF pageRect(int pageNumber) const;
+
+Q_SIGNALS:
+    void currentPageChanged(int page);
+    // Opening has ended, loaded or failed.
+    void documentOpened();
+    // A page image arrived or a page failed to render.
+    void pageRendered(int page);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct CachedPage
+    {
+        QImage image;
+        // The image scaled down to the size it is drawn at, made in a worker (scaling with area averaging
+        // keeps thin lines such as the frame visible, but takes too long for the UI thread).
+        QImage scaled;
+        QSize scalingTo;
+        qint64 bytes = 0;
+        quint64 lastUse = 0;
+    };
+
+    void _onOpened();
+    void _setDisplay(Display display);
+    void _turnTo(int index);
+    void _setPosition(qreal position);
+    void _requestPages();
+    QCoro::Task<void> _render(int pageNumber);
+    void _storePage(int pageNumber, const QImage& image);
+    void _touch(int pageNumber);
+    QCoro::Task<void> _scale(int pageNumber, QSize size);
+    void _evict();
+    void _updateIndicator();
+    void _clampPan();
+    QRectF _slot() const;
+    QRectF _fittedRect(int index) const;
+    qreal _stride() const;
+
+    std::shared_ptr<PreviewDocument> _document;
+    Direction _direction;
+    bool _indicatorWhileLoading;
+    Display _display = Display::Loading;
+    int _currentPage;
+    qreal _position;
+    QVariantAnimation* _turn;
+    qreal _zoom = 1.0;
+    QPointF _pan;
+    std::optional<QPointF> _dragFrom;
+    int _wheelTurn = 0;
+
+    QHash<int, CachedPage> _cache;
+    QSet<int> _pending;
+    QSet<int> _failedPages;
+    qint64 _cachedBytes = 0;
+    qint64 _cacheBudget = defaultCacheBytes;
+    quint64 _useCounter = 0;
+
+    ProgressSpinner* _spinner;
+    QLabel* _failure;
+    QPointer<QWidget> _fade;
+};

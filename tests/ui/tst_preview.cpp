@@ -1,0 +1,387 @@
+#include "app/app_context.h"
+#include "app/navigator.h"
+#include "screens/preview_screen.h"
+#include "utils/preview_document.h"
+#include "widgets/pdf_page_view.h"
+#include "widgets/small_preview.h"
+
+#include "test_pdfs.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString samplePdf = QStringLiteral(BREVIMO_SAMPLE_PDF);
+
+// A program window as the app root builds it: a navigator with the route "/preview" and, on its first
+// screen, the small preview of one document.
+struct Window
+{
+    QWidget window;
+    Navigator* navigator = new Navigator(&window);
+    AppContext app;
+    QWidget* home = new QWidget;
+    SmallPreview* preview = nullptr;
+
+    explicit Window(const QString& path)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(navigator);
+        app.navigator = navigator;
+        PreviewScreen::registerRoute(app);
+        navigator->setHome(home);
+        preview = new SmallPreview(app, path, home);
+        auto* homeLayout = new QVBoxLayout(home);
+        homeLayout->addWidget(preview);
+        window.resize(500, 650);
+        window.show();
+    }
+
+    PreviewScreen* fullWindow() const { return qobject_cast<PreviewScreen*>(navigator->currentWidget()); }
+};
+
+QString pageText(const SmallPreview* preview)
+{
+    return preview->findChild<QLabel*>(u"pageText"_s)->text();
+}
+
+QToolButton* button(const QWidget* screen, const QString& name)
+{
+    return screen->findChild<QToolButton*>(name);
+}
+
+void hover(QWidget* widget, bool inside)
+{
+    if (inside)
+    {
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), widget->mapToGlobal(QPointF(10, 10)));
+        QApplication::sendEvent(widget, &enter);
+    }
+    else
+    {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+bool pageRowShown(const SmallPreview* preview)
+{
+    return button(preview, u"nextPage"_s)->isVisibleTo(preview->window());
+}
+
+void waitUntilShown(const PdfPageView* view)
+{
+    QTRY_VERIFY(view->display() != PdfPageView::Display::Loading);
+    QTRY_VERIFY(!view->isTurning());
+    if (view->display() == PdfPageView::Display::Pages)
+        QTRY_VERIFY(view->isCurrentPageReady());
+}
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        QVERIFY(TestPdfs::writeFile(path(u"vier.pdf"_s),
+                                    TestPdfs::withPages({{595, 842}, {842, 595}, {300, 300}, {595, 842}})));
+        QVERIFY(TestPdfs::writeFile(path(u"eine.pdf"_s), TestPdfs::withPages({{595, 842}})));
+        QVERIFY(TestPdfs::writeFile(path(u"leer.pdf"_s), QByteArray()));
+        QVERIFY(TestPdfs::writeFile(path(u"kein-pdf.pdf"_s), "Sehr geehrte Damen und Herren"));
+        QVERIFY(TestPdfs::writeFile(path(u"abgeschnitten.pdf"_s), TestPdfs::written().left(600)));
+        QVERIFY(TestPdfs::writeFile(path(u"passwort.pdf"_s), TestPdfs::passwordProtected()));
+        QVERIFY(TestPdfs::writeFile(path(u"ohne-seiten.pdf"_s), TestPdfs::withoutPages()));
+        QVERIFY(TestPdfs::writeFile(path(u"kaputte-seite.pdf"_s), TestPdfs::withBrokenSecondPage()));
+    }
+
+    // The sample letter: page text and arrows follow the page; the arrows, the arrow keys and Page Up/Down
+    // turn pages, each turn animated, never past either end.
+    void smallPreviewTurnsPages()
+    {
+        Window window(samplePdf);
+        PdfPageView* view = window.preview->pageView();
+        QVERIFY(view->isBusy());
+        QVERIFY(!pageRowShown(window.preview));
+        waitUntilShown(view);
+        QVERIFY(!view->isBusy());
+        QVERIFY(pageRowShown(window.preview));
+        QCOMPARE(pageText(window.preview), u"Seite 1 von 3"_s);
+        QVERIFY(!button(window.preview, u"previousPage"_s)->isEnabled());
+        QVERIFY(button(window.preview, u"nextPage"_s)->isEnabled());
+
+        button(window.preview, u"nextPage"_s)->click();
+        QVERIFY(view->isTurning());
+        waitUntilShown(view);
+        QCOMPARE(pageText(window.preview), u"Seite 2 von 3"_s);
+        QCOMPARE(window.preview->currentPage(), 2);
+        QVERIFY(button(window.preview, u"previousPage"_s)->isEnabled());
+
+        const QList<std::pair<int, int>> keys = {{Qt::Key_PageDown, 3}, {Qt::Key_Right, 3}, {Qt::Key_PageUp, 2},
+                                                 {Qt::Key_Left, 1},     {Qt::Key_Up, 1},    {Qt::Key_Down, 2}};
+        for (const auto& [key, page] : keys)
+        {
+            QTest::keyClick(view, Qt::Key(key));
+            waitUntilShown(view);
+            QCOMPARE(window.preview->currentPage(), page);
+        }
+        QCOMPARE(pageText(window.preview), u"Seite 2 von 3"_s);
+        QVERIFY(button(window.preview, u"nextPage"_s)->isEnabled());
+    }
+
+    // The page drawn is the framed image: grey frame at the edge, white paper inside.
+    void showsTheFramedPage()
+    {
+        Window window(path(u"eine.pdf"_s));
+        PdfPageView* view = window.preview->pageView();
+        waitUntilShown(view);
+        const QRect page = view->pageRect(1).toAlignedRect();
+        QVERIFY(!page.isEmpty());
+        // Scaled down for the screen (in a worker, so at first the page may show unsharp), the 4-pixel
+        // frame shows as a grey line.
+        QImage shot;
+        QTRY_VERIFY((shot = view->grab().toImage(), shot.pixelColor(page.center().x(), page.top()).red() < 190));
+        QVERIFY(shot.pixelColor(page.left(), page.center().y()).red() < 190);
+        QVERIFY(shot.pixelColor(page.left() + 30, page.top() + 30).red() > 240);
+    }
+
+    // The zoom button lies over the page only while the pointer is over the preview and the document has
+    // loaded; it opens the full window on the same document and page. Turning pages there leaves the small
+    // preview's page alone, and going back keeps the document open.
+    void fullWindowFromTheSmallPreview()
+    {
+        Window window(path(u"vier.pdf"_s));
+        QToolButton* zoom = button(window.preview, u"zoomButton"_s);
+        hover(window.preview, true);
+        QVERIFY(!zoom->isVisible());
+        waitUntilShown(window.preview->pageView());
+        QVERIFY(zoom->isVisible());
+        QCOMPARE(zoom->toolTip(), u"Vergrößern"_s);
+        QCOMPARE(zoom->iconSize(), QSize(48, 48));
+        hover(window.preview, false);
+        QVERIFY(!zoom->isVisible());
+
+        // A second key within the turn goes to the neighbour of the nearest page, which is still page 2.
+        QTest::keyClick(window.preview->pageView(), Qt::Key_PageDown);
+        QTest::keyClick(window.preview->pageView(), Qt::Key_PageDown);
+        waitUntilShown(window.preview->pageView());
+        QCOMPARE(window.preview->currentPage(), 2);
+        QTest::keyClick(window.preview->pageView(), Qt::Key_PageDown);
+        waitUntilShown(window.preview->pageView());
+        QCOMPARE(window.preview->currentPage(), 3);
+        hover(window.preview, true);
+        zoom->click();
+
+        PreviewScreen* full = window.fullWindow();
+        QVERIFY(full);
+        QCOMPARE(full->document().get(), window.preview->document().get());
+        QCOMPARE(full->currentPage(), 3);
+        auto* indicator = full->findChild<QLabel*>(u"pageIndicator"_s);
+        QCOMPARE(indicator->text(), u"3/4"_s);
+        QCOMPARE(indicator->font().pixelSize(), 18);
+        waitUntilShown(full->pageView());
+        button(full, u"nextPage"_s)->click();
+        QTRY_COMPARE(indicator->text(), u"4/4"_s);
+        QVERIFY(!button(full, u"nextPage"_s)->isEnabled());
+        QVERIFY(button(full, u"previousPage"_s)->isEnabled());
+
+        button(full, u"backButton"_s)->click();
+        QCOMPARE(window.navigator->currentWidget(), window.home);
+        QCOMPARE(window.preview->currentPage(), 3);
+        QCOMPARE(pageText(window.preview), u"Seite 3 von 4"_s);
+        QCOMPARE(window.preview->document()->state(), PreviewDocument::State::Loaded);
+        QTest::keyClick(window.preview->pageView(), Qt::Key_PageDown);
+        waitUntilShown(window.preview->pageView());
+        QCOMPARE(window.preview->currentPage(), 4);
+    }
+
+    // A one-page document: page 1 of 1 with both arrows off, in both previews.
+    void onePageDocument()
+    {
+        Window window(path(u"eine.pdf"_s));
+        waitUntilShown(window.preview->pageView());
+        QCOMPARE(pageText(window.preview), u"Seite 1 von 1"_s);
+        QVERIFY(!button(window.preview, u"previousPage"_s)->isEnabled());
+        QVERIFY(!button(window.preview, u"nextPage"_s)->isEnabled());
+        hover(window.preview, true);
+        button(window.preview, u"zoomButton"_s)->click();
+        PreviewScreen* full = window.fullWindow();
+        QCOMPARE(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"1/1"_s);
+        QVERIFY(!button(full, u"previousPage"_s)->isEnabled());
+        QVERIFY(!button(full, u"nextPage"_s)->isEnabled());
+    }
+
+    // Documents that cannot be opened show the failure text in the middle; the small preview then has
+    // neither page row nor zoom button, the full window (opened from the same bytes, as for a job's
+    // document) keeps its arrows off with a page count of 0.
+    void documentsThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("missing") << u"fehlt.pdf"_s;
+        QTest::newRow("empty") << u"leer.pdf"_s;
+        QTest::newRow("no PDF") << u"kein-pdf.pdf"_s;
+        QTest::newRow("truncated") << u"abgeschnitten.pdf"_s;
+        QTest::newRow("password") << u"passwort.pdf"_s;
+        QTest::newRow("no pages") << u"ohne-seiten.pdf"_s;
+    }
+    void documentsThatCannotBeOpened()
+    {
+        QFETCH(QString, file);
+        Window window(path(file));
+        PdfPageView* view = window.preview->pageView();
+        waitUntilShown(view);
+        QCOMPARE(view->display(), PdfPageView::Display::Failed);
+        auto* failure = view->findChild<QLabel*>(u"previewFailure"_s);
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->text(), u"Das Dokument konnte nicht geöffnet werden."_s);
+        QCOMPARE(failure->textFormat(), Qt::PlainText);
+        QVERIFY(!view->isBusy());
+        QVERIFY(!pageRowShown(window.preview));
+        hover(window.preview, true);
+        QVERIFY(!button(window.preview, u"zoomButton"_s)->isVisible());
+
+        QFile source(path(file));
+        const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+        window.navigator->pushNamed(PreviewScreen::route(),
+                                    PreviewScreen::routeArguments(PreviewDocument::openBytes(bytes), 1));
+        PreviewScreen* full = window.fullWindow();
+        waitUntilShown(full->pageView());
+        QVERIFY(full->pageView()->findChild<QLabel*>(u"previewFailure"_s)->isVisible());
+        QCOMPARE(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"1/0"_s);
+        QVERIFY(!button(full, u"previousPage"_s)->isEnabled());
+        QVERIFY(!button(full, u"nextPage"_s)->isEnabled());
+    }
+
+    // While the document opens the full window shows nothing at all (the small preview its indicator);
+    // the change to the pages fades in over a second.
+    void fullWindowShowsNothingWhileLoading()
+    {
+        Window window(samplePdf);
+        QVERIFY(window.preview->pageView()->isBusy());
+        window.navigator->pushNamed(PreviewScreen::route(),
+                                    PreviewScreen::routeArguments(PreviewDocument::openFile(samplePdf), 1));
+        PreviewScreen* full = window.fullWindow();
+        QCOMPARE(full->pageView()->display(), PdfPageView::Display::Loading);
+        QVERIFY(!full->pageView()->isBusy());
+        QVERIFY(!full->pageView()->findChild<QLabel*>(u"previewFailure"_s)->isVisible());
+        QCOMPARE(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"1/0"_s);
+        QTRY_COMPARE(full->pageView()->display(), PdfPageView::Display::Pages);
+        QCOMPARE(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"1/3"_s);
+        // The fade: the earlier display lies over the pages and is gone after a second.
+        const auto fading = [&] { return full->pageView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(); };
+        const qsizetype during = fading();
+        QTRY_VERIFY_WITH_TIMEOUT(fading() < during, 2000);
+    }
+
+    // A page that cannot be rendered shows the view's own note; the other pages show as usual.
+    void pageThatCannotBeRendered()
+    {
+        Window window(path(u"kaputte-seite.pdf"_s));
+        PdfPageView* view = window.preview->pageView();
+        waitUntilShown(view);
+        QCOMPARE(pageText(window.preview), u"Seite 1 von 2"_s);
+        QTest::keyClick(view, Qt::Key_Right);
+        waitUntilShown(view);
+        QCOMPARE(window.preview->currentPage(), 2);
+        QVERIFY(!view->isBusy());
+    }
+
+    // Zoom goes from fit-to-view to three times that, by Ctrl + wheel around the pointer and by the + and
+    // - keys; turning the page starts the next one fitted again.
+    void zoom()
+    {
+        Window window(path(u"vier.pdf"_s));
+        PdfPageView* view = window.preview->pageView();
+        waitUntilShown(view);
+        const QRectF fitted = view->pageRect(1);
+        const QPointF pointer = fitted.topLeft() + QPointF(fitted.width() * 0.45, fitted.height() * 0.4);
+        const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(pointer, view->mapToGlobal(pointer), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &event);
+        };
+        wheel(120, Qt::ControlModifier);
+        QVERIFY(view->zoom() > 1.1);
+        // The point of the page under the pointer stays under it.
+        const QRectF zoomed = view->pageRect(1);
+        QVERIFY(qAbs(zoomed.left() + zoomed.width() * 0.45 - pointer.x()) < 0.5);
+        QVERIFY(qAbs(zoomed.top() + zoomed.height() * 0.4 - pointer.y()) < 0.5);
+        for (int notch = 0; notch < 10; ++notch)
+            wheel(120, Qt::ControlModifier);
+        QCOMPARE(view->zoom(), 3.0);
+        QCOMPARE(view->pageRect(1).width(), fitted.width() * 3);
+        for (int key = 0; key < 10; ++key)
+            QTest::keyClick(view, Qt::Key_Minus);
+        QCOMPARE(view->zoom(), 1.0);
+        QCOMPARE(view->pageRect(1), fitted);
+        QTest::keyClick(view, Qt::Key_Plus);
+        QCOMPARE(view->zoom(), 1.25);
+        // Zoomed, the wheel moves the page instead of turning it.
+        wheel(-120, Qt::NoModifier);
+        QCOMPARE(window.preview->currentPage(), 1);
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QCOMPARE(view->zoom(), 1.0);
+        waitUntilShown(view);
+        QCOMPARE(window.preview->currentPage(), 2);
+        wheel(-120, Qt::NoModifier);
+        waitUntilShown(view);
+        QCOMPARE(window.preview->currentPage(), 3);
+    }
+
+    // The view keeps rendered pages within its byte budget, least recently used out, but never the pages
+    // on screen.
+    void cacheStaysWithinItsBudget()
+    {
+        Window window(path(u"vier.pdf"_s));
+        PdfPageView* view = window.preview->pageView();
+        waitUntilShown(view);
+        view->setCacheBudget(1);
+        for (int turn = 0; turn < 3; ++turn)
+        {
+            QTest::keyClick(view, Qt::Key_PageDown);
+            waitUntilShown(view);
+        }
+        const QSize last = borderedPageImageSize({595, 842});
+        // The page on screen: its rendered image, and that image scaled to the view.
+        const qint64 rendered = qint64(last.width()) * last.height() * 4;
+        QVERIFY(view->cachedBytes() >= rendered);
+        QVERIFY(view->cachedBytes() < rendered * 3 / 2);
+    }
+
+    // The 2,415-page reference manual opens in the full window on its last page.
+    void referenceManualOnItsLastPage()
+    {
+        const QString manual = TestPdfs::referenceManual();
+        if (manual.isEmpty())
+            QSKIP("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
+        Window window(samplePdf);
+        window.navigator->pushNamed(PreviewScreen::route(),
+                                    PreviewScreen::routeArguments(PreviewDocument::openFile(manual), 2415));
+        PreviewScreen* full = window.fullWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"2415/2415"_s, 20000);
+        waitUntilShown(full->pageView());
+        QVERIFY(!button(full, u"nextPage"_s)->isEnabled());
+    }
+
+private:
+    QString path(const QString& name) const { return _dir.filePath(name); }
+
+    QTemporaryDir _dir;
+};
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
