@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -115,14 +116,16 @@ QLabel* fieldLabel(const QString& text, QWidget* field, QWidget* parent)
     return label;
 }
 
-// A small dialog with the content above "OK" and "Abbrechen".
-QDialog* pickerDialog(QWidget* parent, const QString& name, QWidget* content)
+// A small dialog with a heading, the content, and "OK" and "Abbrechen".
+QDialog* pickerDialog(QWidget* parent, const QString& name, const QString& heading, QWidget* content)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(name);
+    dialog->setWindowTitle(heading);
     dialog->setModal(true);
     auto* layout = new QVBoxLayout(dialog);
     content->setParent(dialog);
+    layout->addWidget(fieldLabel(heading, content, dialog));
     layout->addWidget(content);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     buttons->setObjectName(QStringLiteral("pickerButtons"));
@@ -341,10 +344,20 @@ QCoro::Task<void> CreateJobTab::_showDatePicker()
     calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setGridVisible(true);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setAccessibleName(QStringLiteral("Versanddatum"));
+    calendar->setMinimumSize(340, 230);
     calendar->setDateRange(window.firstDate(), window.lastDate());
+    // Days outside the window cannot be chosen; they are shown in grey so that this is seen.
+    QTextCharFormat outside;
+    outside.setForeground(QColor(0xBD, 0xBD, 0xBD));
+    for (int day = 1; day <= 42; ++day)
+    {
+        calendar->setDateTextFormat(window.firstDate().addDays(-day), outside);
+        calendar->setDateTextFormat(window.lastDate().addDays(day), outside);
+    }
     calendar->setSelectedDate(_sendTime ? _sendTime->date() : now.date());
-    QPointer<QDialog> dateDialog = pickerDialog(this, QStringLiteral("datePickerDialog"), calendar);
-    dateDialog->setWindowTitle(QStringLiteral("Versanddatum"));
+    QPointer<QDialog> dateDialog =
+        pickerDialog(this, QStringLiteral("datePickerDialog"), QStringLiteral("Versanddatum"), calendar);
     connect(calendar, &QCalendarWidget::activated, dateDialog, &QDialog::accept);
     const int dateResult = co_await awaitDialog(dateDialog);
     if (!self)
@@ -363,10 +376,11 @@ QCoro::Task<void> CreateJobTab::_showDatePicker()
     clock->setLocale(QLocale(QLocale::German, QLocale::Germany));
     clock->setDisplayFormat(QStringLiteral("HH:mm"));
     clock->setAccessibleName(QStringLiteral("Uhrzeit"));
+    clock->setMinimumWidth(200);
     const QTime initial = _sendTime ? _sendTime->time() : _now().time();
     clock->setTime(QTime(initial.hour(), initial.minute()));
-    QPointer<QDialog> timeDialog = pickerDialog(this, QStringLiteral("timePickerDialog"), clock);
-    timeDialog->setWindowTitle(QStringLiteral("Versandzeit"));
+    QPointer<QDialog> timeDialog =
+        pickerDialog(this, QStringLiteral("timePickerDialog"), QStringLiteral("Uhrzeit"), clock);
     const int timeResult = co_await awaitDialog(timeDialog);
     if (!self)
         co_return;
