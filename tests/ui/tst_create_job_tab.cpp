@@ -429,6 +429,32 @@ private Q_SLOTS:
         QCOMPARE(_ui.simulator.jobIds(secondKey).size(), jobsBefore + 1);
     }
 
+    // The tab can go away while it waits (the window closes): nothing it opened stays, nothing fails.
+    void tabGoneWhileWaiting_data()
+    {
+        QTest::addColumn<bool>("submitting");
+        QTest::newRow("during the submission") << true;
+        QTest::newRow("while the date picker is open") << false;
+    }
+    void tabGoneWhileWaiting()
+    {
+        QFETCH(bool, submitting);
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        CreateJobTab* tab = openTab();
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        _ui.simulator.injectFault("POST", u"/v3.0/rest/jobs"_s, {.delayMs = 300});
+        if (submitting)
+            QTest::mouseClick(part(tab, u"submitJobButton"_s), Qt::LeftButton);
+        else
+            choose(part<QComboBox>(tab, u"deliveryField"_s), u"Versandzeit wählen"_s);
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        _screen.reset();
+        QTest::qWait(submitting ? 600 : 50);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(_ui.input->inputFile(), std::optional(_pdf));
+        QVERIFY(!_ui.overview.showJobCreated());
+    }
+
     void submissionFails_data()
     {
         QTest::addColumn<QString>("key");
