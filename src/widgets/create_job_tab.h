@@ -1,21 +1,93 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "providers/api_account.h"
 
+#include <QCoroTask>
+#include <QDateTime>
 #include <QWidget>
 
-// The tab on which a fax job is put together from the input document and submitted. Its form is still
-// to be built; until then the tab holds only the document it was given.
+#include <memory>
+#include <optional>
+
+class Clock;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class RecipientsForm;
+class SmallPreview;
+
+// The tab on which a fax job is put together from the input document and submitted: the account (when
+// there are several), the title, the send time ("sofort" or a picked time), the recipients, and the
+// document beside them. Without a usable default account it shows only the hint to configure one.
+//
+// The tab makes its recipients form and its document preview once and keeps them, so every entry
+// survives switching to the other tab and back, and a change of the configuration. After a successful
+// submission it clears the input document; the main screen then removes the tab.
 class CreateJobTab : public QWidget
 {
     Q_OBJECT
 
 public:
+    // When the job is to be sent: at once, while the pickers are open, or at the picked time.
+    enum class DeliveryOption
+    {
+        now,
+        select,
+        selected,
+    };
+
     CreateJobTab(AppContext app, QString pdfPath, QWidget* parent = nullptr);
+    ~CreateJobTab() override;
 
     const QString& pdfPath() const { return _pdfPath; }
 
+    // The source of "now" for the pickers and the send time (the system clock unless replaced).
+    void setClock(std::shared_ptr<const Clock> clock);
+
+    const ApiAccountPtr& selectedAccount() const { return _selectedAccount; }
+    const std::optional<QDateTime>& sendTime() const { return _sendTime; }
+    DeliveryOption deliveryOption() const { return _deliveryOption; }
+    bool busy() const { return _busy; }
+    RecipientsForm* recipientsForm() const { return _recipients; }
+
 private:
+    void _refresh();
+    QWidget* _buildForm();
+    QWidget* _buildJobDataForm();
+    void _showAccounts();
+    void _showDeliveryOptions();
+    void _accountChosen(int index);
+    void _deliveryOptionChosen(int index);
+    void _setBusy(bool busy);
+    void _updateSubmitButton();
+    QString _accountKey() const;
+    QDateTime _now() const;
+
+    QCoro::Task<void> _showDatePicker();
+    QCoro::Task<void> _submit();
+    QCoro::Task<void> _reportFailure(std::exception_ptr failure, QString failureText);
+
     AppContext _app;
     QString _pdfPath;
+    std::shared_ptr<const Clock> _clock;
+
+    ApiAccountPtr _selectedAccount;
+    std::optional<QString> _title;
+    std::optional<QDateTime> _sendTime;
+    DeliveryOption _deliveryOption = DeliveryOption::now;
+    bool _busy = false;
+
+    QStackedLayout* _pages = nullptr;
+    QLabel* _missingAccount = nullptr;
+    QWidget* _form = nullptr;
+    QWidget* _accountRow = nullptr;
+    QComboBox* _accountField = nullptr;
+    QLineEdit* _titleField = nullptr;
+    QComboBox* _deliveryField = nullptr;
+    RecipientsForm* _recipients = nullptr;
+    SmallPreview* _preview = nullptr;
+    QPushButton* _submitButton = nullptr;
 };

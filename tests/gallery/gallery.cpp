@@ -8,17 +8,23 @@
 #include "task_helpers.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
+#include "utils/clock.h"
 #include "widgets/api_account_dialog.h"
 #include "widgets/config_dialog.h"
+#include "widgets/create_job_tab.h"
 #include "widgets/error_dialog.h"
 #include "widgets/info_dialog.h"
 #include "widgets/loading_dialog.h"
 #include "widgets/message_dialog.h"
 #include "widgets/overlay_dialog.h"
+#include "widgets/recipients_form.h"
 #include "widgets/theme.h"
 #include "widgets/update_dialog.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +33,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +105,43 @@ private:
     {
         return VersionData{u"3.0.0"_s, status, u"3.1.0"_s, u"https://127.0.0.1:1/TessaroBrevimo-3.1.0.exe"_s,
                            std::optional(u"https://www.example.org/brevimo/3.1"_s)};
+    }
+
+    // The job creation tab on the main screen with the sample letter, at a fixed time.
+    CreateJobTab* showJobCreation(const QList<ApiAccountPtr>& accounts)
+    {
+        _ui.pointAtSimulator();
+        _ui.storeAccounts(accounts);
+        TestSupport::awaitTask(_ui.config->load());
+        _ui.input = std::make_unique<InputFileProvider>(QStringLiteral(BREVIMO_GALLERY_SAMPLE_PDF));
+        showScreen(new MainScreen(context()));
+        CreateJobTab* tab = nullptr;
+        for (int i = 0; i < 100 && !(tab = _window->findChild<CreateJobTab*>()); ++i)
+            QTest::qWait(20);
+        if (!tab)
+            return nullptr;
+        tab->setClock(std::make_shared<FixedClock>(QDateTime(QDate(2027, 3, 5), QTime(9, 41), Qt::LocalTime)));
+        QTest::qWait(200);
+        return tab;
+    }
+
+    static void addRecipients(CreateJobTab* tab)
+    {
+        FaxJobRecipient first;
+        first.faxNumber = u"+49 30 1234567"_s;
+        first.name = u"Meyer, Anna"_s;
+        tab->recipientsForm()->addRecipient(first);
+        FaxJobRecipient second;
+        second.faxNumber = u"0221 998877"_s;
+        tab->recipientsForm()->addRecipient(second);
+    }
+
+    static void chooseDelivery(CreateJobTab* tab, const QString& text)
+    {
+        auto* field = tab->findChild<QComboBox*>(u"deliveryField"_s);
+        field->setCurrentIndex(field->findText(text));
+        Q_EMIT field->activated(field->currentIndex());
+        QTest::qWait(30);
     }
 
 private Q_SLOTS:
@@ -244,6 +288,52 @@ private Q_SLOTS:
         save(u"17-licences"_s);
         top()->findChild<QListWidget*>(u"licenceComponents"_s)->setCurrentRow(1);
         save(u"18-licence-mit"_s);
+    }
+
+    void jobCreation()
+    {
+        const QString key = u"K4nzl31K3y000000000000000000000a"_s;
+        _ui.simulator.addAccount(key, u"Kanzlei Berger"_s);
+        CreateJobTab* tab = showJobCreation({ApiAccount::create(u"Kanzlei Berger"_s, key)});
+        QVERIFY(tab);
+        save(u"40-create-job-one-account"_s);
+        addRecipients(tab);
+        save(u"41-create-job-recipients"_s);
+
+        chooseDelivery(tab, u"Versandzeit wählen"_s);
+        QVERIFY(TestSupport::topmost(u"datePickerDialog"_s));
+        top()->findChild<QCalendarWidget*>(u"datePicker"_s)->setSelectedDate(QDate(2027, 3, 12));
+        save(u"42-date-picker"_s);
+        top()->findChild<QDialogButtonBox*>(u"pickerButtons"_s)->button(QDialogButtonBox::Ok)->click();
+        QTest::qWait(50);
+        QVERIFY(TestSupport::topmost(u"timePickerDialog"_s));
+        top()->findChild<QTimeEdit*>(u"timePicker"_s)->setTime(QTime(8, 15));
+        save(u"43-time-picker"_s);
+        top()->findChild<QDialogButtonBox*>(u"pickerButtons"_s)->button(QDialogButtonBox::Ok)->click();
+        QTest::qWait(50);
+        save(u"44-create-job-time-picked"_s);
+    }
+
+    void jobCreationTwoAccounts()
+    {
+        CreateJobTab* tab =
+            showJobCreation({ApiAccount::create(u"Kanzlei Berger"_s, u"Unb3k4nnt00000000000000000000000"_s),
+                             ApiAccount::create(u"Zweitkonto"_s, u"Zw31tK3y000000000000000000000000"_s)});
+        QVERIFY(tab);
+        addRecipients(tab);
+        save(u"45-create-job-two-accounts"_s);
+        // The first account's key is unknown to the service.
+        QTest::mouseClick(tab->findChild<QPushButton*>(u"submitJobButton"_s), Qt::LeftButton);
+        for (int i = 0; i < 100 && !TestSupport::topmost(u"errorDialog"_s); ++i)
+            QTest::qWait(20);
+        QVERIFY(TestSupport::topmost(u"errorDialog"_s));
+        save(u"46-create-job-submit-failure"_s);
+    }
+
+    void jobCreationWithoutAccount()
+    {
+        QVERIFY(showJobCreation({}));
+        save(u"47-create-job-no-account"_s);
     }
 };
 

@@ -1,0 +1,521 @@
+#include "app/overview_values.h"
+#include "label_formats.h"
+#include "providers/config.h"
+#include "providers/input_file_provider.h"
+#include "screens/main_screen.h"
+#include "task_helpers.h"
+#include "ui_fixture.h"
+#include "ui_helpers.h"
+#include "utils/clock.h"
+#include "widgets/create_job_tab.h"
+#include "widgets/recipients_form.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString firstKey = u"K4nzl31K3y000000000000000000000a"_s;
+const QString secondKey = u"Zw31tK3y000000000000000000000000"_s;
+const QString unknownKey = u"Unb3k4nnt00000000000000000000000"_s;
+
+// A fixed "now" late in the evening, so that the last day of the send window is a date change away.
+const QDateTime fixedNow(QDate(2027, 3, 5), QTime(23, 30, 12), Qt::LocalTime);
+
+FaxJobRecipient recipient(const QString& number, const QString& name = QString())
+{
+    FaxJobRecipient entry;
+    entry.faxNumber = number;
+    if (!name.isEmpty())
+        entry.name = name;
+    return entry;
+}
+
+// Picks an entry the way the drop-down's list does.
+void choose(QComboBox* field, const QString& text)
+{
+    const int index = field->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    field->setCurrentIndex(index);
+    Q_EMIT field->activated(index);
+}
+
+QStringList entries(const QComboBox* field)
+{
+    QStringList texts;
+    for (int i = 0; i < field->count(); ++i)
+        texts << field->itemText(i);
+    return texts;
+}
+
+void press(QDialog* dialog, QDialogButtonBox::StandardButton which)
+{
+    dialog->findChild<QDialogButtonBox*>(u"pickerButtons"_s)->button(which)->click();
+}
+} // namespace
+
+// The job creation tab over the service simulator: job data, pickers and submission, with the account
+// store in a temporary folder and a fixed clock.
+class TestCreateJobTab : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::UiFixture _ui;
+    std::shared_ptr<FixedClock> _clock;
+    std::unique_ptr<QWidget> _screen;
+    QString _pdf;
+
+    void configure(const QList<ApiAccountPtr>& accounts)
+    {
+        _ui.storeAccounts(accounts);
+        TestSupport::awaitTask(_ui.config->load());
+    }
+
+    CreateJobTab* openTab()
+    {
+        _ui.input = std::make_unique<InputFileProvider>(_pdf);
+        auto* tab = new CreateJobTab(_ui.context(), _pdf);
+        tab->setClock(_clock);
+        _screen.reset(tab);
+        _screen->resize(900, 640);
+        _screen->show();
+        return tab;
+    }
+
+    // The main screen with the input document; the tab appears once the document has been accepted.
+    CreateJobTab* openMainScreen()
+    {
+        _ui.input = std::make_unique<InputFileProvider>(_pdf);
+        _screen = std::make_unique<MainScreen>(_ui.context());
+        _screen->resize(900, 640);
+        _screen->show();
+        CreateJobTab* tab = nullptr;
+        [&] { QTRY_VERIFY((tab = _screen->findChild<CreateJobTab*>())); }();
+        if (tab)
+            tab->setClock(_clock);
+        return tab;
+    }
+
+    template <typename T = QWidget>
+    static T* part(QWidget* tab, const QString& name)
+    {
+        return tab->findChild<T*>(name);
+    }
+
+    // Opens the pickers from the send time field.
+    static QDialog* openDatePicker(CreateJobTab* tab)
+    {
+        choose(part<QComboBox>(tab, u"deliveryField"_s), u"Versandzeit wählen"_s);
+        return TestSupport::topmost(u"datePickerDialog"_s);
+    }
+
+    static void pickTime(CreateJobTab* tab, QDate date, QTime time)
+    {
+        QDialog* dates = openDatePicker(tab);
+        QVERIFY(dates);
+        dates->findChild<QCalendarWidget*>(u"datePicker"_s)->setSelectedDate(date);
+        press(dates, QDialogButtonBox::Ok);
+        QDialog* times = nullptr;
+        QTRY_VERIFY((times = TestSupport::topmost(u"timePickerDialog"_s)));
+        times->findChild<QTimeEdit*>(u"timePicker"_s)->setTime(time);
+        press(times, QDialogButtonBox::Ok);
+        QTRY_COMPARE(tab->deliveryOption(), CreateJobTab::DeliveryOption::selected);
+    }
+
+    QJsonObject lastJobBody() const
+    {
+        for (qsizetype i = _ui.simulator.requests().size() - 1; i >= 0; --i)
+        {
+            const auto request = _ui.simulator.requests().at(i);
+            if (request.method == "POST" && request.path.endsWith("/jobs"))
+                return QJsonDocument::fromJson(request.body).object();
+        }
+        return {};
+    }
+
+    static QString errorMessage()
+    {
+        auto* dialog = TestSupport::topmost(u"errorDialog"_s);
+        return dialog ? dialog->findChild<QLabel*>(u"errorMessage"_s)->text() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_ui.start());
+        _ui.simulator.addAccount(firstKey, u"Kanzlei Berger"_s);
+        _ui.simulator.addAccount(secondKey, u"Zweitkonto"_s);
+        TestSupport::UiFixture::showWindow(_ui.window);
+        // The printer side names its files "{title}-{number}.pdf".
+        _pdf = _ui.profile.filePath(u"Rundschreiben-42.pdf"_s);
+        QVERIFY(QFile::copy(QStringLiteral(BREVIMO_SAMPLE_PDF), _pdf));
+    }
+
+    void init()
+    {
+        _ui.reset();
+        _clock = std::make_shared<FixedClock>(fixedNow);
+        QVERIFY(QFile::exists(_pdf));
+    }
+
+    void cleanup()
+    {
+        TestSupport::closeDialogs();
+        QVERIFY(_ui.waitUntilAllEnded());
+        QCOMPARE(_ui.failures(), QStringList());
+        _screen.reset();
+        QTest::qWait(20);
+    }
+
+    void display_data()
+    {
+        QTest::addColumn<QStringList>("accounts");
+        QTest::addColumn<bool>("formShown");
+        QTest::addColumn<bool>("accountFieldShown");
+        QTest::newRow("no account") << QStringList() << false << false;
+        QTest::newRow("one account") << QStringList{u"Kanzlei Berger"_s} << true << false;
+        QTest::newRow("two accounts") << QStringList{u"Kanzlei Berger"_s, u"<b>Zweitkonto</b>"_s} << true << true;
+    }
+    void display()
+    {
+        QFETCH(QStringList, accounts);
+        QFETCH(bool, formShown);
+        QFETCH(bool, accountFieldShown);
+        QList<ApiAccountPtr> configured;
+        for (const QString& name : accounts)
+            configured << ApiAccount::create(name, configured.isEmpty() ? firstKey : secondKey);
+        configure(configured);
+        CreateJobTab* tab = openTab();
+
+        QLabel* hint = part<QLabel>(tab, u"missingAccountHint"_s);
+        QCOMPARE(hint->isVisible(), !formShown);
+        QCOMPARE(hint->text(), u"Bitte konfiguieren Sie Ihr Brevimo-Konto unter \"Konfiguration\"!"_s);
+        QCOMPARE(part(tab, u"createJobForm"_s)->isVisible(), formShown);
+        QCOMPARE(part(tab, u"accountField"_s)->isVisible(), accountFieldShown);
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(tab), QStringList());
+        if (!formShown)
+            return;
+        QCOMPARE(tab->selectedAccount(), _ui.config->apiAccounts().first());
+        QCOMPARE(entries(part<QComboBox>(tab, u"accountField"_s)), accounts);
+        QCOMPARE(part<QComboBox>(tab, u"accountField"_s)->currentIndex(), 0);
+        QCOMPARE(part<QLabel>(tab, u"jobDataHeading"_s)->text(), u"Auftragsdaten"_s);
+        QCOMPARE(part<QLineEdit>(tab, u"titleField"_s)->text(), u"Rundschreiben"_s);
+        QCOMPARE(entries(part<QComboBox>(tab, u"deliveryField"_s)),
+                 (QStringList{u"sofort"_s, u"Versandzeit wählen"_s}));
+        QCOMPARE(part<QComboBox>(tab, u"deliveryField"_s)->currentText(), u"sofort"_s);
+        // The job data and recipients take three fifths of the width, the document the rest.
+        const int left = part(tab, u"jobDataForm"_s)->width();
+        const int right = part(tab, u"smallPreview"_s)->width();
+        QVERIFY2(qAbs(left * 2 - right * 3) < 40, qPrintable(u"%1 : %2"_s.arg(left).arg(right)));
+    }
+
+    void accountChoiceAndRemoval()
+    {
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey), ApiAccount::create(u"Zweitkonto"_s, secondKey)});
+        CreateJobTab* tab = openTab();
+        auto* field = part<QComboBox>(tab, u"accountField"_s);
+        choose(field, u"Zweitkonto"_s);
+        const ApiAccountPtr second = _ui.config->apiAccounts().at(1);
+        QCOMPARE(tab->selectedAccount(), second);
+        QTRY_VERIFY(part(tab, u"titleField"_s)->hasFocus());
+
+        // Another account under the same name and key is not the one chosen: the first takes over.
+        TestSupport::awaitTask(_ui.config->removeApiAccount(second));
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Zweitkonto"_s, secondKey)));
+        QCOMPARE(tab->selectedAccount(), _ui.config->apiAccounts().first());
+        QCOMPARE(field->currentText(), u"Kanzlei Berger"_s);
+        QCOMPARE(entries(field), (QStringList{u"Kanzlei Berger"_s, u"Zweitkonto"_s}));
+
+        // Down to one account: the field goes, the hint comes when none is left.
+        TestSupport::awaitTask(_ui.config->removeApiAccount(_ui.config->apiAccounts().at(1)));
+        QVERIFY(!field->isVisible());
+        TestSupport::awaitTask(_ui.config->removeApiAccount(_ui.config->apiAccounts().first()));
+        QVERIFY(part(tab, u"missingAccountHint"_s)->isVisible());
+    }
+
+    void keyboardAndNames()
+    {
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey), ApiAccount::create(u"Zweitkonto"_s, secondKey)});
+        CreateJobTab* tab = openTab();
+        auto* title = part<QLineEdit>(tab, u"titleField"_s);
+        auto* delivery = part<QComboBox>(tab, u"deliveryField"_s);
+        tab->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tab));
+        part(tab, u"accountField"_s)->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), part(tab, u"accountField"_s));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), title);
+        QTest::keyClick(title, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), delivery);
+        QTest::keyClick(delivery, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tab->recipientsForm()->entryField());
+        title->setFocus();
+        QTest::keyClick(title, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), delivery);
+
+        QCOMPARE(part(tab, u"accountField"_s)->accessibleName(), u"Brevimo-Konto"_s);
+        QCOMPARE(title->accessibleName(), u"Titel"_s);
+        QCOMPARE(delivery->accessibleName(), u"Versandzeitpunkt"_s);
+        auto* submit = part<QPushButton>(tab, u"submitJobButton"_s);
+        QCOMPARE(submit->text(), u"Auftrag einplanen"_s);
+        QCOMPARE(submit->accessibleName(), u"Auftrag einplanen"_s);
+
+        // The button waits for the first recipient.
+        QVERIFY(!submit->isEnabled());
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        QVERIFY(submit->isEnabled());
+    }
+
+    void pickerCancelled_data()
+    {
+        QTest::addColumn<bool>("atDate");
+        QTest::newRow("date picker cancelled") << true;
+        QTest::newRow("time picker cancelled") << false;
+    }
+    void pickerCancelled()
+    {
+        QFETCH(bool, atDate);
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        CreateJobTab* tab = openTab();
+        QDialog* dates = openDatePicker(tab);
+        QVERIFY(dates);
+        QCOMPARE(tab->deliveryOption(), CreateJobTab::DeliveryOption::select);
+        _clock->set(fixedNow.addSecs(90));
+        if (atDate)
+        {
+            press(dates, QDialogButtonBox::Cancel);
+        }
+        else
+        {
+            press(dates, QDialogButtonBox::Ok);
+            QDialog* times = nullptr;
+            QTRY_VERIFY((times = TestSupport::topmost(u"timePickerDialog"_s)));
+            times->reject();
+        }
+        QTRY_COMPARE(tab->deliveryOption(), CreateJobTab::DeliveryOption::now);
+        QCOMPARE(tab->sendTime(), std::optional(fixedNow.addSecs(90)));
+        auto* field = part<QComboBox>(tab, u"deliveryField"_s);
+        QCOMPARE(field->currentText(), u"sofort"_s);
+        QCOMPARE(field->count(), 2);
+    }
+
+    void pickedTime()
+    {
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        CreateJobTab* tab = openTab();
+        QDialog* dates = openDatePicker(tab);
+        QVERIFY(dates);
+        auto* calendar = dates->findChild<QCalendarWidget*>(u"datePicker"_s);
+        // From today to the date 14 days (1,209,600 seconds) on; the 15th day cannot be chosen.
+        QCOMPARE(calendar->minimumDate(), QDate(2027, 3, 5));
+        QCOMPARE(calendar->maximumDate(), QDate(2027, 3, 19));
+        QCOMPARE(calendar->selectedDate(), QDate(2027, 3, 5));
+        QCOMPARE(calendar->locale().language(), QLocale::German);
+        calendar->setSelectedDate(QDate(2027, 3, 20));
+        QCOMPARE(calendar->selectedDate(), QDate(2027, 3, 19));
+        press(dates, QDialogButtonBox::Ok);
+        QDialog* times = nullptr;
+        QTRY_VERIFY((times = TestSupport::topmost(u"timePickerDialog"_s)));
+        auto* clock = times->findChild<QTimeEdit*>(u"timePicker"_s);
+        QCOMPARE(clock->time(), QTime(23, 30));
+        clock->setTime(QTime(7, 5));
+        press(times, QDialogButtonBox::Ok);
+        QTRY_COMPARE(tab->deliveryOption(), CreateJobTab::DeliveryOption::selected);
+        QCOMPARE(tab->sendTime(), std::optional(QDateTime(QDate(2027, 3, 19), QTime(7, 5), Qt::LocalTime)));
+        auto* field = part<QComboBox>(tab, u"deliveryField"_s);
+        QCOMPARE(entries(field), (QStringList{u"sofort"_s, u"Versandzeit wählen"_s, u"19.03.2027 07:05"_s}));
+        QCOMPARE(field->currentText(), u"19.03.2027 07:05"_s);
+        // The window's focus, which the entry takes as soon as the window is active again.
+        QTRY_COMPARE(tab->focusWidget(), tab->recipientsForm()->entryField());
+
+        // Opened again, the pickers start at the picked date and time; an earlier time today is accepted.
+        dates = openDatePicker(tab);
+        QVERIFY(dates);
+        QCOMPARE(dates->findChild<QCalendarWidget*>(u"datePicker"_s)->selectedDate(), QDate(2027, 3, 19));
+        dates->findChild<QCalendarWidget*>(u"datePicker"_s)->setSelectedDate(QDate(2027, 3, 5));
+        press(dates, QDialogButtonBox::Ok);
+        QTRY_VERIFY((times = TestSupport::topmost(u"timePickerDialog"_s)));
+        QCOMPARE(times->findChild<QTimeEdit*>(u"timePicker"_s)->time(), QTime(7, 5));
+        press(times, QDialogButtonBox::Ok);
+        QTRY_COMPARE(field->currentText(), u"05.03.2027 07:05"_s);
+
+        // "sofort" drops the picked entry and takes the current time.
+        choose(field, u"sofort"_s);
+        QCOMPARE(tab->sendTime(), std::optional(fixedNow));
+        QCOMPARE(entries(field), (QStringList{u"sofort"_s, u"Versandzeit wählen"_s}));
+    }
+
+    void submission_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("pick");
+        QTest::addColumn<QString>("leftInEntry");
+        QTest::addColumn<QString>("timeToSend");
+        QTest::newRow("sofort never chosen")
+            << u"Rundschreiben"_s << false << QString() << u"2027-03-05T23:30:12.000"_s;
+        QTest::newRow("picked time, empty title") << QString() << true << QString() << u"2027-03-12T08:15:00.000"_s;
+        QTest::newRow("invalid text left in the entry")
+            << u"Quartalsbericht"_s << false << u"12ab"_s << u"2027-03-05T23:30:12.000"_s;
+    }
+    void submission()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, pick);
+        QFETCH(QString, leftInEntry);
+        QFETCH(QString, timeToSend);
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey), ApiAccount::create(u"Zweitkonto"_s, secondKey)});
+        CreateJobTab* tab = openMainScreen();
+        QVERIFY(tab);
+        choose(part<QComboBox>(tab, u"accountField"_s), u"Zweitkonto"_s);
+        const ApiAccountPtr used = _ui.config->apiAccounts().at(1);
+        part<QLineEdit>(tab, u"titleField"_s)->setText(title);
+        if (pick)
+            pickTime(tab, QDate(2027, 3, 12), QTime(8, 15));
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        tab->recipientsForm()->addRecipient(recipient(u"0221 998877"_s, u"Meyer, Anna"_s));
+        tab->recipientsForm()->entryField()->setText(leftInEntry);
+
+        const qsizetype jobsBefore = _ui.simulator.jobIds(secondKey).size();
+        ApiAccountPtr pending;
+        connect(&_ui.overview, &OverviewValues::changed, tab, [&] {
+            if (_ui.overview.pendingOverviewAccount())
+                pending = _ui.overview.pendingOverviewAccount();
+        });
+        // The answer is held back a moment, to see the tab at work.
+        _ui.simulator.injectFault("POST", u"/v3.0/rest/jobs"_s, {.delayMs = 300});
+        QTest::mouseClick(part(tab, u"submitJobButton"_s), Qt::LeftButton);
+        QDialog* loading = nullptr;
+        QTRY_VERIFY((loading = TestSupport::topmost(u"loadingDialog"_s)));
+        QCOMPARE(loading->findChild<QLabel*>(u"loadingText"_s)->text(), u"Auftrag wird eingeplant"_s);
+        QVERIFY(!part(tab, u"titleField"_s)->isEnabled());
+
+        auto* tabs = _screen->findChild<QTabWidget*>(u"mainTabs"_s);
+        QTRY_COMPARE(tabs->count(), 1);
+        QCOMPARE(tabs->tabText(0), u"Aufträge"_s);
+        QTRY_VERIFY(!_screen->findChild<CreateJobTab*>());
+        QVERIFY(!TestSupport::topmost(u"loadingDialog"_s));
+        QCOMPARE(_ui.input->inputFile(), std::nullopt);
+        QCOMPARE(pending, used);
+        QVERIFY(_ui.overview.showJobCreated());
+
+        const QJsonObject body = lastJobBody();
+        const QJsonObject options = body[u"options"_s].toObject();
+        QCOMPARE(options[u"timeToSend"_s].toString(), timeToSend);
+        QCOMPARE(options[u"title"_s].toString(), title);
+        const QJsonArray recipients = body[u"recipients"_s].toArray();
+        QCOMPARE(recipients.size(), 2);
+        QCOMPARE(recipients[0][u"faxNumber"_s].toString(), u"+49 30 1234567"_s);
+        QCOMPARE(recipients[1][u"faxNumber"_s].toString(), u"0221 998877"_s);
+        QCOMPARE(recipients[1][u"name"_s].toString(), u"Meyer, Anna"_s);
+        QCOMPARE(QByteArray::fromBase64(body[u"templates"_s][0][u"content"_s].toString().toLatin1()), [this] {
+            QFile file(_pdf);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }());
+        QCOMPARE(_ui.simulator.jobIds(secondKey).size(), jobsBefore + 1);
+    }
+
+    // The tab can go away while it waits (the window closes): nothing it opened stays, nothing fails.
+    void tabGoneWhileWaiting_data()
+    {
+        QTest::addColumn<bool>("submitting");
+        QTest::newRow("during the submission") << true;
+        QTest::newRow("while the date picker is open") << false;
+    }
+    void tabGoneWhileWaiting()
+    {
+        QFETCH(bool, submitting);
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        CreateJobTab* tab = openTab();
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        _ui.simulator.injectFault("POST", u"/v3.0/rest/jobs"_s, {.delayMs = 300});
+        if (submitting)
+            QTest::mouseClick(part(tab, u"submitJobButton"_s), Qt::LeftButton);
+        else
+            choose(part<QComboBox>(tab, u"deliveryField"_s), u"Versandzeit wählen"_s);
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        _screen.reset();
+        QTest::qWait(submitting ? 600 : 50);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(_ui.input->inputFile(), std::optional(_pdf));
+        QVERIFY(!_ui.overview.showJobCreated());
+    }
+
+    void submissionFails_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("deleteFile");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("unknown key (820)")
+            << unknownKey << false << 0 << u"Der Schlüssel zum gewählten Brevimo-Konto ist ungültig."_s << QString();
+        QTest::newRow("document deleted after start")
+            << firstKey << true << 0 << u"Fehler beim anlegen des Auftrags."_s << u"kann nicht gelesen werden"_s;
+        QTest::newRow("service failure") << firstKey << false << 500 << u"Fehler beim anlegen des Auftrags."_s
+                                         << u"500"_s;
+    }
+    void submissionFails()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, deleteFile);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, details);
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, key)});
+        const QString document = _ui.profile.filePath(u"Einzelbrief-7.pdf"_s);
+        QFile::remove(document);
+        QVERIFY(QFile::copy(_pdf, document));
+        _ui.input = std::make_unique<InputFileProvider>(document);
+        auto* tab = new CreateJobTab(_ui.context(), document);
+        tab->setClock(_clock);
+        _screen.reset(tab);
+        _screen->resize(900, 640);
+        _screen->show();
+        if (deleteFile)
+            QVERIFY(QFile::remove(document));
+        if (status)
+            _ui.simulator.injectFault("POST", u"/v3.0/rest/jobs"_s, {.status = status});
+        part<QLineEdit>(tab, u"titleField"_s)->setText(u"Mahnung"_s);
+        pickTime(tab, QDate(2027, 3, 6), QTime(9, 0));
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+
+        QTest::mouseClick(part(tab, u"submitJobButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(errorMessage(), message);
+        auto* errorDetails = TestSupport::topmost(u"errorDialog"_s)->findChild<QLabel*>(u"errorDetails"_s);
+        if (details.isEmpty())
+            QVERIFY(!errorDetails || errorDetails->text().isEmpty());
+        else
+            QVERIFY2(errorDetails && errorDetails->text().contains(details),
+                     qPrintable(errorDetails ? errorDetails->text() : u"no details"_s));
+        // Only the error dialog is open; behind it every entry is kept and the title can be edited again.
+        QVERIFY(!_screen->findChild<QDialog*>(u"loadingDialog"_s) ||
+                !_screen->findChild<QDialog*>(u"loadingDialog"_s)->isVisible());
+        TestSupport::closeDialogs();
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(part(tab, u"titleField"_s)->isEnabled());
+        QVERIFY(!tab->busy());
+        QCOMPARE(part<QLineEdit>(tab, u"titleField"_s)->text(), u"Mahnung"_s);
+        QCOMPARE(part<QComboBox>(tab, u"deliveryField"_s)->currentText(), u"06.03.2027 09:00"_s);
+        QCOMPARE(tab->recipientsForm()->recipients().size(), 1);
+        QCOMPARE(_ui.input->inputFile(), std::optional(document));
+        QVERIFY(!_ui.overview.showJobCreated());
+    }
+};
+
+QTEST_MAIN(TestCreateJobTab)
+#include "tst_create_job_tab.moc"
