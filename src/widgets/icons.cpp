@@ -15,15 +15,21 @@ QIcon drawn(const std::function<void(QPainter&)>& draw)
     QIcon icon;
     for (const int ratio : {1, 2})
     {
-        QPixmap pixmap(24 * ratio, 24 * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        draw(painter);
-        painter.end();
-        icon.addPixmap(pixmap);
+        // Disabled, the same symbol faded, so that it reads as off on any background (the style's own
+        // greying makes a white symbol on the brand colour look unchanged).
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+        {
+            QPixmap pixmap(24 * ratio, 24 * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.setOpacity(mode == QIcon::Disabled ? 0.35 : 1.0);
+            draw(painter);
+            painter.end();
+            icon.addPixmap(pixmap, mode);
+        }
     }
     return icon;
 }

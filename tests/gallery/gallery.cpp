@@ -2,13 +2,16 @@
 // BREVIMO_GALLERY_DIR (default: "gallery" in the working folder). Each row fails when its picture is
 // missing, so the gallery cannot rot unnoticed.
 #include "app/my_app.h"
+#include "app/navigator.h"
 #include "app/splash_screen.h"
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
+#include "screens/preview_screen.h"
 #include "task_helpers.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "utils/clock.h"
+#include "utils/preview_document.h"
 #include "widgets/api_account_dialog.h"
 #include "widgets/config_dialog.h"
 #include "widgets/create_job_tab.h"
@@ -17,7 +20,9 @@
 #include "widgets/loading_dialog.h"
 #include "widgets/message_dialog.h"
 #include "widgets/overlay_dialog.h"
+#include "widgets/pdf_page_view.h"
 #include "widgets/recipients_form.h"
+#include "widgets/small_preview.h"
 #include "widgets/theme.h"
 #include "widgets/update_dialog.h"
 
@@ -26,6 +31,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -328,6 +335,57 @@ private Q_SLOTS:
             QTest::qWait(20);
         QVERIFY(TestSupport::topmost(u"errorDialog"_s));
         save(u"46-create-job-submit-failure"_s);
+    }
+
+    // The small preview on the sample letter, page 2 of 3 with the pointer over it; the failure display;
+    // the full window on page 3, fitted and zoomed.
+    void preview()
+    {
+        const QString key = u"K4nzl31K3y000000000000000000000a"_s;
+        _ui.simulator.addAccount(key, u"Kanzlei Berger"_s);
+        CreateJobTab* tab = showJobCreation({ApiAccount::create(u"Kanzlei Berger"_s, key)});
+        QVERIFY(tab);
+        auto* small = tab->findChild<SmallPreview*>();
+        QVERIFY(small);
+        const auto shown = [](const PdfPageView* view) {
+            return view->display() != PdfPageView::Display::Loading && !view->isTurning() &&
+                   (view->display() == PdfPageView::Display::Failed || view->isCurrentPageReady());
+        };
+        QTRY_VERIFY(shown(small->pageView()));
+        small->pageView()->nextPage();
+        QTRY_VERIFY(shown(small->pageView()));
+        QEnterEvent enter(QPointF(40, 40), QPointF(40, 40), small->mapToGlobal(QPointF(40, 40)));
+        QApplication::sendEvent(small, &enter);
+        QTest::qWait(1100);
+        save(u"30-preview-small-page-2"_s);
+
+        auto* failing = new QWidget;
+        auto* failingLayout = new QHBoxLayout(failing);
+        failingLayout->addStretch(3);
+        auto* broken = new SmallPreview(context(), _out.filePath(u"fehlt.pdf"_s));
+        failingLayout->addWidget(broken, 2);
+        showScreen(failing);
+        QTRY_VERIFY(shown(broken->pageView()));
+        QTest::qWait(1100);
+        save(u"31-preview-failure"_s);
+
+        auto* navigator = new Navigator;
+        AppContext app = context();
+        app.navigator = navigator;
+        PreviewScreen::registerRoute(app);
+        navigator->setHome(new QWidget);
+        showScreen(navigator);
+        navigator->pushNamed(
+            PreviewScreen::route(),
+            PreviewScreen::routeArguments(PreviewDocument::openFile(QStringLiteral(BREVIMO_GALLERY_SAMPLE_PDF)), 3));
+        auto* full = qobject_cast<PreviewScreen*>(navigator->currentWidget());
+        QVERIFY(full);
+        QTRY_VERIFY(shown(full->pageView()));
+        QTest::qWait(1100);
+        save(u"32-preview-full-page-3"_s);
+        full->pageView()->setZoom(2.0);
+        QTest::qWait(300);
+        save(u"33-preview-full-zoomed"_s);
     }
 
     void jobCreationWithoutAccount()
