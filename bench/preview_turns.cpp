@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,9 +20,59 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// Times every event the UI thread handles, so that a stall can be traced to its event (BENCH_EXPLAIN=1).
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!_explain || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        if (_depth++ > 0)
+        {
+            const bool handled = QApplication::notify(receiver, event);
+            --_depth;
+            return handled;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const int type = event->type();
+        const QString name = QString::fromLatin1(receiver->metaObject()->className()) + u" "_s + receiver->objectName();
+        const bool handled = QApplication::notify(receiver, event);
+        --_depth;
+        const qint64 took = timer.nsecsElapsed();
+        if (took > 16'000'000)
+            QTextStream(stderr) << u"slow: "_s << QString::number(took / 1e6, 'f', 1) << u" ms "_s << name
+                                << u" event "_s << type << Qt::endl;
+        if (took > _slowest)
+        {
+            _slowest = took;
+            _slowestWhat = name + u" event "_s + QString::number(type);
+        }
+        return handled;
+    }
+
+    void report(QTextStream& out) const
+    {
+        if (_explain)
+            out << u"slowest event: "_s << QString::number(_slowest / 1e6, 'f', 1) << u" ms "_s << _slowestWhat
+                << Qt::endl;
+    }
+
+private:
+    bool _explain = qEnvironmentVariableIsSet("BENCH_EXPLAIN");
+    int _depth = 0;
+    qint64 _slowest = 0;
+    QString _slowestWhat;
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -83,6 +134,7 @@ int main(int argc, char** argv)
                 out << u"pages visited: "_s << view->currentPage() << Qt::endl;
             else
                 out << u"longest stall: "_s << QString::number(longest / 1e6, 'f', 1) << u" ms"_s << Qt::endl;
+            app.report(out);
             app.quit();
             return;
         }

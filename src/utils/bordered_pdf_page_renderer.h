@@ -22,6 +22,11 @@ struct BorderedPageImage
     QString format;     // "png"
     int quality = 100;
     QImage image; // the same framed pixels, decoded, so a view can show them without decoding the PNG
+    // Filled in by PreviewDocument's worker only, so the UI thread just draws: the framed page on white
+    // paper (opaque, cheap to draw), and that page scaled with area averaging to the size the view asked
+    // for (null when it asked for none or for the full size).
+    QImage paper;
+    QImage screen;
 };
 
 // The pixel size a page of the given size in page units is rendered at: twice each side, cut (not rounded)

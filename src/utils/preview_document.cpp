@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPointer>
 #include <QPromise>
 
@@ -60,9 +61,9 @@ public:
         finishLoad();
     }
 
-    void enqueue(int pageNumber, RenderPromise promise)
+    void enqueue(int pageNumber, QSize screenSize, RenderPromise promise)
     {
-        _waiting.push_back({pageNumber, std::move(promise)});
+        _waiting.push_back({pageNumber, screenSize, std::move(promise)});
         scheduleRender();
     }
 
@@ -70,6 +71,7 @@ private:
     struct Request
     {
         int pageNumber = 0;
+        QSize screenSize;
         RenderPromise promise;
     };
 
@@ -80,6 +82,20 @@ private:
     }
 
     void createDocument() { _document = new QPdfDocument(this); }
+
+    // What the UI thread would otherwise spend tens of milliseconds on per page: blending the page onto
+    // white and scaling it down.
+    static void prepareForScreen(BorderedPageImage& page, QSize screenSize)
+    {
+        page.paper = QImage(page.image.size(), QImage::Format_RGB32);
+        page.paper.fill(Qt::white);
+        {
+            QPainter painter(&page.paper);
+            painter.drawImage(0, 0, page.image);
+        }
+        if (screenSize.isValid() && !screenSize.isEmpty() && screenSize.width() < page.paper.width())
+            page.screen = page.paper.scaled(screenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
 
     void finishLoad()
     {
@@ -130,6 +146,8 @@ private:
         RenderResult result;
         if (_document && _document->status() == QPdfDocument::Status::Ready)
             result = borderedPdfPageRenderer(*_document, request.pageNumber);
+        if (result)
+            prepareForScreen(*result, request.screenSize);
         request.promise->addResult(std::move(result));
         request.promise->finish();
         scheduleRender();
@@ -227,7 +245,7 @@ QCoro::Task<void> PreviewDocument::waitUntilOpened() const
     co_await opening;
 }
 
-QCoro::Task<std::optional<BorderedPageImage>> PreviewDocument::renderPage(int pageNumber)
+QCoro::Task<std::optional<BorderedPageImage>> PreviewDocument::renderPage(int pageNumber, QSize screenSize)
 {
     QFuture<RenderResult> render;
     const auto pending = _pendingRenders.constFind(pageNumber);
@@ -242,7 +260,8 @@ QCoro::Task<std::optional<BorderedPageImage>> PreviewDocument::renderPage(int pa
         render = promise->future();
         _pendingRenders.insert(pageNumber, render);
         QMetaObject::invokeMethod(
-            _worker, [worker = _worker, pageNumber, promise] { worker->enqueue(pageNumber, promise); },
+            _worker,
+            [worker = _worker, pageNumber, screenSize, promise] { worker->enqueue(pageNumber, screenSize, promise); },
             Qt::QueuedConnection);
     }
 

@@ -75,10 +75,12 @@ public:
     // await it. The awaiting code must hold the object (or check that it still exists) after resuming.
     QCoro::Task<void> waitUntilOpened() const;
 
-    // Renders page `pageNumber` (1-based) framed, as borderedPdfPageRenderer does, in the worker. Nothing
-    // when the document did not open, the page does not exist or cannot be rendered, or the object went
-    // away before the render was done. Awaiting it does not keep the object alive.
-    QCoro::Task<std::optional<BorderedPageImage>> renderPage(int pageNumber);
+    // Renders page `pageNumber` (1-based) framed, as borderedPdfPageRenderer does, in the worker, with the
+    // page on white paper and, when `screenSize` is given and smaller, scaled to that size. Nothing when the
+    // document did not open, the page does not exist or cannot be rendered, or the object went away before
+    // the render was done. Awaiting it does not keep the object alive. A request joining a pending render
+    // of the same page gets that render's screen size.
+    QCoro::Task<std::optional<BorderedPageImage>> renderPage(int pageNumber, QSize screenSize = {});
 
 Q_SIGNALS:
     // Opening has ended; state() is Loaded or Failed.

@@ -63,6 +63,13 @@ private:
     qreal _opacity = 1.0;
 };
 
+// A page's place in whole pixels; its size does not depend on where the page stands, so an image scaled
+// for the page fits it at every position of a turn.
+QRect pixelRect(const QRectF& rect)
+{
+    return QRect(QPoint(qRound(rect.x()), qRound(rect.y())), QSize(qRound(rect.width()), qRound(rect.height())));
+}
+
 } // namespace
 
 PdfPageView::PdfPageView(std::shared_ptr<PreviewDocument> document, int initialPage, Direction direction,
@@ -233,12 +240,14 @@ QCoro::Task<void> PdfPageView::_render(int pageNumber)
 {
     _pending.insert(pageNumber);
     const QPointer<PdfPageView> self(this);
-    const std::optional<BorderedPageImage> page = co_await _document->renderPage(pageNumber);
+    // Scaled in the worker to the size the page is drawn at now, unzoomed.
+    const QSize screenSize = (QSizeF(pixelRect(_fittedRect(pageNumber - 1)).size()) * devicePixelRatioF()).toSize();
+    const std::optional<BorderedPageImage> page = co_await _document->renderPage(pageNumber, screenSize);
     if (!self)
         co_return;
     _pending.remove(pageNumber);
     if (page)
-        _storePage(pageNumber, page->image);
+        _storePage(pageNumber, page->paper, page->screen);
     else if (_document->state() == PreviewDocument::State::Loaded)
         _failedPages.insert(pageNumber);
     _updateIndicator();
@@ -246,11 +255,13 @@ QCoro::Task<void> PdfPageView::_render(int pageNumber)
     Q_EMIT pageRendered(pageNumber);
 }
 
-void PdfPageView::_storePage(int pageNumber, const QImage& image)
+void PdfPageView::_storePage(int pageNumber, const QImage& image, const QImage& scaled)
 {
     CachedPage entry;
     entry.image = image;
-    entry.bytes = image.sizeInBytes();
+    entry.scaled = scaled;
+    entry.scalingTo = scaled.size();
+    entry.bytes = image.sizeInBytes() + scaled.sizeInBytes();
     _cache.insert(pageNumber, entry);
     _cachedBytes += entry.bytes;
     _touch(pageNumber);
@@ -415,7 +426,7 @@ void PdfPageView::paintEvent(QPaintEvent*)
     for (int page = first; page <= last; ++page)
     {
         // Whole pixels, so that a page scaled to its size is drawn pixel for pixel.
-        const QRect target = pageRect(page).toRect();
+        const QRect target = pixelRect(pageRect(page));
         if (target.isEmpty())
             continue;
         // The renderer leaves unpainted areas transparent: the paper is white.

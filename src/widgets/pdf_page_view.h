@@ -116,7 +116,7 @@ private:
     void _setPosition(qreal position);
     void _requestPages();
     QCoro::Task<void> _render(int pageNumber);
-    void _storePage(int pageNumber, const QImage& image);
+    void _storePage(int pageNumber, const QImage& image, const QImage& scaled);
     void _touch(int pageNumber);
     QCoro::Task<void> _scale(int pageNumber, QSize size);
     void _evict();
