@@ -97,6 +97,7 @@ QPushButton* actionButton(const QString& name, const QString& text, const QIcon&
     button->setAccessibleName(text);
     button->setIconSize(QSize(20, 20));
     button->setAutoDefault(false);
+    button->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #9E9E9E; }"));
     return button;
 }
 

@@ -142,6 +142,7 @@ QVariant JobRecipientModel::data(const QModelIndex& index, int role) const
         return recipient.senderTime && recipient.senderTime->isValid()
                    ? recipient.senderTime->dateTime().toString(timeFormat) + QStringLiteral(" Uhr")
                    : QString();
+    case Qt::ToolTipRole:
     case ResultTextRole:
     case ResultColourRole:
     case ResultSymbolRole:
@@ -149,6 +150,8 @@ QVariant JobRecipientModel::data(const QModelIndex& index, int role) const
         const RecipientResult result = RecipientResult::of(recipient, _job->status, *_resultCodes);
         if (role == ResultTextRole)
             return result.text;
+        if (role == Qt::ToolTipRole)
+            return result.text.isEmpty() ? QVariant() : QVariant(plainToolTip(result.text));
         if (role == ResultColourRole)
             return int(result.colour);
         return int(result.symbol);
@@ -168,8 +171,10 @@ void JobRecipientModel::jobChanged()
 
 QSize JobRecipientDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    Q_UNUSED(option);
     Q_UNUSED(index);
-    return QSize(option.rect.width(), rowHeight);
+    // The view stretches every row to its width.
+    return QSize(240, rowHeight);
 }
 
 void JobRecipientDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -191,31 +196,38 @@ void JobRecipientDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRect square(inner.right() - 50, inner.center().y() - 25, 50, 50);
     resultIcon(symbol, colour).paint(painter, square.adjusted(13, 13, -13, -13));
 
-    // Fax number on the left, the send time in the middle, the result right next to its symbol; each
-    // takes a third of the room and is cut off with an ellipsis when it does not fit.
+    // Fax number on the left, the send time in the middle, the result right next to its symbol; each is cut
+    // off with an ellipsis when it does not fit.
     const QRect textArea(inner.left(), inner.top(), square.left() - 8 - inner.left(), inner.height());
-    const int third = textArea.width() / 3;
     const QFontMetrics metrics(option.font);
+    const int numberWidth = textArea.width() * 28 / 100;
+    const int timeWidth =
+        qMin(metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00 Uhr")) + 24, textArea.width() * 30 / 100);
     painter->setFont(option.font);
     painter->setPen(text);
-    const QRect numberRect(textArea.left(), textArea.top(), third - 8, textArea.height());
+    const QRect numberRect(textArea.left(), textArea.top(), numberWidth - 8, textArea.height());
     painter->drawText(numberRect, Qt::AlignLeft | Qt::AlignVCenter,
                       metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, numberRect.width()));
     const QString sendTime = index.data(JobRecipientModel::SendTimeRole).toString();
     if (!sendTime.isEmpty())
     {
-        const QRect timeRect(textArea.left() + third, textArea.top(), third - 8, textArea.height());
-        painter->drawText(timeRect, Qt::AlignHCenter | Qt::AlignVCenter,
+        const QRect timeRect(textArea.left() + numberWidth, textArea.top(), timeWidth - 8, textArea.height());
+        painter->drawText(timeRect, Qt::AlignLeft | Qt::AlignVCenter,
                           metrics.elidedText(sendTime, Qt::ElideRight, timeRect.width()));
     }
     const QString result = index.data(JobRecipientModel::ResultTextRole).toString();
     if (!result.isEmpty())
     {
-        const QRect resultRect(textArea.left() + 2 * third, textArea.top(), textArea.width() - 2 * third,
-                               textArea.height());
+        const int start = numberWidth + timeWidth;
+        const QRect resultRect(textArea.left() + start, textArea.top(), textArea.width() - start, textArea.height());
         painter->setPen(colour);
-        painter->drawText(resultRect, Qt::AlignRight | Qt::AlignVCenter,
-                          metrics.elidedText(result, Qt::ElideRight, resultRect.width()));
+        // Up to two lines; what does not fit then ends with an ellipsis (the tooltip holds the whole text).
+        const QRect twoLines = metrics.boundingRect(resultRect, Qt::AlignRight | Qt::TextWordWrap, result);
+        if (twoLines.height() <= 2 * metrics.lineSpacing())
+            painter->drawText(resultRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, result);
+        else
+            painter->drawText(resultRect, Qt::AlignRight | Qt::AlignVCenter,
+                              metrics.elidedText(result, Qt::ElideRight, resultRect.width()));
     }
     painter->restore();
 }
@@ -297,6 +309,8 @@ JobRecipientList::JobRecipientList(std::shared_ptr<const FaxJob> job, Client cli
     _view->setFrameShape(QFrame::NoFrame);
     _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _view->setUniformItemSizes(true);
+    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setResizeMode(QListView::Adjust);
     _view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     _view->viewport()->installEventFilter(this);
     listLayout->addWidget(_view, 1);

@@ -3,6 +3,7 @@
 #include "rules/account_failure_text.h"
 #include "rules/recipient_result.h"
 #include "screens/preview_screen.h"
+#include "stdout_capture.h"
 #include "task_helpers.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
@@ -575,8 +576,14 @@ private Q_SLOTS:
             failure.body = R"({"code":999,"title":"Internal","detail":"Storage offline"})";
             _ui.simulator.injectFault("GET", u"jobs/"_s + job->id + u"/recipients"_s, failure);
         }
-        JobDetails* dialog = open(job);
-        QTRY_VERIFY(dialog->findChild<QLabel*>(u"recipientFailure"_s)->isVisible());
+        JobDetails* dialog = nullptr;
+        // The failure is shown, not logged.
+        const QString log = TestSupport::captureStdout([&] {
+            dialog = open(job);
+            QTRY_VERIFY(dialog->findChild<QLabel*>(u"recipientFailure"_s)->isVisible());
+        });
+        QVERIFY(dialog);
+        QVERIFY2(!log.contains(u"[CRIT]"_s), qPrintable(log));
         auto* titleLabel = dialog->findChild<QLabel*>(u"recipientFailure"_s);
         QCOMPARE(titleLabel->text(), title);
         QVERIFY(titleLabel->font().bold());
