@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QUrl>
@@ -185,6 +186,8 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
     layout->addLayout(closeRow);
 
     connect(this, &QDialog::finished, this, [this] { _closed = true; });
+    // The keyboard starts in the recipients (arrows and page keys scroll them), not on a state button.
+    _recipients->view()->setFocus();
     _layOut();
 }
 

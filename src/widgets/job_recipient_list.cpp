@@ -134,8 +134,14 @@ QVariant JobRecipientModel::data(const QModelIndex& index, int role) const
     switch (role)
     {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return recipient.faxNumber;
+    case Qt::AccessibleTextRole:
+    {
+        QStringList parts{recipient.faxNumber, data(index, SendTimeRole).toString(),
+                          data(index, ResultTextRole).toString()};
+        parts.removeAll(QString());
+        return parts.join(QStringLiteral(", "));
+    }
     case SendTimeRole:
         // As the service wrote it: a time without zone is the service's wall-clock time, one with a zone
         // is shown in that zone's reading, not converted to this computer's time.
