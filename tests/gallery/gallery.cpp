@@ -298,7 +298,8 @@ private Q_SLOTS:
         showScreen(new MainScreen(context()));
         open(JobDetailsDialog::show(context(), _window.get(), job, _ui.clients.get(key)));
         auto* list = top()->findChild<JobRecipientList*>();
-        QTRY_VERIFY2(list->query()->firstPage() == PagedQueryBase::FirstPage::loaded, qPrintable(list->query()->failureText()));
+        QTRY_VERIFY2(list->query()->firstPage() == PagedQueryBase::FirstPage::loaded,
+                     qPrintable(list->query()->failureText()));
         if (askToCancel)
         {
             QTest::mouseClick(top()->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
