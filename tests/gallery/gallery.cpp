@@ -17,6 +17,8 @@
 #include "widgets/create_job_tab.h"
 #include "widgets/error_dialog.h"
 #include "widgets/info_dialog.h"
+#include "widgets/job_details_dialog.h"
+#include "widgets/job_recipient_list.h"
 #include "widgets/loading_dialog.h"
 #include "widgets/message_dialog.h"
 #include "widgets/overlay_dialog.h"
@@ -44,6 +46,8 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<FaxJobStatus>)
 
 class Gallery : public QObject
 {
@@ -392,6 +396,64 @@ private Q_SLOTS:
     {
         QVERIFY(showJobCreation({}));
         save(u"47-create-job-no-account"_s);
+    }
+
+    // A job's details over the main screen, with recipients of every result kind as the service lists them.
+    void jobDetails_data()
+    {
+        QTest::addColumn<std::optional<FaxJobStatus>>("status");
+        QTest::addColumn<bool>("askToCancel");
+        QTest::newRow("52-job-details-halted") << std::optional(FaxJobStatus::halted) << false;
+        QTest::newRow("53-job-details-processing") << std::optional(FaxJobStatus::processing) << false;
+        QTest::newRow("54-job-details-error") << std::optional(FaxJobStatus::error) << false;
+        QTest::newRow("55-job-details-finished") << std::optional(FaxJobStatus::finished) << false;
+        QTest::newRow("56-job-details-canceled") << std::optional(FaxJobStatus::canceled) << false;
+        QTest::newRow("57-job-details-cancel-question") << std::optional(FaxJobStatus::scheduled) << true;
+    }
+    void jobDetails()
+    {
+        QFETCH(std::optional<FaxJobStatus>, status);
+        QFETCH(bool, askToCancel);
+        _ui.pointAtSimulator();
+        if (!_ui.resultCodes.isLoaded())
+            TestSupport::awaitTask(_ui.resultCodes.load());
+        const QString key = u"G4ll3ryJ0bK3y0000000000000000000"_s;
+        _ui.simulator.addAccount(key, u"Kanzlei Berger"_s);
+        VezOreSimulator::Fault recipients;
+        recipients.times = 0;
+        recipients.status = 200;
+        recipients.body =
+            QByteArray(R"({"total":6,"data":[)"
+                       R"({"faxNumber":"+49 30 1234561","name":null,"resultText":"OK","resultCode":0,)"
+                       R"("senderTime":"2026-03-04T09:31:00Z"},)"
+                       R"({"faxNumber":"+49 30 1234500","name":null,"resultText":"BUSY","resultCode":100,)"
+                       R"("senderTime":"2026-03-04T09:32:00Z"},)"
+                       R"({"faxNumber":"+49 89 5550100","name":null,"resultText":"NO FAX","resultCode":102,)"
+                       R"("senderTime":"2026-03-04T09:33:00Z"},)"
+                       R"({"faxNumber":"+49 40 777123","name":null,"resultText":"Line noise",)"
+                       R"("resultCode":4711,"senderTime":"2026-03-04T09:34:00Z"},)"
+                       R"({"faxNumber":"+49 221 9876540","name":null,"resultText":null,"resultCode":null},)"
+                       R"({"faxNumber":"+49 711 2223331","name":null,"resultText":null,"resultCode":null}]})");
+        _ui.simulator.injectFault("GET", u"jobs/*"_s, recipients);
+        auto job = std::make_shared<FaxJob>();
+        job->id = u"240017"_s;
+        job->options.title = u"Rundschreiben 42 – Änderung der Kanzleizeiten zum Quartalsende"_s;
+        job->options.timeToSend = IsoDateTime::parse(u"2026-03-04T09:30:00Z");
+        job->status = status;
+        if (status == FaxJobStatus::error)
+            job->errorCode = 102;
+        job->info.previewIsAvailable = status != FaxJobStatus::canceled;
+        showScreen(new MainScreen(context()));
+        open(JobDetailsDialog::show(context(), _window.get(), job, _ui.clients.get(key)));
+        auto* list = top()->findChild<JobRecipientList*>();
+        QTRY_VERIFY2(list->query()->firstPage() == PagedQueryBase::FirstPage::loaded,
+                     qPrintable(list->query()->failureText()));
+        if (askToCancel)
+        {
+            QTest::mouseClick(top()->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
+            QTRY_COMPARE(top()->objectName(), u"confirmationDialog"_s);
+        }
+        save(QString::fromLatin1(QTest::currentDataTag()));
     }
 };
 

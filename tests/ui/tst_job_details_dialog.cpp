@@ -1,0 +1,674 @@
+#include "app/navigator.h"
+#include "label_formats.h"
+#include "rules/account_failure_text.h"
+#include "rules/recipient_result.h"
+#include "screens/preview_screen.h"
+#include "stdout_capture.h"
+#include "task_helpers.h"
+#include "ui_fixture.h"
+#include "ui_helpers.h"
+#include "utils/build_settings.h"
+#include "utils/preview_document.h"
+#include "widgets/job_details_dialog.h"
+#include "widgets/job_recipient_list.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString key = u"J0bD3t41l5K3y0000000000000000000"_s;
+const QString deliveriesUnderway =
+    u"Faxzustellungen, die sich bereits in der Ausssendung befinden, werden nicht berücksichtigt."_s;
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<FaxJobStatus>)
+
+// The details of one job over a window, against the service simulator: the status row and the state
+// buttons, state changes with their questions, notices and failures, the document on the preview screen,
+// and the recipient list with its results, paging and refresh.
+class TestJobDetailsDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSupport::UiFixture _ui;
+    Navigator* _navigator = nullptr;
+
+    AppContext context()
+    {
+        AppContext app = _ui.context();
+        app.navigator = _navigator;
+        return app;
+    }
+
+    Client client() { return _ui.clients.get(key); }
+
+    // A job of the simulator as the service lists it.
+    FaxJob fetchJob(const QString& id)
+    {
+        for (int offset = 0;; offset += Client::pageSize)
+        {
+            const auto page = TestSupport::awaitTask(client().getJobs(GetJobsFilter{}, offset, std::nullopt));
+            for (const FaxJob& job : page.data)
+                if (job.id == id)
+                    return job;
+            if (page.data.isEmpty())
+            {
+                qWarning("job %s not listed", qPrintable(id));
+                return {};
+            }
+        }
+    }
+
+    // A job still to be sent (tomorrow) to `numbers`, as the service lists it.
+    FaxJob newJob(const QStringList& numbers = {u"+49301234561"_s}, const QByteArray& document = {})
+    {
+        return fetchJob(
+            _ui.simulator.addJob(key, u"Rundschreiben"_s, _ui.simulator.now().addDays(1), numbers, document));
+    }
+
+    JobDetails* open(std::shared_ptr<FaxJob> job)
+    {
+        _ui.run(JobDetailsDialog::show(context(), &_ui.window, std::move(job), client()));
+        return TestSupport::topmost<JobDetails>(u"jobDetailsDialog"_s);
+    }
+
+    static QString text(QWidget* dialog, const QString& name) { return dialog->findChild<QLabel*>(name)->text(); }
+    static QPushButton* button(QWidget* dialog, const QString& name) { return dialog->findChild<QPushButton*>(name); }
+    static void click(QWidget* dialog, const QString& name) { QTest::mouseClick(button(dialog, name), Qt::LeftButton); }
+
+    static QStringList stateButtons(QWidget* dialog)
+    {
+        QStringList shown;
+        for (const QString& name : {u"resumeButton"_s, u"holdButton"_s, u"cancelButton"_s})
+            if (button(dialog, name)->isVisible())
+                shown << button(dialog, name)->text();
+        return shown;
+    }
+
+    int requestsTo(const QByteArray& method, const QByteArray& pathEnd) const
+    {
+        int count = 0;
+        for (const auto& request : _ui.simulator.requests())
+            count += request.method == method && request.path.endsWith(pathEnd) ? 1 : 0;
+        return count;
+    }
+
+    static JobRecipientModel* recipients(JobDetails* dialog) { return dialog->recipientList()->model(); }
+    static bool recipientsLoaded(JobDetails* dialog)
+    {
+        return dialog->recipientList()->query()->firstPage() == PagedQueryBase::FirstPage::loaded;
+    }
+    static QString resultText(JobDetails* dialog, int row)
+    {
+        return recipients(dialog)->index(row).data(JobRecipientModel::ResultTextRole).toString();
+    }
+
+    static void slowDown(VezOreSimulator& simulator, const QByteArray& method, const QString& path)
+    {
+        VezOreSimulator::Fault slow;
+        slow.delayMs = 300;
+        simulator.injectFault(method, path, slow);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Send times are shown in local time, result times as the service wrote them: a zone away from
+        // UTC tells the two apart.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QVERIFY(_ui.start());
+        auto* layout = new QVBoxLayout(&_ui.window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        _navigator = new Navigator(&_ui.window);
+        layout->addWidget(_navigator);
+        _navigator->setHome(new QWidget);
+        PreviewScreen::registerRoute(context());
+        TestSupport::UiFixture::showWindow(_ui.window);
+    }
+
+    void init()
+    {
+        _ui.reset();
+        _ui.simulator.addAccount(key, u"Kanzlei Berger"_s);
+        TestSupport::awaitTask(_ui.resultCodes.load());
+    }
+
+    void cleanup()
+    {
+        while (_navigator->count() > 1)
+            _navigator->pop();
+        TestSupport::closeDialogs();
+        QVERIFY(_ui.waitUntilAllEnded());
+        QCOMPARE(_ui.failures(), QStringList());
+    }
+
+    void rowsAndButtonsByStatus_data()
+    {
+        QTest::addColumn<std::optional<FaxJobStatus>>("status");
+        QTest::addColumn<std::optional<qint64>>("errorCode");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("statusText");
+        QTest::addColumn<QStringList>("buttons");
+        const QStringList all{u"Auftrag anhalten"_s, u"Auftrag abbrechen"_s};
+        const auto row = [](const char* name, std::optional<FaxJobStatus> status) -> QTestData& {
+            return QTest::newRow(name) << status;
+        };
+        const std::optional<qint64> none;
+        row("scheduling", FaxJobStatus::scheduling) << none << u"Status:"_s << u"wird eingeplant"_s << all;
+        row("scheduled", FaxJobStatus::scheduled) << none << u"Status:"_s << u"eingeplant"_s << all;
+        row("processing", FaxJobStatus::processing) << none << u"Status:"_s << u"im Versand"_s << all;
+        row("halted", FaxJobStatus::halted)
+            << none << u"Status:"_s << u"angehalten"_s << QStringList{u"Auftrag fortsetzen"_s, u"Auftrag abbrechen"_s};
+        row("locked", FaxJobStatus::locked) << none << u"Status:"_s << u"gesperrt"_s << QStringList();
+        row("finished", FaxJobStatus::finished) << none << u"Status:"_s << u"abgeschlossen"_s << QStringList();
+        row("canceled", FaxJobStatus::canceled) << none << u"Status:"_s << u"abgebrochen"_s << QStringList();
+        row("error with a listed code", FaxJobStatus::error)
+            << std::optional<qint64>(102) << u"Fehler:"_s
+            << u"am Anschluss des Empfängers wurde kein Faxgerät erkannt"_s << QStringList();
+        row("error with an unlisted code", FaxJobStatus::error)
+            << std::optional<qint64>(7777) << u"Fehler:"_s << u"fehler!"_s << QStringList();
+        row("no status", std::nullopt) << none << u"Fehler:"_s << u"fehler!"_s << all;
+    }
+    void rowsAndButtonsByStatus()
+    {
+        QFETCH(std::optional<FaxJobStatus>, status);
+        QFETCH(std::optional<qint64>, errorCode);
+        QFETCH(QString, label);
+        QFETCH(QString, statusText);
+        QFETCH(QStringList, buttons);
+        auto job = std::make_shared<FaxJob>();
+        job->id = u"240999"_s;
+        job->options.title = u"<b>Rundschreiben</b> an alle Mandanten"_s;
+        job->options.timeToSend = IsoDateTime::parse(u"2026-03-04T09:30:00Z");
+        job->status = status;
+        job->errorCode = errorCode;
+        job->info.previewIsAvailable = status == FaxJobStatus::finished;
+        JobDetails* dialog = open(job);
+        QVERIFY(dialog);
+        QCOMPARE(text(dialog, u"titleLabel"_s), u"Titel:"_s);
+        QCOMPARE(text(dialog, u"titleText"_s), u"<b>Rundschreiben</b> an alle Mandanten"_s);
+        QCOMPARE(text(dialog, u"sendTimeLabel"_s), u"Versandzeit:"_s);
+        QCOMPARE(text(dialog, u"sendTimeText"_s), u"04.03.2026 10:30"_s);
+        QCOMPARE(text(dialog, u"statusLabel"_s), label);
+        QCOMPARE(text(dialog, u"statusText"_s), statusText);
+        QCOMPARE(stateButtons(dialog), buttons);
+        QVERIFY(button(dialog, u"portalButton"_s)->isEnabled());
+        QCOMPARE(button(dialog, u"previewButton"_s)->isVisible(), true);
+        QCOMPARE(button(dialog, u"previewButton"_s)->isEnabled(), job->info.previewIsAvailable);
+        QCOMPARE(TestSupport::labelsWithGuessedFormat(dialog), QStringList());
+        QCOMPARE(dialog->findChild<QWidget*>(u"overlayCard"_s)->width(), qRound(_ui.window.width() * 0.8));
+        // The job is unknown to the service: the list says so, and the dialog stays usable.
+        QTRY_COMPARE(text(dialog, u"recipientFailure"_s), u"Fehler bei Abfrage der Auftragsdaten"_s);
+        click(dialog, u"closeButton"_s);
+        QTRY_COMPARE(_ui.running(), 0);
+    }
+
+    void closesWithClickBeside()
+    {
+        JobDetails* dialog = open(std::make_shared<FaxJob>(newJob()));
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(_ui.running(), 0);
+    }
+
+    void resumeFollowsReturnedStatus()
+    {
+        FaxJob held = newJob();
+        TestSupport::awaitTask(client().setJobState(held, JobState::hold));
+        auto job = std::make_shared<FaxJob>(fetchJob(held.id));
+        QCOMPARE(job->status, FaxJobStatus::halted);
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        QCOMPARE(resultText(dialog, 0), u"angehalten"_s);
+        slowDown(_ui.simulator, "PUT", u"jobs/"_s + job->id);
+        click(dialog, u"resumeButton"_s);
+        auto* loading = TestSupport::topmost(u"loadingDialog"_s);
+        QVERIFY(loading);
+        QCOMPARE(text(loading, u"loadingText"_s), u"Auftrag wird fortgesetzt..."_s);
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(job->status, FaxJobStatus::scheduling);
+        QCOMPARE(text(dialog, u"statusText"_s), u"wird eingeplant"_s);
+        QCOMPARE(stateButtons(dialog), (QStringList{u"Auftrag anhalten"_s, u"Auftrag abbrechen"_s}));
+        QCOMPARE(resultText(dialog, 0), u"wird eingeplant"_s);
+        // No notice follows a resume.
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+    }
+
+    void holdShowsNoticeAndRecipientsFollow()
+    {
+        auto job = std::make_shared<FaxJob>(newJob({u"+49301234561"_s, u"+49301234571"_s}));
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        QCOMPARE(resultText(dialog, 1), u"wird eingeplant"_s);
+        const int listRequests = requestsTo("GET", "/recipients");
+        QSignalSpy repainted(recipients(dialog), &QAbstractItemModel::dataChanged);
+        slowDown(_ui.simulator, "PUT", u"jobs/"_s + job->id);
+        click(dialog, u"holdButton"_s);
+        QCOMPARE(text(TestSupport::topmost(u"loadingDialog"_s), u"loadingText"_s), u"Auftrag wird angehalten..."_s);
+        QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
+        auto* notice = TestSupport::topmost(u"messageDialog"_s);
+        QCOMPARE(text(notice, u"messageText"_s), deliveriesUnderway);
+        QCOMPARE(button(notice, u"acceptButton"_s)->text(), u"OK"_s);
+        QCOMPARE(job->status, FaxJobStatus::halted);
+        QCOMPARE(_ui.simulator.jobStatus(job->id), u"halted"_s);
+        QCOMPARE(text(dialog, u"statusText"_s), u"angehalten"_s);
+        QCOMPARE(stateButtons(dialog), (QStringList{u"Auftrag fortsetzen"_s, u"Auftrag abbrechen"_s}));
+        QCOMPARE(resultText(dialog, 0), u"angehalten"_s);
+        QCOMPARE(resultText(dialog, 1), u"angehalten"_s);
+        // The view is told to paint the rows again, without asking the service.
+        QVERIFY(!repainted.isEmpty());
+        QCOMPARE(repainted.last().at(1).value<QModelIndex>().row(), 1);
+        QCOMPARE(requestsTo("GET", "/recipients"), listRequests);
+        click(notice, u"acceptButton"_s);
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+    }
+
+    void cancelAskedFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Nein") << u"rejectButton"_s;
+        QTest::newRow("click beside") << QString();
+        QTest::newRow("Ja") << u"acceptButton"_s;
+    }
+    void cancelAskedFirst()
+    {
+        QFETCH(QString, answer);
+        auto job = std::make_shared<FaxJob>(newJob());
+        JobDetails* dialog = open(job);
+        click(dialog, u"cancelButton"_s);
+        auto* question = TestSupport::topmost(u"confirmationDialog"_s);
+        QVERIFY(question);
+        QCOMPARE(text(question, u"messageText"_s),
+                 u"Möchten Sie diesen Auftrag wirklich abbrechen?\nEin Fortsetzen des Faxauftrages ist dann nicht "
+                 u"mehr möglich.\n\n"_s +
+                     deliveriesUnderway);
+        QCOMPARE(button(question, u"rejectButton"_s)->text(), u"Nein"_s);
+        QCOMPARE(button(question, u"acceptButton"_s)->text(), u"Ja"_s);
+        QVERIFY(button(question, u"rejectButton"_s)->x() < button(question, u"acceptButton"_s)->x());
+        if (answer.isEmpty())
+            QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(3, 3));
+        else
+            click(question, answer);
+        const bool confirmed = answer == u"acceptButton";
+        if (confirmed)
+            QTRY_COMPARE(job->status, FaxJobStatus::canceled);
+        // No notice after a cancellation, and nothing sent without "Ja".
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(requestsTo("PUT", job->id.toUtf8()), confirmed ? 1 : 0);
+        QCOMPARE(_ui.simulator.jobStatus(job->id), confirmed ? u"canceled"_s : u"scheduling"_s);
+        const QStringList offered =
+            confirmed ? QStringList() : QStringList{u"Auftrag anhalten"_s, u"Auftrag abbrechen"_s};
+        QCOMPARE(stateButtons(dialog), offered);
+    }
+
+    void stateChangeFailure()
+    {
+        // The job went on at the service (it is being sent) while the dialog still offers to resume it.
+        auto job = std::make_shared<FaxJob>(newJob());
+        job->status = FaxJobStatus::halted;
+        JobDetails* dialog = open(job);
+        click(dialog, u"resumeButton"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        auto* error = TestSupport::topmost(u"errorDialog"_s);
+        QCOMPARE(text(error, u"errorMessage"_s), u"Fehler beim ändern des Job Status"_s);
+        QVERIFY2(text(error, u"errorDetails"_s).startsWith(u"VezOreException: "_s),
+                 qPrintable(text(error, u"errorDetails"_s)));
+        QVERIFY(text(error, u"errorDetails"_s).endsWith(u"(code 845)"_s));
+        QCOMPARE(job->status, FaxJobStatus::halted);
+        QCOMPARE(stateButtons(dialog), (QStringList{u"Auftrag fortsetzen"_s, u"Auftrag abbrechen"_s}));
+    }
+
+    void previewFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("closeConnection");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("details");
+        const QString failed = u"Fehler beim abrufen der Vorschau."_s;
+        QTest::newRow("843, no document kept")
+            << 404 << QByteArray(R"({"code":843,"title":"Preview not available","detail":"none"})") << false
+            << u"Eine Vorschau für diesen Brevimo-Auftrag ist nicht verfügbar."_s << QString();
+        QTest::newRow("other service failure")
+            << 500 << QByteArray(R"({"code":999,"title":"Internal","detail":"Storage offline"})") << false << failed
+            << u"*Storage offline*"_s;
+        QTest::newRow("refused account") << 401 << QByteArray(R"({"code":813,"title":"Locked","detail":"locked"})")
+                                         << false << failed << u"Failed to authenticate"_s;
+        QTest::newRow("content that is no Base64") << 200 << QByteArray(R"({"content":"%%%not base64%%%"})") << false
+                                                   << failed << u"FormatException: Invalid Base64 content"_s;
+        QTest::newRow("no connection") << 0 << QByteArray() << true << failed << u"ConnectionException: *"_s;
+    }
+    void previewFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, closeConnection);
+        QFETCH(QString, message);
+        QFETCH(QString, details);
+        auto job = std::make_shared<FaxJob>(newJob({u"+49301234561"_s}, QByteArray("%PDF-1.4")));
+        QVERIFY(job->info.previewIsAvailable);
+        VezOreSimulator::Fault fault;
+        if (closeConnection)
+        {
+            fault.closeConnection = true;
+            fault.times = 2;
+        }
+        else
+        {
+            fault.status = status;
+            fault.body = body;
+            fault.contentType = "application/json";
+        }
+        fault.delayMs = 100;
+        _ui.simulator.injectFault("GET", u"jobs/"_s + job->id + u"/preview"_s, fault);
+        JobDetails* dialog = open(job);
+        click(dialog, u"previewButton"_s);
+        QCOMPARE(text(TestSupport::topmost(u"loadingDialog"_s), u"loadingText"_s), u"Lade Dokument"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        auto* error = TestSupport::topmost(u"errorDialog"_s);
+        QCOMPARE(text(error, u"errorMessage"_s), message);
+        auto* detailsLabel = error->findChild<QLabel*>(u"errorDetails"_s);
+        QCOMPARE(detailsLabel != nullptr, !details.isEmpty());
+        if (detailsLabel)
+            QVERIFY2(
+                QRegularExpression::fromWildcard(details, Qt::CaseSensitive).match(detailsLabel->text()).hasMatch(),
+                qPrintable(detailsLabel->text()));
+        QVERIFY(!TestSupport::topmost(u"loadingDialog"_s));
+        QCOMPARE(_navigator->count(), 1);
+        click(error, u"errorOk"_s);
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+    }
+
+    void previewOpensOverTheWindow_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("letter") << true;
+        QTest::newRow("bytes that are no PDF") << false;
+    }
+    void previewOpensOverTheWindow()
+    {
+        QFETCH(bool, pdf);
+        QByteArray document = "Kein PDF, nur Text.";
+        if (pdf)
+        {
+            QFile sample(QStringLiteral(BREVIMO_SAMPLE_PDF));
+            QVERIFY(sample.open(QIODevice::ReadOnly));
+            document = sample.readAll();
+        }
+        auto job = std::make_shared<FaxJob>(newJob({u"+49301234561"_s}, document));
+        JobDetails* dialog = open(job);
+        click(dialog, u"previewButton"_s);
+        QTRY_COMPARE(_navigator->count(), 2);
+        auto* screen = qobject_cast<PreviewScreen*>(_navigator->currentWidget());
+        QVERIFY(screen);
+        QCOMPARE(screen->currentPage(), 1);
+        QTRY_VERIFY(screen->document()->state() != PreviewDocument::State::Loading);
+        QCOMPARE(screen->document()->state(), pdf ? PreviewDocument::State::Loaded : PreviewDocument::State::Failed);
+        QCOMPARE(screen->document()->pageCount(), pdf ? 3 : 0);
+        // The screen is in front and usable; the dialog waits beneath it and comes back when it goes.
+        QVERIFY(!TestSupport::topmost(u"loadingDialog"_s));
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(screen->isVisible());
+        QCOMPARE(_ui.running(), 1);
+        _navigator->pop();
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+    }
+
+    void portalLink()
+    {
+        auto job = std::make_shared<FaxJob>(newJob());
+        JobDetails* dialog = open(job);
+        click(dialog, u"portalButton"_s);
+        QCOMPARE(_ui.openedUrls, QList<QUrl>{QUrl(BuildSettings::portalUrl() + u"/lumivex/jobs/"_s + job->id)});
+    }
+
+    void recipientResults_data()
+    {
+        QTest::addColumn<std::optional<FaxJobStatus>>("jobStatus");
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<int>("symbol");
+        QTest::addColumn<QString>("time");
+        const int red = int(StatusColour::red);
+        const int failed = int(RecipientResult::Symbol::failedMessage);
+        const QByteArray sent = R"(,"senderTime":"2026-03-04T09:31:00Z")";
+        QTest::newRow("OK whatever the code")
+            << std::optional(FaxJobStatus::finished) << R"("resultText":"OK","resultCode":999)" + sent << u"OK"_s
+            << int(StatusColour::green) << int(RecipientResult::Symbol::checkMark) << u"04.03.2026 09:31 Uhr"_s;
+        QTest::newRow("listed code, message unchanged")
+            << std::optional(FaxJobStatus::error) << R"("resultText":"NO FAX","resultCode":102)" + sent
+            << u"Am Anschluss des Empfängers wurde kein Faxgerät erkannt"_s << red << failed
+            << u"04.03.2026 09:31 Uhr"_s;
+        QTest::newRow("unlisted code, service text")
+            << std::optional(FaxJobStatus::error) << R"("resultText":"<i>Line noise</i>","resultCode":4711)" + sent
+            << u"<i>Line noise</i>"_s << red << failed << u"04.03.2026 09:31 Uhr"_s;
+        QTest::newRow("no result, scheduled job")
+            << std::optional(FaxJobStatus::scheduled) << QByteArray(R"("resultText":null,"resultCode":null)")
+            << u"wird eingeplant"_s << int(StatusColour::normal) << int(RecipientResult::Symbol::clock) << QString();
+        QTest::newRow("no result, job without status")
+            << std::optional<FaxJobStatus>() << QByteArray(R"("resultText":null)") << u"wird eingeplant"_s
+            << int(StatusColour::normal) << int(RecipientResult::Symbol::clock) << QString();
+        QTest::newRow("no result, canceled job")
+            << std::optional(FaxJobStatus::canceled) << QByteArray(R"("resultText":null)") << u"abgebrochen"_s << red
+            << failed << QString();
+        QTest::newRow("time without zone, as read")
+            << std::optional(FaxJobStatus::processing) << R"("resultText":"OK","senderTime":"2026-07-01T18:05:00")"_ba
+            << u"OK"_s << int(StatusColour::green) << int(RecipientResult::Symbol::checkMark)
+            << u"01.07.2026 18:05 Uhr"_s;
+    }
+    void recipientResults()
+    {
+        QFETCH(std::optional<FaxJobStatus>, jobStatus);
+        QFETCH(QByteArray, record);
+        QFETCH(QString, result);
+        QFETCH(int, colour);
+        QFETCH(int, symbol);
+        QFETCH(QString, time);
+        auto job = std::make_shared<FaxJob>(newJob());
+        job->status = jobStatus;
+        VezOreSimulator::Fault answer;
+        answer.body = R"({"total":1,"data":[{"faxNumber":"+49 30 1234561","name":"Kanzlei",)" + record + "}]}";
+        _ui.simulator.injectFault("GET", u"jobs/"_s + job->id + u"/recipients"_s, answer);
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        JobRecipientModel* model = recipients(dialog);
+        QCOMPARE(model->rowCount(), 1);
+        const QModelIndex index = model->index(0);
+        QCOMPARE(index.data().toString(), u"+49 30 1234561"_s);
+        QCOMPARE(index.data(JobRecipientModel::ResultTextRole).toString(), result);
+        QCOMPARE(index.data(JobRecipientModel::ResultColourRole).toInt(), colour);
+        QCOMPARE(index.data(JobRecipientModel::ResultSymbolRole).toInt(), symbol);
+        QCOMPARE(index.data(JobRecipientModel::SendTimeRole).toString(), time);
+        QTest::qWait(30);
+    }
+
+    void recipientPaging()
+    {
+        QStringList numbers;
+        for (int number = 0; number < 30; ++number)
+            numbers << u"+4930555%1"_s.arg(1001 + number);
+        auto job = std::make_shared<FaxJob>(newJob(numbers));
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        QListView* view = dialog->recipientList()->view();
+        QCOMPARE(recipients(dialog)->rowCount(), 20);
+        // The first page fills more than the list shows: nothing more until its end comes into view.
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+        QTest::qWait(50);
+        QCOMPARE(requestsTo("GET", "/recipients"), 1);
+        view->scrollToBottom();
+        QTRY_COMPARE(recipients(dialog)->rowCount(), 30);
+        const auto requests = _ui.simulator.requests();
+        QCOMPARE(requests.last().query, QByteArray("objectOffset=20&objectLimit=20"));
+        QCOMPARE(requestsTo("GET", "/recipients"), 2);
+        QCOMPARE(recipients(dialog)->index(29).data().toString(), u"+49305551030"_s);
+        view->scrollToBottom();
+        QTest::qWait(50);
+        QCOMPARE(requestsTo("GET", "/recipients"), 2);
+    }
+
+    void furtherPageFailsThenRetried()
+    {
+        QStringList numbers;
+        for (int number = 0; number < 25; ++number)
+            numbers << u"+4930555%1"_s.arg(1001 + number);
+        auto job = std::make_shared<FaxJob>(newJob(numbers));
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        VezOreSimulator::Fault failure;
+        failure.status = 500;
+        failure.delayMs = 200;
+        _ui.simulator.injectFault("GET", u"jobs/"_s + job->id + u"/recipients"_s, failure);
+        dialog->recipientList()->view()->scrollToBottom();
+        // A progress card while the page loads, then a retry line in its place.
+        QTRY_COMPARE(recipients(dialog)->rowCount(), 21);
+        QCOMPARE(recipients(dialog)->kind(20), JobRecipientModel::Kind::loadingMore);
+        QTRY_COMPARE(recipients(dialog)->kind(20), JobRecipientModel::Kind::retry);
+        QTRY_VERIFY(dialog->findChild<QWidget*>(u"loadMoreFailedLine"_s));
+        QCOMPARE(text(dialog, u"loadMoreFailedText"_s), u"Weitere Empfänger konnten nicht geladen werden."_s);
+        QTest::qWait(50);
+        QCOMPARE(requestsTo("GET", "/recipients"), 2);
+        click(dialog, u"loadMoreRetryButton"_s);
+        QTRY_COMPARE(recipients(dialog)->rowCount(), 25);
+        QCOMPARE(recipients(dialog)->kind(24), JobRecipientModel::Kind::recipient);
+    }
+
+    void firstPageFailure_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("account refused") << true << accountFailureText(812) << QString();
+        QTest::newRow("service failure") << false << u"Fehler bei Abfrage der Auftragsdaten"_s
+                                         << u"(VezOreException: *Storage offline* (code 999))"_s;
+    }
+    void firstPageFailure()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, title);
+        QFETCH(QString, details);
+        auto job = std::make_shared<FaxJob>(newJob());
+        if (refused)
+            _ui.simulator.setAccountState(key, VezOreSimulator::AccountState::inactive);
+        else
+        {
+            VezOreSimulator::Fault failure;
+            failure.status = 500;
+            failure.body = R"({"code":999,"title":"Internal","detail":"Storage offline"})";
+            _ui.simulator.injectFault("GET", u"jobs/"_s + job->id + u"/recipients"_s, failure);
+        }
+        JobDetails* dialog = nullptr;
+        // The failure is shown, not logged.
+        const QString log = TestSupport::captureStdout([&] {
+            dialog = open(job);
+            QTRY_VERIFY(dialog->findChild<QLabel*>(u"recipientFailure"_s)->isVisible());
+        });
+        QVERIFY(dialog);
+        QVERIFY2(!log.contains(u"[CRIT]"_s), qPrintable(log));
+        auto* titleLabel = dialog->findChild<QLabel*>(u"recipientFailure"_s);
+        QCOMPARE(titleLabel->text(), title);
+        QVERIFY(titleLabel->font().bold());
+        QCOMPARE(titleLabel->font().pointSizeF() < dialog->font().pointSizeF(), refused);
+        auto* detailsLabel = dialog->findChild<QLabel*>(u"recipientFailureDetail"_s);
+        QCOMPARE(detailsLabel->isVisible(), !details.isEmpty());
+        if (!details.isEmpty())
+            QVERIFY2(
+                QRegularExpression::fromWildcard(details, Qt::CaseSensitive).match(detailsLabel->text()).hasMatch(),
+                qPrintable(detailsLabel->text()));
+        // The dialog stays usable.
+        click(dialog, u"closeButton"_s);
+        QTRY_COMPARE(_ui.running(), 0);
+    }
+
+    void pullToRefresh_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("F5") << u"F5"_s;
+        QTest::newRow("dragging past the top") << u"drag"_s;
+        QTest::newRow("wheel up at the top") << u"wheel"_s;
+    }
+    void pullToRefresh()
+    {
+        QFETCH(QString, gesture);
+        auto job = std::make_shared<FaxJob>(newJob({u"+49301234561"_s, u"+49301234571"_s}));
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        QCOMPARE(recipients(dialog)->rowCount(), 2);
+        // Meanwhile the job was sent: the first recipient has its result.
+        _ui.simulator.advance(2 * 86400);
+        slowDown(_ui.simulator, "GET", u"jobs/"_s + job->id + u"/recipients"_s);
+        QWidget* viewport = dialog->recipientList()->view()->viewport();
+        if (gesture == u"F5")
+            QTest::keyClick(dialog, Qt::Key_F5);
+        else if (gesture == u"drag")
+        {
+            QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 10));
+            QMouseEvent move(QEvent::MouseMove, QPointF(100, 40), viewport->mapToGlobal(QPointF(100, 40)), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &move);
+            QVERIFY(dialog->findChild<QWidget*>(u"refreshIndicator"_s)->isVisible());
+            QMouseEvent further(QEvent::MouseMove, QPointF(100, 110), viewport->mapToGlobal(QPointF(100, 110)),
+                                Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &further);
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 110));
+        }
+        else
+        {
+            QWheelEvent wheel(QPointF(100, 40), viewport->mapToGlobal(QPointF(100, 40)), {}, QPoint(0, 120),
+                              Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        }
+        // The loaded recipients stay in view with the indicator until the new first page takes their place.
+        QVERIFY(dialog->recipientList()->query()->isRefreshing());
+        QVERIFY(dialog->findChild<QWidget*>(u"refreshIndicator"_s)->isVisible());
+        QCOMPARE(recipients(dialog)->rowCount(), 2);
+        QCOMPARE(resultText(dialog, 0), u"wird eingeplant"_s);
+        QTRY_VERIFY(!dialog->recipientList()->query()->isRefreshing());
+        QCOMPARE(recipients(dialog)->rowCount(), 2);
+        QCOMPARE(resultText(dialog, 0), u"OK"_s);
+        QVERIFY(!dialog->findChild<QWidget*>(u"refreshIndicator"_s)->isVisible());
+        QCOMPARE(requestsTo("GET", "/recipients"), 2);
+    }
+
+    void refreshFailureKeepsTheList()
+    {
+        auto job = std::make_shared<FaxJob>(newJob());
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        VezOreSimulator::Fault failure;
+        failure.status = 500;
+        _ui.simulator.injectFault("GET", u"jobs/"_s + job->id + u"/recipients"_s, failure);
+        QTest::keyClick(dialog, Qt::Key_F5);
+        QTRY_VERIFY(dialog->findChild<QWidget*>(u"refreshFailedLine"_s)->isVisible());
+        QCOMPARE(text(dialog, u"refreshFailedText"_s), u"Die Empfängerliste konnte nicht aktualisiert werden."_s);
+        QCOMPARE(recipients(dialog)->rowCount(), 1);
+        QVERIFY(!dialog->findChild<QWidget*>(u"refreshIndicator"_s)->isVisible());
+        click(dialog, u"refreshRetryButton"_s);
+        QTRY_VERIFY(!dialog->findChild<QWidget*>(u"refreshFailedLine"_s)->isVisible());
+        QTRY_VERIFY(!dialog->recipientList()->query()->isRefreshing());
+        QCOMPARE(recipients(dialog)->rowCount(), 1);
+        QCOMPARE(requestsTo("GET", "/recipients"), 3);
+    }
+};
+
+QTEST_MAIN(TestJobDetailsDialog)
+#include "tst_job_details_dialog.moc"
