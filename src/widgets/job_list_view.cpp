@@ -404,16 +404,17 @@ void JobListView::_updateFooter()
         QLabel* text = plainLabel(u"Weitere Aufträge konnten nicht geladen werden."_s, card);
         text->setObjectName(u"loadingMoreFailedText"_s);
         Theme::useSmallFont(text);
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, Theme::errorColor());
-        text->setPalette(palette);
-        layout->addWidget(text, 1);
+        // The view gives its index widgets its own palette; a style sheet colour stays.
+        text->setStyleSheet(u"color: %1;"_s.arg(Theme::errorColor().name()));
+        layout->addStretch();
+        layout->addWidget(text);
         auto* retry = new QPushButton(u"Erneut versuchen"_s, card);
         retry->setObjectName(u"loadingMoreRetry"_s);
         // Queued: the retry replaces this card, button included.
         connect(
             retry, &QPushButton::clicked, _query, [query = _query] { query->retry(); }, Qt::QueuedConnection);
         layout->addWidget(retry);
+        layout->addStretch();
     }
     setIndexWidget(footer, card);
 }
