@@ -255,6 +255,24 @@ private Q_SLOTS:
         QCOMPARE(requestedOffsets(), (QStringList{u"0"_s, u"20"_s, u"20"_s}));
     }
 
+    // A further page that brings nothing although the total promised more is not asked for again and
+    // again: the next-to-last job was built already.
+    void emptyFurtherPageAskedOnce()
+    {
+        showTab(manyKey);
+        QTRY_VERIFY(listShown());
+        _ui.simulator.injectFault("GET", u"jobs"_s, {.body = QByteArray("{\"data\":[],\"total\":45}"), .times = 0});
+        scrollTo(_tab->listView()->verticalScrollBar()->maximum());
+        QTRY_COMPARE(jobRequests().size(), 2);
+        QTRY_VERIFY(!_tab->query()->isLoadingMore());
+        scrollTo(0);
+        scrollTo(_tab->listView()->verticalScrollBar()->maximum());
+        QTest::qWait(200);
+        QCOMPARE(jobRequests().size(), 2);
+        QCOMPARE(loadedRows(), 20);
+        QVERIFY(!_tab->listView()->findChild<QWidget*>(u"loadingMoreCard"_s));
+    }
+
     // The answer to a request that a later start-over replaced never reaches the list, even arriving last.
     void staleAnswerStaysOut()
     {
