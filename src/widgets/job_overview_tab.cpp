@@ -255,7 +255,7 @@ void JobOverviewTab::_build()
 
     connect(_accountField, &QComboBox::activated, this, [this](int index) {
         const QList<ApiAccountPtr>& accounts = _app.config->apiAccounts();
-        if (index < 0 || index >= accounts.size() || accounts.at(index) == _account)
+        if (index < 0 || index >= accounts.size())
             return;
         _account = accounts.at(index);
         _resetListData();
