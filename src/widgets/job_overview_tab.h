@@ -1,10 +1,28 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "providers/api_account.h"
+#include "vezOre/client.h"
+#include "widgets/job_list_view.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
-// The tab that lists the jobs of an account. Its list is still to be built; until then the tab is empty.
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+
+// The tab "Aufträge": the jobs of one configured account, newest first, twenty at a time, with a title
+// search, the account choice (with more than one account), a refresh button, the success line after a
+// submission and the introduction for new users. A tap on a job opens its details.
+//
+// Its state (account, search text, loaded jobs, scroll position) is made when the tab is first shown and
+// kept while the user switches tabs; nothing is requested before that. It follows the configuration and
+// the overview values and lays itself out anew whenever one of them changes.
 class JobOverviewTab : public QWidget
 {
     Q_OBJECT
@@ -12,6 +30,54 @@ class JobOverviewTab : public QWidget
 public:
     explicit JobOverviewTab(AppContext app, QWidget* parent = nullptr);
 
+    bool isSetUp() const { return _setUp; }
+    const ApiAccountPtr& selectedAccount() const { return _account; }
+    JobQuery* query() const { return _query; }
+    JobListView* listView() const { return _list; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void _build();
+    void _setUpState();
+    void _layout();
+    void _chooseAccount();
+    void _fillAccountField();
+    void _showListArea();
+    void _logFailure();
+    void _resetListData();
+    QCoro::Task<VezOreListResult<FaxJobPtr>> _getJobs(int offset);
+    void _refreshPressed();
+    QCoro::Task<void> _openJob(int row);
+
     AppContext _app;
+    bool _setUp = false;
+    bool _layingOut = false;
+
+    ApiAccountPtr _account;
+    std::optional<Client> _client;
+    GetJobsFilter _filter;
+    Sorting<GetJobsSortField> _sorting{GetJobsSortField::createTime, SortOrder::desc};
+    JobQuery* _query;
+    JobListModel* _model;
+    std::exception_ptr _loggedFailure;
+
+    QStackedWidget* _pages;
+    QWidget* _content;
+    QWidget* _accountBox;
+    QComboBox* _accountField;
+    QLineEdit* _searchField;
+    QToolButton* _refreshButton;
+    QLabel* _successLine;
+    QWidget* _introduction;
+    QStackedWidget* _listArea;
+    QWidget* _progressPage;
+    QWidget* _messagePage;
+    QLabel* _emptyText;
+    QLabel* _accountFailure;
+    QLabel* _failureTitle;
+    QLabel* _failureDetail;
+    JobListView* _list;
 };

@@ -18,6 +18,7 @@
 #include "widgets/error_dialog.h"
 #include "widgets/info_dialog.h"
 #include "widgets/job_details_dialog.h"
+#include "widgets/job_overview_tab.h"
 #include "widgets/job_recipient_list.h"
 #include "widgets/loading_dialog.h"
 #include "widgets/message_dialog.h"
@@ -40,14 +41,22 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<FaxJobStatus>)
+namespace {
+const QString overviewKey = u"G4l3r13Jobs00000000000000000000a"_s;
+const QString overviewEmptyKey = u"G4l3r13L33r0000000000000000000b1"_s;
+const QString overviewRefusedKey = u"G4l3r131n4kt1v00000000000000000c"_s;
+const QString overviewSecondKey = u"G4l3r13Zw31t000000000000000000d2"_s;
+} // namespace
 
 class Gallery : public QObject
 {
@@ -452,6 +461,97 @@ private Q_SLOTS:
         {
             QTest::mouseClick(top()->findChild<QPushButton*>(u"cancelButton"_s), Qt::LeftButton);
             QTRY_COMPARE(top()->objectName(), u"confirmationDialog"_s);
+        }
+        save(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // The tab "Aufträge": jobs in every state with the success line, the introduction, the empty and
+    // failure texts, the up-button and a further page that failed.
+    void jobOverview_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("scene");
+        QTest::newRow("50-overview-every-state") << overviewKey << u"states"_s;
+        QTest::newRow("51-overview-introduction") << overviewKey << u"introduction"_s;
+        QTest::newRow("52-overview-empty") << overviewEmptyKey << QString();
+        QTest::newRow("53-overview-empty-filter") << overviewKey << u"filter"_s;
+        QTest::newRow("54-overview-failure") << overviewKey << u"failure"_s;
+        QTest::newRow("55-overview-account-failure") << overviewRefusedKey << QString();
+        QTest::newRow("56-overview-up-button") << overviewKey << u"scrolled"_s;
+        QTest::newRow("57-overview-further-page-failed") << overviewKey << u"further failed"_s;
+    }
+
+    void jobOverview()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, scene);
+        if (_ui.simulator.jobIds(overviewKey).isEmpty())
+        {
+            _ui.simulator.addAccount(overviewKey, u"Kanzlei Berger"_s);
+            _ui.simulator.addAccount(overviewEmptyKey, u"Leeres Konto"_s);
+            _ui.simulator.addAccount(overviewRefusedKey, u"Inaktiv"_s, VezOreSimulator::AccountState::inactive);
+            const QDateTime later = _ui.simulator.now().addDays(1);
+            for (int number = 1; number <= 30; ++number)
+                _ui.simulator.addJob(overviewKey, u"Rundschreiben %1/2026"_s.arg(number), later, {u"0891234567"_s});
+        }
+        _ui.pointAtSimulator();
+        _ui.input->setInputFile(std::nullopt);
+        _ui.storeAccounts(
+            {ApiAccount::create(u"Kanzlei Berger"_s, key), ApiAccount::create(u"Zweitkonto"_s, overviewSecondKey)});
+        QVERIFY(TestSupport::failureOf(_ui.config->load()).isEmpty());
+        if (scene == u"states")
+        {
+            _ui.overview.setShowJobCreated(true);
+            const QStringList states{u"scheduling"_s, u"scheduled"_s, u"processing"_s, u"halted"_s, u"locked"_s,
+                                     u"finished"_s,   u"error"_s,     u"canceled"_s,   QString()};
+            const QStringList titles{u"Rundschreiben Mai"_s,
+                                     u"Einladung Jahresversammlung"_s,
+                                     u"Preisliste 2026"_s,
+                                     u"Mahnung Schulz"_s,
+                                     u"Angebot Meier"_s,
+                                     u"Rechnung 2026-17"_s,
+                                     u"Lieferschein 4711"_s,
+                                     u"Storno Bestellung"_s,
+                                     u"Ein sehr langer Titel eines Faxauftrags, der nicht in eine Zeile passt und "
+                                     u"deshalb mit Auslassungspunkten endet"_s};
+            QByteArray data;
+            for (int index = 0; index < states.size(); ++index)
+            {
+                const QString status =
+                    states.at(index).isEmpty() ? QString() : u"\"status\":\"%1\","_s.arg(states.at(index));
+                data += (index ? "," : "") +
+                        u"{\"options\":{\"title\":\"%1\",\"timeToSend\":\"2026-05-%2T09:30:00Z\"},\"id\":\"2400%2\","
+                        u"%3\"info\":{\"templateIsAvailable\":true,\"previewIsAvailable\":true}}"_s
+                            .arg(titles.at(index), QString::number(20 - index), status)
+                            .toUtf8();
+            }
+            _ui.simulator.injectFault("GET", u"jobs"_s, {.body = "{\"data\":[" + data + "],\"total\":9}"});
+        }
+        if (scene == u"introduction")
+        {
+            _ui.overview.setShowJobCreated(true);
+            _ui.overview.setShowIntroduction(true);
+        }
+        if (scene == u"failure")
+            _ui.simulator.injectFault("GET", u"jobs"_s, {.status = 500});
+        showScreen(new MainScreen(context()));
+        auto* tab = _window->findChild<JobOverviewTab*>();
+        QVERIFY(tab);
+        if (scene == u"filter")
+            tab->findChild<QLineEdit*>(u"searchField"_s)->setText(u"Kündigung"_s);
+        QTRY_VERIFY(tab->query()->firstPage() != PagedQueryBase::FirstPage::pending);
+        if (scene == u"scrolled")
+        {
+            tab->listView()->verticalScrollBar()->setValue(400);
+            QTRY_VERIFY(tab->listView()->upButton()->isVisible());
+        }
+        if (scene == u"further failed")
+        {
+            _ui.simulator.injectFault("GET", u"jobs"_s, {.status = 500});
+            tab->listView()->verticalScrollBar()->setValue(tab->listView()->verticalScrollBar()->maximum());
+            QTRY_VERIFY(tab->listView()->findChild<QWidget*>(u"loadingMoreFailed"_s));
+            QTest::qWait(30);
+            tab->listView()->verticalScrollBar()->setValue(tab->listView()->verticalScrollBar()->maximum());
         }
         save(QString::fromLatin1(QTest::currentDataTag()));
     }

@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +49,13 @@ int main(int argc, char* argv[])
                                        u"KIND"_s, u"length"_s);
     const QCommandLineOption installerDelay(
         u"installer-piece-delay"_s, u"Pause in ms before each 16 KiB piece of the installer."_s, u"MS"_s, u"0"_s);
+    const QCommandLineOption seedJobs(
+        u"seed-jobs"_s, u"Put N further jobs into the account of the demo key (made when not seeded otherwise)."_s,
+        u"N"_s, u"0"_s);
     const QCommandLineOption tick(u"tick-ms"_s, u"Move the simulated clock on in real time every N ms; 0 keeps it."_s,
                                   u"N"_s, u"0"_s);
-    parser.addOptions({port, seedDemo, demoKey, verdict, recommended, infoLink, installer, installerDelay, tick});
+    parser.addOptions(
+        {port, seedDemo, demoKey, verdict, recommended, infoLink, installer, installerDelay, tick, seedJobs});
     parser.process(app);
 
     bool ok = false;
@@ -63,6 +68,9 @@ int main(int argc, char* argv[])
     const int pieceDelayMs = parser.value(installerDelay).toInt(&ok);
     if (!ok || pieceDelayMs < 0)
         fail(u"--installer-piece-delay needs a number of at least 0"_s);
+    const int jobCount = parser.value(seedJobs).toInt(&ok);
+    if (!ok || jobCount < 0)
+        fail(u"--seed-jobs needs a number of at least 0"_s);
     const QString status = parser.value(verdict);
     if (status != u"active" && status != u"deprecated" && status != u"inactive")
         fail(u"--verdict must be active, deprecated or inactive"_s);
@@ -92,6 +100,16 @@ int main(int argc, char* argv[])
         printLine(u"demo account \"%1\": key %2"_s.arg(VezOreSimulator::demoAccountName, key));
         printLine(u"inactive account (812): key %1"_s.arg(VezOreSimulator::demoInactiveKey));
         printLine(u"locked customer (813): key %1"_s.arg(VezOreSimulator::demoLockedKey));
+    }
+    if (jobCount > 0)
+    {
+        const QString key = parser.value(demoKey);
+        if (!parser.isSet(seedDemo) && !parser.isSet(demoKey))
+            simulator.addAccount(key, VezOreSimulator::demoAccountName);
+        const QDateTime later = simulator.now().addDays(3);
+        for (int number = 1; number <= jobCount; ++number)
+            simulator.addJob(key, u"Serienfax %1"_s.arg(number), later, {u"0891234567"_s});
+        printLine(u"%1 further jobs for key %2"_s.arg(jobCount).arg(key));
     }
     printLine(u"version check: %1, recommended %2, installer at %3"_s.arg(status, parser.value(recommended),
                                                                           simulator.installerUrl().toString()));
