@@ -5,6 +5,7 @@
 #include "stdout_capture.h"
 #include "task_helpers.h"
 #include "ui_fixture.h"
+#include "ui_helpers.h"
 #include "utils/build_settings.h"
 #include "utils/log.h"
 #include "widgets/job_overview_tab.h"
@@ -512,6 +513,9 @@ private Q_SLOTS:
         // A tap on a job: the details open (and close), the notices go, nothing is asked again.
         const QRect first = _tab->listView()->visualRect(_tab->listView()->model()->index(0, 0));
         QTest::mouseClick(_tab->listView()->viewport(), Qt::LeftButton, {}, first.center());
+        QTRY_VERIFY(TestSupport::topmost(u"jobDetailsDialog"_s));
+        QVERIFY(_ui.overview.showJobCreated());
+        TestSupport::topmost(u"jobDetailsDialog"_s)->findChild<QPushButton*>(u"closeButton"_s)->click();
         QTRY_VERIFY(!_ui.overview.showJobCreated());
         QVERIFY(!_ui.overview.showIntroduction());
         QVERIFY(!shows(u"jobCreatedLine"_s));
