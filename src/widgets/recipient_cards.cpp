@@ -9,13 +9,18 @@
 #include <QPainter>
 #include <QToolTip>
 
-void RecipientListModel::append(const QList<FaxJobRecipient>& recipients)
+void RecipientListModel::append(QList<FaxJobRecipient> recipients)
 {
     if (recipients.isEmpty())
         return;
     const int first = int(_recipients.size());
-    beginInsertRows(QModelIndex(), first, first + int(recipients.size()) - 1);
-    _recipients.append(recipients);
+    const qsizetype wanted = _recipients.size() + recipients.size();
+    // Long imports come in pieces: grow in steps, not by each piece.
+    if (_recipients.capacity() < wanted)
+        _recipients.reserve(qMax(wanted, _recipients.size() * 2));
+    beginInsertRows(QModelIndex(), first, int(wanted) - 1);
+    for (FaxJobRecipient& recipient : recipients)
+        _recipients.append(std::move(recipient));
     endInsertRows();
 }
 

@@ -22,7 +22,7 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     const QList<FaxJobRecipient>& recipients() const { return _recipients; }
-    void append(const QList<FaxJobRecipient>& recipients);
+    void append(QList<FaxJobRecipient> recipients);
     void removeAt(int row);
     void clear();
 

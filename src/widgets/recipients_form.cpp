@@ -430,7 +430,7 @@ void RecipientsForm::clearAll()
     Q_EMIT recipientsChanged();
 }
 
-void RecipientsForm::_append(const QList<FaxJobRecipient>& recipients)
+void RecipientsForm::_append(QList<FaxJobRecipient> recipients)
 {
     if (recipients.isEmpty())
         return;
@@ -439,7 +439,7 @@ void RecipientsForm::_append(const QList<FaxJobRecipient>& recipients)
         for (const FaxJobRecipient& recipient : recipients)
             _importPass->noteListed(recipient.faxNumber);
     }
-    _model->append(recipients);
+    _model->append(std::move(recipients));
     _refresh();
     _requestScrollToEnd();
     Q_EMIT recipientsChanged();
@@ -594,10 +594,12 @@ void RecipientsForm::hideEvent(QHideEvent* event)
 void RecipientsForm::_requestScrollToEnd()
 {
     _scrollPending = true;
-    if (!isVisible())
+    if (!isVisible() || _scrollScheduled)
         return;
-    // Once the cards are laid out.
+    // Once the cards are laid out; many adds in one turn scroll once.
+    _scrollScheduled = true;
     QTimer::singleShot(0, this, [this] {
+        _scrollScheduled = false;
         if (_scrollPending && isVisible())
             _scrollToEnd();
     });
@@ -645,7 +647,7 @@ QCoro::Task<void> RecipientsForm::_openAddressBook()
         recipient.name = address.getDisplayName();
         taken.append(recipient);
     }
-    _append(taken);
+    _append(std::move(taken));
     _requestScrollToEnd();
 }
 
@@ -656,13 +658,11 @@ QCoro::Task<void> RecipientsForm::_importFromClipboard()
     auto pass = std::make_unique<ClipboardImport::Pass>(import.start(recipients()));
     _importPass = pass.get();
     _importAction->setEnabled(false);
-    for (;;)
+    // The numbers found are appended in one piece at the end; numbers that reach the list meanwhile are
+    // noted by the pass, so none is appended twice.
+    QList<FaxJobRecipient> found;
+    while (!pass->step(importLinesPerTurn, found))
     {
-        QList<FaxJobRecipient> found;
-        const bool done = pass->step(importLinesPerTurn, found);
-        _append(found);
-        if (done)
-            break;
         // The next lines in a later turn, so that the window keeps answering.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!self)
@@ -670,6 +670,7 @@ QCoro::Task<void> RecipientsForm::_importFromClipboard()
     }
     _importPass = nullptr;
     _importAction->setEnabled(true);
+    _append(std::move(found));
     const ClipboardImport::Result result = pass->result();
     if (result.scrollToEnd)
         _requestScrollToEnd();

@@ -75,7 +75,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void _append(const QList<FaxJobRecipient>& recipients);
+    void _append(QList<FaxJobRecipient> recipients);
     void _removeAt(int row);
     void _submitEntry();
     void _setEntryError(const QString& text);
@@ -105,4 +105,5 @@ private:
     // A running clipboard import, told about numbers that reach the list meanwhile.
     ClipboardImport::Pass* _importPass = nullptr;
     bool _scrollPending = false;
+    bool _scrollScheduled = false;
 };
