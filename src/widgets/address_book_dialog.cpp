@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -246,14 +247,23 @@ public:
         painter->setBrush(enabled ? QColor(Qt::white) : QColor(0xF5, 0xF5, 0xF5));
         painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 
-        QStyleOptionButton box;
-        box.rect = QRect(card.left() + 12, card.center().y() - 9, 18, 18);
-        box.state =
-            (enabled ? QStyle::State_Enabled : QStyle::State_None) | (checked ? QStyle::State_On : QStyle::State_Off);
-        box.palette = option.palette;
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+        // The check box, in the brand colour when ticked, grey when the card is disabled.
+        const QRectF box(card.left() + 13, card.center().y() - 8.5, 17, 17);
+        const QColor brand = Theme::brandColor();
+        const QColor frame = !enabled ? QColor(0xBD, 0xBD, 0xBD) : checked ? brand : QColor(0x75, 0x75, 0x75);
+        painter->setPen(QPen(frame, 2));
+        painter->setBrush(checked ? brand : QColor(Qt::transparent));
+        painter->drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+        if (checked)
+        {
+            QPainterPath tick;
+            tick.moveTo(box.left() + 4, box.center().y());
+            tick.lineTo(box.left() + 7.5, box.bottom() - 4.5);
+            tick.lineTo(box.right() - 3.5, box.top() + 4.5);
+            painter->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(tick);
+        }
 
         const QRect text = card.adjusted(46, 6, -12, -6);
         const QRect top(text.left(), text.top(), text.width(), text.height() / 2);

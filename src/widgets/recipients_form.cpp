@@ -520,7 +520,9 @@ void RecipientsForm::_placeSuggestions()
     if (!_suggestions || _lookup->state().kind == RecipientLookup::State::Kind::hidden)
         return;
     QWidget* host = _suggestions->parentWidget();
-    const QPoint below = _entry->mapTo(host, QPoint(0, _entry->height() + 2));
+    // Under the field, and under its validation text while that is shown.
+    QWidget* above = _entryError->isVisible() ? static_cast<QWidget*>(_entryError) : _entry;
+    const QPoint below = _entry->mapTo(host, QPoint(0, above->geometry().bottom() - _entry->geometry().top() + 3));
     const int width = qMax(_entry->width(), 280);
     const int room = host->height() - below.y() - 8;
     const int height = qMax(40, std::min({_suggestions->wantedHeight(), 320, room}));
