@@ -191,7 +191,9 @@ public:
 private:
     void _rebuild(const QString& lowerText, bool narrowing)
     {
-        const QList<AddressListModel::Entry>& entries = _book ? _book->entries() : QList<AddressListModel::Entry>();
+        static const QList<AddressListModel::Entry> none;
+        // Bound to the book's list itself: a conditional with a temporary on one side would copy it.
+        const QList<AddressListModel::Entry>& entries = _book ? _book->entries() : none;
         QList<int> candidates;
         if (narrowing)
             candidates = _rows;
@@ -395,8 +397,9 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    _list->viewport()->setAutoFillBackground(false);
+    // An opaque list in the box's tint: a repaint of the cards then needs nothing painted beneath them.
+    _list->setStyleSheet(QStringLiteral("QListView { background: %1; }").arg(Theme::brandTint(0.06).name()));
+    _list->viewport()->setAutoFillBackground(true);
     boxLayout->addWidget(_list);
     _listPages->addWidget(box);
     _notice = plainLabel(QString(), _listPages);
