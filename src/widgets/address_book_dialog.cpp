@@ -426,6 +426,7 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     _takeOver = new QPushButton(card());
     _takeOver->setObjectName(QStringLiteral("takeOverButton"));
     _takeOver->setAutoDefault(false);
+    _takeOver->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #9E9E9E; background: transparent; }"));
     connect(_takeOver, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(_takeOver);
     auto* close = new QPushButton(QStringLiteral("Schließen"), card());

@@ -351,7 +351,11 @@ private Q_SLOTS:
         clickRemove(1);
         QCOMPARE(numbersOf(_form->recipients()), (QStringList{u"0301111111"_s, u"0303333333"_s}));
         QCOMPARE(countText(), u" (2)"_s);
-        clickRemove(1);
+        // Delete on the current card removes it as well.
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(numbersOf(_form->recipients()), QStringList{u"0301111111"_s});
         clickRemove(0);
         QVERIFY(_form->recipients().isEmpty());
         QVERIFY(emptyHintShown());
