@@ -4,6 +4,7 @@
 #include "vezOre/models/fax_job_recipient.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,33 @@ public:
     explicit ClipboardImport(ClipboardText clipboardText);
 
     Result importInto(QList<FaxJobRecipient>& recipients) const;
+
+    // The same import taken a few lines at a time, so that a long clipboard text (a megabyte holds some
+    // 70,000 numbers) can be worked through between turns of the event loop. Ends with the same recipients
+    // and the same message as importInto.
+    class Pass
+    {
+    public:
+        // Reads the clipboard now; `listed` is the recipient list at the start.
+        Pass(const QString& text, const QList<FaxJobRecipient>& listed);
+
+        // Takes up to `maxLines` further lines and appends the new recipients among them to `found`.
+        // True once every line has been taken.
+        bool step(qsizetype maxLines, QList<FaxJobRecipient>& found);
+        bool atEnd() const { return _position > _text.size(); }
+        // A number that reached the list some other way while the pass runs counts as listed from now on.
+        void noteListed(const QString& number) { _listed.insert(number); }
+        // The counts and the message; complete once atEnd().
+        Result result() const;
+
+    private:
+        QString _text;
+        qsizetype _position = 0;
+        QSet<QString> _listed;
+        int _imported = 0;
+        int _duplicates = 0;
+    };
+    Pass start(const QList<FaxJobRecipient>& listed) const { return Pass(_clipboardText(), listed); }
 
 private:
     ClipboardText _clipboardText;

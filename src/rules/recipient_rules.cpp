@@ -63,17 +63,20 @@ RecipientRules::TextImport RecipientRules::importLines(const QString& text, QLis
         recipients.append(recipient);
         ++result.imported;
     }
-    const int found = result.imported + result.duplicates;
-    if (found == 0)
-    {
-        result.message = QStringLiteral("Keine Faxnummern zum importieren aus der Zwischenablage gefunden.");
-        return result;
-    }
-    result.message = QString::number(found) % u' ' % faxNumberWord(found) % u" in Zwischenablage gefunden.\n" %
-                     QString::number(result.imported) % u' ' % faxNumberWord(result.imported) % u" importiert.";
-    if (result.duplicates == 1)
-        result.message += QStringLiteral("\nEin Duplikat ignoriert.");
-    else if (result.duplicates > 1)
-        result.message += u'\n' % QString::number(result.duplicates) % u" Duplikate ignoriert.";
+    result.message = importMessage(result.imported, result.duplicates);
     return result;
+}
+
+QString RecipientRules::importMessage(int imported, int duplicates)
+{
+    const int found = imported + duplicates;
+    if (found == 0)
+        return QStringLiteral("Keine Faxnummern zum importieren aus der Zwischenablage gefunden.");
+    QString message = QString::number(found) % u' ' % faxNumberWord(found) % u" in Zwischenablage gefunden.\n" %
+                      QString::number(imported) % u' ' % faxNumberWord(imported) % u" importiert.";
+    if (duplicates == 1)
+        message += QStringLiteral("\nEin Duplikat ignoriert.");
+    else if (duplicates > 1)
+        message += u'\n' % QString::number(duplicates) % u" Duplikate ignoriert.";
+    return message;
 }

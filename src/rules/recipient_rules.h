@@ -32,4 +32,7 @@ public:
     // Takes one number per line (trimmed; lines that break the number rule are skipped) and appends the
     // ones not yet listed to `recipients`.
     static TextImport importLines(const QString& text, QList<FaxJobRecipient>& recipients);
+    // The message after taking numbers from a text: how many were found, imported and ignored as
+    // duplicates, or that none was found.
+    static QString importMessage(int imported, int duplicates);
 };

@@ -315,6 +315,21 @@ private Q_SLOTS:
         QTEST(numbersOf(recipients), "after");
         QTEST(result.message, "message");
         QTEST(result.scrollToEnd, "scrollToEnd");
+
+        // Taken one line at a time, the import ends the same.
+        QList<FaxJobRecipient> listed;
+        for (const QString& number : std::as_const(before))
+            listed.append(recipient(number));
+        ClipboardImport::Pass pass = import.start(listed);
+        QList<FaxJobRecipient> found;
+        int steps = 0;
+        while (!pass.step(1, found))
+            ++steps;
+        QCOMPARE(steps, clipboard.count(u'\n'));
+        listed.append(found);
+        QTEST(numbersOf(listed), "after");
+        QTEST(pass.result().message, "message");
+        QTEST(pass.result().scrollToEnd, "scrollToEnd");
     }
 
     // A megabyte of clipboard text into a list of thousands: the same counts, without a pass over the

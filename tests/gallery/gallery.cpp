@@ -29,8 +29,10 @@
 #include "widgets/theme.h"
 #include "widgets/update_dialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -38,7 +40,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -554,6 +558,93 @@ private Q_SLOTS:
             tab->listView()->verticalScrollBar()->setValue(tab->listView()->verticalScrollBar()->maximum());
         }
         save(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // The recipients form in the left column of a window, its suggestions, its failure and the address
+    // book, against the simulator.
+    void recipients()
+    {
+        const QString key = u"G4ll3ryR3c1p13nt5K3y000000000000"_s;
+        _ui.simulator.addAccount(key, u"Kanzlei Berger"_s);
+        const QList<QStringList> book{
+            {u"Berger"_s, u"Anna"_s, u"+49 30 1234567"_s},   {u"Bergmann GmbH"_s, QString(), u"030 7654321"_s},
+            {u"Bernstein"_s, u"Jonas"_s, u"040 5566778"_s},  {u"Amtsgericht Köln"_s, QString(), u"0221 4770"_s},
+            {u"Notariat Süd"_s, QString(), u"089 301200"_s}, {u"Steuerbüro Weber"_s, QString(), u"0711 987650"_s}};
+        for (const QStringList& entry : book)
+        {
+            VezOreSim::SimAddress address;
+            address.name = entry.at(0);
+            address.firstName = entry.at(1);
+            address.faxNumber = entry.at(2);
+            _ui.simulator.addAddress(key, address);
+        }
+        _ui.pointAtSimulator();
+        auto* page = new QWidget;
+        auto* row = new QHBoxLayout(page);
+        row->setContentsMargins(16, 16, 16, 16);
+        auto* form = new RecipientsForm(context(), [key] { return key; });
+        row->addWidget(form, 3);
+        row->addStretch(2);
+        showScreen(page);
+        save(u"20-recipients-empty"_s);
+
+        const QList<QStringList> listed{
+            {u"+49 30 1234567"_s, u"Berger, Anna"_s}, {u"0221 4770"_s, u"Amtsgericht Köln"_s}, {u"+49 40 998877"_s}};
+        for (const QStringList& entry : listed)
+        {
+            FaxJobRecipient recipient;
+            recipient.faxNumber = entry.at(0);
+            if (entry.size() > 1)
+                recipient.name = entry.at(1);
+            form->addRecipient(recipient);
+        }
+        QTest::qWait(300);
+        save(u"21-recipients-list"_s);
+
+        form->entryField()->setFocus();
+        QTest::keyClicks(form->entryField(), u"Ber"_s);
+        QTRY_VERIFY(form->suggestionBox() && form->suggestionBox()->findChild<QWidget*>(u"recipient_030 7654321"_s));
+        save(u"22-recipients-suggestions"_s);
+
+        form->entryField()->clear();
+        QTest::keyClick(form->entryField(), Qt::Key_Return);
+        save(u"23-recipients-invalid-entry"_s);
+
+        VezOreSimulator::Fault failure;
+        failure.status = 500;
+        failure.body = QByteArray(R"({"code":900,"title":"Error","detail":"Service unavailable"})");
+        _ui.simulator.injectFault("GET", u"addresses"_s, failure);
+        QTest::keyClicks(form->entryField(), u"Ber"_s);
+        QTRY_VERIFY(form->suggestionBox() && form->suggestionBox()->findChild<QWidget*>(u"suggestionFailure"_s));
+        save(u"24-recipients-lookup-failure"_s);
+        form->entryField()->clear();
+
+        QAction* addressBook =
+            form->findChild<QToolButton*>(u"recipientsMenuButton"_s)->menu()->findChild<QAction*>(u"openAddressBook"_s);
+        addressBook->trigger();
+        QTRY_VERIFY(top() && top()->findChild<QListView*>(u"addressList"_s)->isVisible());
+        auto* list = top()->findChild<QListView*>(u"addressList"_s);
+        for (const int picked : {2, 1})
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(picked, 0)).center());
+        save(u"25-address-book"_s);
+        QTest::keyClicks(top()->findChild<QLineEdit*>(u"addressFilter"_s), u"BERG"_s);
+        save(u"26-address-book-filtered"_s);
+        TestSupport::closeDialogs();
+
+        _ui.simulator.injectFault("GET", u"addresses"_s, failure);
+        addressBook->trigger();
+        QTRY_VERIFY(top() && top()->findChild<QLabel*>(u"addressFailure"_s)->isVisible());
+        save(u"27-address-book-failure"_s);
+        TestSupport::closeDialogs();
+
+        QGuiApplication::clipboard()->setText(u"+49 30 1234567\r\n0301112233\r\n0402223344\r\nFax\r\n"_s);
+        form->findChild<QToolButton*>(u"recipientsMenuButton"_s)
+            ->menu()
+            ->findChild<QAction*>(u"importClipboard"_s)
+            ->trigger();
+        QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
+        save(u"28-clipboard-message"_s);
     }
 };
 
