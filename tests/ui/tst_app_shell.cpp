@@ -110,10 +110,14 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(_ui.exitCodes.isEmpty());
-        // One version check, without an account key, with the installed version.
-        const auto request = _ui.simulator.lastRequest();
-        QVERIFY(request.path.endsWith("service/checkVersion"));
-        QVERIFY(request.target.contains("3.0.0"));
+        // One version check, without an account key, with the installed version (the job list, in front
+        // without a print job, asks for its jobs afterwards).
+        QList<VezOreSimulator::RecordedRequest> checks;
+        for (const auto& request : _ui.simulator.requests())
+            if (request.path.endsWith("service/checkVersion"))
+                checks.append(request);
+        QCOMPARE(checks.size(), 1);
+        QVERIFY(checks.first().target.contains("3.0.0"));
     }
 
     void deprecatedVersionAsksFirst()
