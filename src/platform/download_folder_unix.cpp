@@ -24,3 +24,12 @@ QString DownloadFolder::makePrivate(const QString& path)
     }
     return {};
 }
+
+bool DownloadFolder::isOwn(const QString& path)
+{
+    struct stat found
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &found) == 0 && S_ISDIR(found.st_mode) &&
+           found.st_uid == ::geteuid();
+}

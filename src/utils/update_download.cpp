@@ -118,14 +118,15 @@ bool UpdateDownload::_makeFolder()
 
 void UpdateDownload::_removeEarlierFolders() const
 {
-    // Only the files directly in them: a folder holding anything else is left alone.
+    // Only the user's own folders, never through a link or junction (the temporary folder may be shared),
+    // and only the files directly in them: a folder holding anything else is left alone.
     const QDir temporary(_temporaryFolder);
     const QString ownName = QFileInfo(_folder).fileName();
     const QStringList earlier =
         temporary.entryList({folderPrefix() % u'*'}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden);
     for (const QString& name : earlier)
     {
-        if (name == ownName)
+        if (name == ownName || !DownloadFolder::isOwn(temporary.filePath(name)))
             continue;
         QDir folder(temporary.filePath(name));
         for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))

@@ -211,11 +211,17 @@ private Q_SLOTS:
         QVERIFY(simulator.listen());
         simulator.setInstallerBytes(QByteArray("MZ") + QByteArray(1000, 'x'));
         QTemporaryDir temporary;
-        // Left alone: what is no download folder, and a download folder that holds a folder.
+        // Left alone: what is no download folder, a download folder that holds a folder, and what a link
+        // under a download folder's name leads to.
         QVERIFY(QDir(temporary.path()).mkpath(UpdateDownload::folderPrefix() % u"kept/inner"));
         QFile unrelated(temporary.filePath(u"TessaroBrevimo-3.0.0.exe"_s));
         QVERIFY(unrelated.open(QIODevice::WriteOnly));
         unrelated.close();
+        QTemporaryDir elsewhere;
+        QFile precious(elsewhere.filePath(u"letter.pdf"_s));
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.close();
+        QVERIFY(QFile::link(elsewhere.path(), temporary.filePath(UpdateDownload::folderPrefix() % u"link")));
 
         QStringList folders;
         for (int round = 0; round < 2; ++round)
@@ -227,12 +233,14 @@ private Q_SLOTS:
             folders.append(QFileInfo(download.folder()).fileName());
         }
         QVERIFY(folders[0] != folders[1]);
-        QStringList expected{folders[1], UpdateDownload::folderPrefix() % u"kept"};
+        QStringList expected{folders[1], UpdateDownload::folderPrefix() % u"kept",
+                             UpdateDownload::folderPrefix() % u"link"};
         expected.sort();
         QStringList present = downloadFolders(temporary.path());
         present.sort();
         QCOMPARE(present, expected);
         QVERIFY(unrelated.exists());
+        QVERIFY(precious.exists());
     }
 
     // Addresses from the service: https, or http for this computer only.

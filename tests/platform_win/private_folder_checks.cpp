@@ -89,6 +89,8 @@ void checkPrivateFolder(Checks& checks)
     checks.expect(security.find(L"O:" + user) == 0 && security.find(L";" + user + L")") != std::wstring::npos,
                   "on disk: owned by the user, who may open it: " + utf8(security));
 
+    checks.expect(PrivateFolder::isOwnFolder(folder), "the folder counts as the user's own");
+    checks.expect(!PrivateFolder::isOwnFolder(folder + L"\\missing"), "a missing folder does not");
     // A file made in it inherits the same three entries; a second creation of the same name fails.
     const std::wstring file = folder + L"\\installer.exe";
     const HANDLE created =
@@ -105,4 +107,5 @@ void checkPrivateFolder(Checks& checks)
                   "an existing file is not created anew");
     if (again != INVALID_HANDLE_VALUE)
         CloseHandle(again);
+    checks.expect(!PrivateFolder::isOwnFolder(file), "a file is no folder");
 }

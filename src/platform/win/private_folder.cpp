@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <vector>
@@ -51,4 +52,22 @@ unsigned long PrivateFolder::create(const std::wstring& path)
     const DWORD error = CreateDirectoryW(path.c_str(), &attributes) ? ERROR_SUCCESS : GetLastError();
     LocalFree(security);
     return error;
+}
+
+bool PrivateFolder::isOwnFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    wchar_t* ownerText = nullptr;
+    const bool own = owner && ConvertSidToStringSidW(owner, &ownerText) && ownerText == currentUserSid();
+    LocalFree(ownerText);
+    LocalFree(descriptor);
+    return own;
 }

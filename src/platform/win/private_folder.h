@@ -10,6 +10,8 @@ namespace PrivateFolder {
 unsigned long create(const std::wstring& path);
 // The security identifier of the current user, such as "S-1-5-21-…"; empty when it cannot be read.
 std::wstring currentUserSid();
+// Whether `path` is a folder itself (no link, junction or other reparse point) owned by the current user.
+bool isOwnFolder(const std::wstring& path);
 // The security descriptor such a folder gets, in the system's text form (SDDL), for the user `userSid`.
 std::wstring descriptorFor(const std::wstring& userSid);
 } // namespace PrivateFolder
