@@ -7,7 +7,14 @@ set(BREVIMO_PORTAL_URL "https://portal.brevimo.de" CACHE STRING "Web portal (job
 set(BREVIMO_CONTACT "Tessaro GmbH\\nMusterstraße 12\\n10115 Berlin\\nTelefon +49 30 1234567-0\\nFax +49 30 1234567-99"
     CACHE STRING "Contact block of the info dialog (lines separated by \\n)")
 set(BREVIMO_REVISION "5425" CACHE STRING "Build revision shown in the support information (empty: taken from git)")
-set(BREVIMO_INSTALLER_PUBLISHER "Tessaro GmbH" CACHE STRING "Publisher an update installer must be signed by")
+# The update installer's signing certificate: its full subject, and the subject of the certificate
+# authority that issued it, each as "KEY=value" parts separated by ";" (the subject with at least CN, O and
+# C). Compared as a whole; without both every installer is refused.
+set(BREVIMO_INSTALLER_PUBLISHER "CN=Tessaro GmbH;O=Tessaro GmbH;C=DE" CACHE STRING
+    "Subject of the certificate an update installer must be signed with (CN=…;O=…;C=…)")
+set(BREVIMO_INSTALLER_ISSUER "" CACHE STRING
+    "Subject of the certificate authority that issued the installer's signing certificate (CN=…;O=…;C=…)")
+set(BREVIMO_UPDATE_SIZE_LIMIT "1073741824" CACHE STRING "Largest update installer that is downloaded, in bytes")
 
 if(BREVIMO_REVISION STREQUAL "")
     find_package(Git QUIET)

@@ -1,23 +1,27 @@
 #include "app/system_actions.h"
 
-#include "platform/installer_verifier.h"
-#include "utils/exception.h"
+#include "platform/installer_starter.h"
+#include "utils/log.h"
+#include "utils/update_links.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QProcess>
 
 SystemActions SystemActions::system()
 {
     SystemActions actions;
     actions.exit = [](int exitCode) { QCoreApplication::exit(exitCode); };
-    actions.openUrl = [](const QUrl& address) { QDesktopServices::openUrl(address); };
-    actions.startInstaller = [](const QString& path) {
-        if (!QProcess::startDetached(path, {}))
-            throw Exception(u"Das Programm " % path % u" kann nicht gestartet werden.");
+    actions.openUrl = [](const QUrl& address) {
+        if (UpdateLinks::isWebLink(address))
+            QDesktopServices::openUrl(address);
+        else
+            Log::i(u"not opened, no web address: " % address.toString());
+    };
+    std::shared_ptr<InstallerStarter> installers = InstallerStarter::createDefault();
+    actions.startInstaller = [installers](const QString& path, const QString& version) {
+        installers->start(path, version);
     };
     actions.temporaryFolder = QDir::tempPath();
-    actions.installerVerifier = InstallerVerifier::createDefault();
     return actions;
 }

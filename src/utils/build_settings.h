@@ -12,5 +12,10 @@ QString helpUrl();
 QString websiteUrl();
 QString portalUrl();
 QString contact();
+// The subject of the certificate an update installer must be signed with, and that of its issuer:
+// "KEY=value" parts separated by ";".
 QString installerPublisher();
+QString installerIssuer();
+// The largest update installer that is downloaded, in bytes (0 or unreadable: none is).
+qint64 updateSizeLimit();
 } // namespace BuildSettings

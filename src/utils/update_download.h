@@ -11,9 +11,11 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// Fetches an update installer into the temporary folder, piece by piece, and reports its progress.
-// A plain GET without the program's headers; the file is "TessaroBrevimo-{version}.exe" directly in the
-// temporary folder, replacing an earlier download of the same version.
+// Fetches an update installer, piece by piece, and reports its progress. A plain GET without the
+// program's headers, from an https address (http only for this computer), redirects held to the same rule;
+// the file is "TessaroBrevimo-{version}.exe" in a folder of its own that is made anew for each download in
+// the temporary folder and that only the current user can open ("TessaroBrevimo-Update-{random}"); the
+// folders of earlier downloads are removed then. An installer larger than the size limit is refused.
 class UpdateDownload : public QObject
 {
     Q_OBJECT
@@ -25,8 +27,9 @@ public:
         downloading, // pieces arrive
         finished,    // the whole installer is written and the file closed
         failed,      // the transfer broke off; the partial file stays until the next download
-        refused,     // the final answer had a status other than 200 (also a redirect not followed); nothing
-                     // was written
+        refused,     // the address was not accepted, the final answer had a status other than 200 (also a
+                     // redirect not followed), or the installer is too large; `refusal` tells why. Nothing
+                     // (or, when too large, nothing that stays) was written
         cancelled,
     };
     Q_ENUM(State)
@@ -34,6 +37,8 @@ public:
     explicit UpdateDownload(QString temporaryFolder, QObject* parent = nullptr);
     ~UpdateDownload() override;
 
+    // The link as the service wrote it, or as an address. A refused one is reported from the event loop.
+    void start(const QString& link, const QString& version);
     void start(const QUrl& link, const QString& version);
     // Stops the transfer and closes the file; nothing more is reported.
     void cancel();
@@ -43,11 +48,19 @@ public:
     qint64 total() const { return _total; }
     qint64 received() const { return _received; }
     int httpStatus() const { return _httpStatus; }
+    // Why the download was refused, for the user ("HTTP Statuscode: 404").
+    const QString& refusal() const { return _refusal; }
+    // The largest installer fetched, in bytes; the build's setting unless changed.
+    void setSizeLimit(qint64 bytes) { _sizeLimit = bytes; }
+    // The folder the installer is written to, once the answer has arrived.
+    const QString& folder() const { return _folder; }
     const QString& targetPath() const { return _targetPath; }
 
     // The installer's path for a version text: never outside `temporaryFolder`, whatever the text holds
     // (separators, "..", drive letters and device names are made harmless).
     static QString targetPathFor(const QString& temporaryFolder, const QString& version);
+    // The name of the download folders in the temporary folder, followed by random letters.
+    static QString folderPrefix();
 
 Q_SIGNALS:
     void progressed();
@@ -58,6 +71,13 @@ private:
     void _onPiece();
     void _onEnd();
     void _setState(State state);
+    void _refuse(const QString& refusal);
+    void _refuseLater(const QString& refusal);
+    // Ends the transfer and closes the file, without a state of its own.
+    void _stop();
+    void _onRedirect(const QUrl& target);
+    bool _makeFolder();
+    void _removeEarlierFolders() const;
 
     QString _temporaryFolder;
     QString _version;
@@ -68,5 +88,9 @@ private:
     qint64 _total = 0;
     qint64 _received = 0;
     int _httpStatus = 0;
+    int _redirectStatus = 0; // the status of the last redirect followed
+    qint64 _sizeLimit;
+    QString _refusal;
+    QString _folder;
     QString _targetPath;
 };

@@ -1,7 +1,6 @@
 #include "widgets/download_update_dialog.h"
 
 #include "app/async.h"
-#include "platform/installer_verifier.h"
 #include "utils/exception.h"
 #include "utils/file_size.h"
 #include "widgets/error_dialog.h"
@@ -59,7 +58,8 @@ DownloadUpdateDialog::DownloadUpdateDialog(QWidget* parent, const VersionData& d
     connect(&_download, &UpdateDownload::progressed, this, &DownloadUpdateDialog::_refresh);
     connect(&_download, &UpdateDownload::stateChanged, this, &DownloadUpdateDialog::_refresh);
     _refresh();
-    _download.start(QUrl(data.recommendedVersionDownloadLink), data.recommendedVersion);
+    _version = data.recommendedVersion;
+    _download.start(data.recommendedVersionDownloadLink, data.recommendedVersion);
 }
 
 void DownloadUpdateDialog::reject()
@@ -102,9 +102,9 @@ QCoro::Task<void> DownloadUpdateDialog::_start()
     std::optional<QString> failure;
     try
     {
-        // The installer runs only when its signature shows that it comes from the pinned publisher.
-        _system.installerVerifier->verify(path);
-        _system.startInstaller(path);
+        // Checked and started in one step: it runs only when it is the announced version from the pinned
+        // publisher.
+        _system.startInstaller(path, _version);
     }
     catch (const std::exception& error)
     {
@@ -123,18 +123,17 @@ QCoro::Task<void> DownloadUpdateDialog::_start()
 QCoro::Task<void> DownloadUpdateDialog::showAsync(QWidget* parent, VersionData data, SystemActions system)
 {
     auto* dialog = new DownloadUpdateDialog(parent, data, std::move(system));
-    auto refusedStatus = std::make_shared<int>(0);
+    auto refusal = std::make_shared<std::optional<QString>>();
     QObject::connect(&dialog->download(), &UpdateDownload::stateChanged, dialog,
-                     [dialog, refusedStatus](UpdateDownload::State state) {
+                     [dialog, refusal](UpdateDownload::State state) {
                          if (state == UpdateDownload::State::refused)
                          {
-                             *refusedStatus = dialog->download().httpStatus();
+                             *refusal = dialog->download().refusal();
                              dialog->reject();
                          }
                      });
     co_await awaitDialog(dialog);
-    const int status = *refusedStatus;
-    if (status != 0)
-        co_await showErrorDialog(parent, QStringLiteral("Der Download konnte nicht gestartet werden."),
-                                 u"HTTP Statuscode: " % QString::number(status));
+    const std::optional<QString> detail = *refusal;
+    if (detail)
+        co_await showErrorDialog(parent, QStringLiteral("Der Download konnte nicht gestartet werden."), detail);
 }

@@ -34,6 +34,7 @@ private:
 
     SystemActions _system;
     UpdateDownload _download;
+    QString _version;
     bool _starting = false;
     QLabel* _heading;
     QProgressBar* _bar;

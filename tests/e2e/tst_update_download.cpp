@@ -1,9 +1,11 @@
 #include "utils/file_size.h"
 #include "utils/update_download.h"
+#include "utils/update_links.h"
 #include "vezore_simulator.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,21 @@ QByteArray fileContent(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The download folders in `temporary`.
+QStringList downloadFolders(const QString& temporary)
+{
+    return QDir(temporary).entryList({UpdateDownload::folderPrefix() % u'*'}, QDir::Dirs | QDir::Hidden);
+}
+
+// The target lies in a download folder of its own directly in `temporary`, which only its owner can open.
+bool inPrivateFolder(const QString& target, const QString& temporary)
+{
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    return folder.absoluteDir() == QDir(temporary) && folder.fileName().startsWith(UpdateDownload::folderPrefix()) &&
+           folder.permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                    QFile::WriteUser | QFile::ExeUser);
 }
 } // namespace
 
@@ -87,9 +104,10 @@ private Q_SLOTS:
         simulator.setInstallerBytes(installer);
         simulator.setInstallerDelivery(Delivery(delivery));
         QTemporaryDir temporary;
-        // An earlier, longer download of the same version is replaced, not appended to.
-        const QString target = UpdateDownload::targetPathFor(temporary.path(), u"3.1.0"_s);
-        QFile earlier(target);
+        // An earlier, longer download of the same version is removed with its folder, not appended to.
+        const QString earlierFolder = temporary.filePath(UpdateDownload::folderPrefix() % u"0123abcd");
+        QVERIFY(QDir().mkdir(earlierFolder));
+        QFile earlier(UpdateDownload::targetPathFor(earlierFolder, u"3.1.0"_s));
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write(QByteArray(300000, 'o'));
         earlier.close();
@@ -100,7 +118,10 @@ private Q_SLOTS:
         QTRY_VERIFY(download.state() == State::finished || download.state() == State::failed);
         QCOMPARE(int(download.state()), state);
         QVERIFY(progress.count() > 0);
-        QCOMPARE(download.targetPath(), target);
+        const QString target = download.targetPath();
+        QCOMPARE(QFileInfo(target).fileName(), u"TessaroBrevimo-3.1.0.exe"_s);
+        QVERIFY2(inPrivateFolder(target, temporary.path()), qPrintable(target));
+        QCOMPARE(downloadFolders(temporary.path()), QStringList{QFileInfo(download.folder()).fileName()});
         if (state == int(State::finished))
         {
             QCOMPARE(fileContent(target), installer);
@@ -125,7 +146,8 @@ private Q_SLOTS:
         refused.start(simulator.installerUrl(), u"3.1.0"_s);
         QTRY_COMPARE(refused.state(), State::refused);
         QCOMPARE(refused.httpStatus(), 404);
-        QVERIFY(!QFile::exists(refused.targetPath()));
+        QCOMPARE(refused.refusal(), u"HTTP Statuscode: 404"_s);
+        QVERIFY(downloadFolders(temporary.path()).isEmpty());
 
         simulator.setInstallerBytes(QByteArray(400000, 'x'));
         simulator.setInstallerPieceDelay(50);
@@ -179,6 +201,172 @@ private Q_SLOTS:
         {
             QCOMPARE(fileContent(download.targetPath()), simulator.installerBytes());
         }
+    }
+
+    // Every download gets a new folder of its own; the folders of earlier ones go, and so does a file an
+    // earlier one left in its folder. A name that is taken is never written into.
+    void freshFolderEachTime()
+    {
+        VezOreSimulator simulator;
+        QVERIFY(simulator.listen());
+        simulator.setInstallerBytes(QByteArray("MZ") + QByteArray(1000, 'x'));
+        QTemporaryDir temporary;
+        // Left alone: what is no download folder, a download folder that holds a folder, and what a link
+        // under a download folder's name leads to.
+        QVERIFY(QDir(temporary.path()).mkpath(UpdateDownload::folderPrefix() % u"kept/inner"));
+        QFile unrelated(temporary.filePath(u"TessaroBrevimo-3.0.0.exe"_s));
+        QVERIFY(unrelated.open(QIODevice::WriteOnly));
+        unrelated.close();
+        QTemporaryDir elsewhere;
+        QFile precious(elsewhere.filePath(u"letter.pdf"_s));
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.close();
+        QVERIFY(QFile::link(elsewhere.path(), temporary.filePath(UpdateDownload::folderPrefix() % u"link")));
+
+        QStringList folders;
+        for (int round = 0; round < 2; ++round)
+        {
+            UpdateDownload download(temporary.path());
+            download.start(simulator.installerUrl(), u"3.1.0"_s);
+            QTRY_COMPARE(download.state(), State::finished);
+            QVERIFY(inPrivateFolder(download.targetPath(), temporary.path()));
+            folders.append(QFileInfo(download.folder()).fileName());
+        }
+        QVERIFY(folders[0] != folders[1]);
+        QStringList expected{folders[1], UpdateDownload::folderPrefix() % u"kept",
+                             UpdateDownload::folderPrefix() % u"link"};
+        expected.sort();
+        QStringList present = downloadFolders(temporary.path());
+        present.sort();
+        QCOMPARE(present, expected);
+        QVERIFY(unrelated.exists());
+        QVERIFY(precious.exists());
+    }
+
+    // Addresses from the service: https, or http for this computer only.
+    void downloadLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("refusal"); // empty: accepted
+        const QString onlyHttps = u"; erlaubt sind nur https-Adressen."_s;
+        QTest::newRow("https") << u"https://download.brevimo.de/TessaroBrevimo-3.1.0.exe"_s << QString();
+        QTest::newRow("https upper case") << u"HTTPS://download.brevimo.de/x.exe"_s << QString();
+        QTest::newRow("http localhost") << u"http://localhost:8080/x.exe"_s << QString();
+        QTest::newRow("http 127.0.0.1") << u"http://127.0.0.1/x.exe"_s << QString();
+        QTest::newRow("http 127.1.2.3") << u"http://127.1.2.3/x.exe"_s << QString();
+        QTest::newRow("http ::1") << u"http://[::1]:1234/x.exe"_s << QString();
+        QTest::newRow("http other host") << u"http://download.brevimo.de/x.exe"_s
+                                         << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps;
+        QTest::newRow("http host named like loopback")
+            << u"http://localhost.example.org/x.exe"_s
+            << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps;
+        QTest::newRow("file local") << u"file:///C:/Temp/x.exe"_s
+                                    << u"Die Download-Adresse verweist auf eine Datei (file:)"_s + onlyHttps;
+        QTest::newRow("file on another host") << u"file://fileserver/share/x.exe"_s
+                                              << u"Die Download-Adresse verweist auf eine Datei (file:)"_s + onlyHttps;
+        QTest::newRow("UNC path") << u"\\\\fileserver\\share\\x.exe"_s
+                                  << u"Die Download-Adresse ist ein Netzwerkpfad"_s + onlyHttps;
+        QTest::newRow("UNC with slashes")
+            << u"//fileserver/share/x.exe"_s << u"Die Download-Adresse ist ein Netzwerkpfad"_s + onlyHttps;
+        QTest::newRow("ftp") << u"ftp://download.brevimo.de/x.exe"_s
+                             << u"Die Download-Adresse hat das Schema ftp:"_s + onlyHttps;
+        QTest::newRow("smb") << u"smb://fileserver/share/x.exe"_s
+                             << u"Die Download-Adresse hat das Schema smb:"_s + onlyHttps;
+        QTest::newRow("no host") << u"https:///x.exe"_s << u"Die Download-Adresse nennt keinen Server."_s;
+        QTest::newRow("empty") << QString() << u"Die Download-Adresse ist ungültig."_s;
+        QTest::newRow("relative") << u"x.exe"_s << u"Die Download-Adresse ist ungültig."_s;
+    }
+    void downloadLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, refusal);
+        QCOMPARE(UpdateLinks::downloadRefusal(link).value_or(QString()), refusal);
+    }
+
+    // A refused address is reported like a refused answer, without contacting anyone or writing anything.
+    void refusedLinkWritesNothing()
+    {
+        QTemporaryDir temporary;
+        UpdateDownload download(temporary.path());
+        QSignalSpy states(&download, &UpdateDownload::stateChanged);
+        download.start(u"\\\\fileserver\\share\\x.exe"_s, u"3.1.0"_s);
+        // Reported from the event loop, once the caller listens.
+        QCOMPARE(states.count(), 0);
+        QTRY_COMPARE(download.state(), State::refused);
+        QVERIFY(download.refusal().startsWith(u"Die Download-Adresse ist ein Netzwerkpfad"_s));
+        QVERIFY(QDir(temporary.path()).isEmpty());
+    }
+
+    // A redirect is held to the same rules as the address itself.
+    void redirectToRefusedAddress()
+    {
+        VezOreSimulator simulator;
+        QVERIFY(simulator.listen());
+        VezOreSimulator::Fault redirect;
+        redirect.status = 302;
+        redirect.headers = {{"Location", "http://download.brevimo.de/TessaroBrevimo-3.1.0.exe"}};
+        simulator.injectFault("GET", simulator.installerUrl().path(), redirect);
+        QTemporaryDir temporary;
+        UpdateDownload download(temporary.path());
+        download.start(simulator.installerUrl(), u"3.1.0"_s);
+        QTRY_COMPARE(download.state(), State::refused);
+        QCOMPARE(download.refusal(),
+                 u"Die Download-Adresse ist nicht verschlüsselt (http:); erlaubt sind nur https-Adressen."_s);
+        QVERIFY(QDir(temporary.path()).isEmpty());
+    }
+
+    // Larger than the limit: refused when announced, and stopped (the file removed) when not announced.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<int>("delivery");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("announced") << int(Delivery::withContentLength)
+                                   << u"Das Installationsprogramm ist 1.95 KB groß; erlaubt sind höchstens 1.00 KB."_s;
+        QTest::newRow("not announced") << int(Delivery::chunked)
+                                       << u"Das Installationsprogramm ist größer als 1.00 KB."_s;
+    }
+    void sizeLimit()
+    {
+        QFETCH(int, delivery);
+        QFETCH(QString, refusal);
+        VezOreSimulator simulator;
+        QVERIFY(simulator.listen());
+        simulator.setInstallerBytes(QByteArray(2000, 'x'));
+        simulator.setInstallerDelivery(Delivery(delivery));
+        QTemporaryDir temporary;
+        UpdateDownload download(temporary.path());
+        download.setSizeLimit(1024);
+        download.start(simulator.installerUrl(), u"3.1.0"_s);
+        QTRY_COMPARE(download.state(), State::refused);
+        QCOMPARE(download.refusal(), refusal);
+        QVERIFY(download.targetPath().isEmpty() || !QFile::exists(download.targetPath()));
+
+        // At the limit exactly: fetched.
+        UpdateDownload atLimit(temporary.path());
+        atLimit.setSizeLimit(2000);
+        atLimit.start(simulator.installerUrl(), u"3.1.0"_s);
+        QTRY_COMPARE(atLimit.state(), State::finished);
+    }
+
+    // The program opens only web addresses from the version answer.
+    void informationLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << u"https://www.brevimo.de/neu"_s << true;
+        QTest::newRow("http") << u"http://www.brevimo.de/neu"_s << true;
+        QTest::newRow("file") << u"file:///C:/Windows/System32/calc.exe"_s << false;
+        QTest::newRow("file on another host") << u"file://fileserver/share/x.html"_s << false;
+        QTest::newRow("mailto") << u"mailto:support@brevimo.de"_s << false;
+        QTest::newRow("javascript") << u"javascript:alert(1)"_s << false;
+        QTest::newRow("other program") << u"ms-settings:windowsupdate"_s << false;
+        QTest::newRow("relative") << u"neu.html"_s << false;
+    }
+    void informationLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        QCOMPARE(UpdateLinks::isWebLink(QUrl(link)), opened);
     }
 };
 

@@ -1,4 +1,5 @@
-#include "platform/installer_verifier.h"
+#include "platform/download_folder.h"
+#include "platform/installer_starter.h"
 #include "platform/system_info.h"
 #include "utils/exception.h"
 
@@ -6,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -33,17 +35,40 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("MZ");
         }
-        const auto verifier = InstallerVerifier::createDefault();
+        const auto starter = InstallerStarter::createDefault();
         QString message;
         try
         {
-            verifier->verify(path);
+            starter->start(path, u"3.1.0"_s);
         }
         catch (const Exception& error)
         {
             message = error.message();
         }
         QCOMPARE(message, u"Die Echtheit des Installationsprogramms kann auf diesem System nicht geprüft werden."_s);
+    }
+
+    // The folder of an update download: the user's own, closed to everyone else, and never one that exists.
+    void privateDownloadFolder()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"TessaroBrevimo-Update-1"_s);
+        const mode_t previous = ::umask(0);
+        const QString failure = DownloadFolder::makePrivate(path);
+        ::umask(previous);
+        QCOMPARE(failure, QString());
+        struct stat made
+        {
+        };
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &made), 0);
+        QVERIFY(S_ISDIR(made.st_mode));
+        QCOMPARE(made.st_mode & 07777, mode_t(0700));
+        QCOMPARE(made.st_uid, ::geteuid());
+        QVERIFY(!DownloadFolder::makePrivate(path).isEmpty());
+        // Not even through a link someone placed under the name.
+        const QString link = dir.filePath(u"TessaroBrevimo-Update-2"_s);
+        QVERIFY(QFile::link(dir.path(), link));
+        QVERIFY(!DownloadFolder::makePrivate(link).isEmpty());
     }
 
     void systemFacts()

@@ -26,5 +26,7 @@ std::wstring ownFolder();
 void checkLegacyRegistry(Checks& checks);
 void checkDpapi(Checks& checks);
 void checkInstallerTrust(Checks& checks);
+void checkInstallerLaunch(Checks& checks);
+void checkPrivateFolder(Checks& checks);
 void checkSystemFacts(Checks& checks);
 void checkWindowTopmost(Checks& checks);

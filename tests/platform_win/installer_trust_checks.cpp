@@ -14,13 +14,21 @@
 
 // The fixtures beside the executable (scripts/build-win-tests makes them with fresh keys each time):
 //   installer-unsigned.exe   a program without signature
-//   installer-signed.exe     the same, signed by "Brevimo Testherausgeber" under the test root
+//   installer-signed.exe     the same, signed by "CN=Brevimo Testherausgeber, O=Brevimo Test, C=DE" under
+//                            the test root "CN=Brevimo Testwurzel"
 //   installer-unknown-issuer.exe  signed by the same name under a root that is neither trusted nor carried
 //   installer-impostor.exe   signed by the same name under another root of the same name, which the
 //                            signature carries along
+//   installer-other-organisation.exe  signed under the test root by the same common name of the
+//                            organisation "Andere Firma"
+//   installer-expired.exe    signed by the publisher with a certificate that expired ten days ago
+//   installer-expired-backdated.exe  the same, naming a signing time twenty days ago, when it was valid
+//   installer-expired-timestamped.exe  the same, with a time stamp (RFC 3161) from twenty days ago
+// Revocation is not checked here: Wine's signature policy does not ask for it.
 //   test-root.der            the test root, which only these checks trust
 namespace {
-const std::wstring publisher = L"Brevimo Testherausgeber";
+const std::wstring publisher = L"CN=Brevimo Testherausgeber;O=Brevimo Test;C=DE";
+const std::wstring issuer = L"CN=Brevimo Testwurzel";
 
 using Bytes = std::vector<char>;
 
@@ -69,10 +77,25 @@ const char* nameOf(InstallerTrust::Outcome outcome)
         return "modifiedAfterSigning";
     case Outcome::signatureNotTrusted:
         return "signatureNotTrusted";
+    case Outcome::revoked:
+        return "revoked";
     case Outcome::otherPublisher:
         return "otherPublisher";
+    case Outcome::otherIssuer:
+        return "otherIssuer";
     }
     return "?";
+}
+
+InstallerTrust::Verdict verdictOf(InstallerTrust::Outcome outcome, long status = 0, std::wstring signer = {},
+                                  std::wstring issuer = {})
+{
+    InstallerTrust::Verdict verdict;
+    verdict.outcome = outcome;
+    verdict.status = status;
+    verdict.signer = std::move(signer);
+    verdict.issuer = std::move(issuer);
+    return verdict;
 }
 
 std::string hex(long status)
@@ -86,6 +109,7 @@ struct Row
 {
     const char* what;
     std::wstring pin;
+    std::wstring issuerPin;
     std::wstring file;
     std::optional<InstallerTrust::Outcome> expected; // absent: any refusal
 };
@@ -94,7 +118,7 @@ void checkRows(Checks& checks, const std::vector<Row>& rows)
 {
     for (const Row& row : rows)
     {
-        const InstallerTrust trust(row.pin);
+        const InstallerTrust trust(row.pin, row.issuerPin);
         const InstallerTrust::Verdict verdict = trust.check(ownFolder() + row.file);
         const bool holds =
             row.expected ? verdict.outcome == *row.expected : verdict.outcome != InstallerTrust::Outcome::trusted;
@@ -131,41 +155,81 @@ void checkInstallerTrust(Checks& checks)
     if (!checks.expect(trustTestRoot(ownFolder() + L"test-root.der"), "test root added to the trusted roots"))
         return;
 
-    checkRows(checks,
-              {
-                  {"signed by the pinned publisher", publisher, L"installer-signed.exe", Outcome::trusted},
-                  {"unpinned", L"", L"installer-signed.exe", Outcome::noPublisherPinned},
-                  {"another publisher pinned", L"Tessaro GmbH", L"installer-signed.exe", Outcome::otherPublisher},
-                  {"pin differs in case", L"brevimo testherausgeber", L"installer-signed.exe", Outcome::otherPublisher},
-                  {"pin is a prefix", L"Brevimo Test", L"installer-signed.exe", Outcome::otherPublisher},
-                  {"missing file", publisher, L"no-such-installer.exe", Outcome::fileUnreadable},
-                  {"unsigned", publisher, L"installer-unsigned.exe", Outcome::notSigned},
-                  // Windows finds no signature in it; Wine stumbles over its encoding.
-                  {"not a program", publisher, L"test-root.der", std::nullopt},
-                  {"changed in the DOS stub", publisher, L"installer-tampered-stub.exe", Outcome::modifiedAfterSigning},
-                  {"changed in the middle", publisher, L"installer-tampered-middle.exe", Outcome::modifiedAfterSigning},
-                  {"issuer unknown", publisher, L"installer-unknown-issuer.exe", Outcome::signatureNotTrusted},
-                  {"same name under another root", publisher, L"installer-impostor.exe", Outcome::signatureNotTrusted},
-              });
+    checkRows(
+        checks,
+        {
+            {"signed by the pinned publisher", publisher, issuer, L"installer-signed.exe", Outcome::trusted},
+            {"pin in another order and spacing", L" C=DE ; cn=Brevimo Testherausgeber;O=Brevimo Test;", issuer,
+             L"installer-signed.exe", Outcome::trusted},
+            {"unpinned", L"", issuer, L"installer-signed.exe", Outcome::noPublisherPinned},
+            {"only the common name pinned", L"CN=Brevimo Testherausgeber", issuer, L"installer-signed.exe",
+             Outcome::noPublisherPinned},
+            {"no issuer pinned", publisher, L"", L"installer-signed.exe", Outcome::noPublisherPinned},
+            {"pin not a list of names", L"Brevimo Testherausgeber", issuer, L"installer-signed.exe",
+             Outcome::noPublisherPinned},
+            {"another publisher pinned", L"CN=Tessaro GmbH;O=Tessaro GmbH;C=DE", issuer, L"installer-signed.exe",
+             Outcome::otherPublisher},
+            {"organisation differs in case", L"CN=Brevimo Testherausgeber;O=brevimo test;C=DE", issuer,
+             L"installer-signed.exe", Outcome::otherPublisher},
+            {"pin with an attribute more", publisher + L";L=Berlin", issuer, L"installer-signed.exe",
+             Outcome::otherPublisher},
+            {"other country", L"CN=Brevimo Testherausgeber;O=Brevimo Test;C=AT", issuer, L"installer-signed.exe",
+             Outcome::otherPublisher},
+            {"another issuer pinned", publisher, L"CN=Fremde Testwurzel", L"installer-signed.exe",
+             Outcome::otherIssuer},
+            {"same common name, other organisation", publisher, issuer, L"installer-other-organisation.exe",
+             Outcome::otherPublisher},
+            {"expired without time stamp", publisher, issuer, L"installer-expired.exe", Outcome::signatureNotTrusted},
+            {"expired, signing time of its own from its valid days", publisher, issuer,
+             L"installer-expired-backdated.exe", Outcome::signatureNotTrusted},
+            // Trusted by Windows, which reads the time stamp and checks the chain at its time. Wine reads no
+            // RFC 3161 time stamps: for it the signature was made now, with an expired certificate.
+            {"expired, time stamped while valid (as Wine sees it)", publisher, issuer,
+             L"installer-expired-timestamped.exe", Outcome::signatureNotTrusted},
+            {"missing file", publisher, issuer, L"no-such-installer.exe", Outcome::fileUnreadable},
+            {"unsigned", publisher, issuer, L"installer-unsigned.exe", Outcome::notSigned},
+            // Windows finds no signature in it; Wine stumbles over its encoding.
+            {"not a program", publisher, issuer, L"test-root.der", std::nullopt},
+            {"changed in the DOS stub", publisher, issuer, L"installer-tampered-stub.exe",
+             Outcome::modifiedAfterSigning},
+            {"changed in the middle", publisher, issuer, L"installer-tampered-middle.exe",
+             Outcome::modifiedAfterSigning},
+            {"issuer unknown", publisher, issuer, L"installer-unknown-issuer.exe", Outcome::signatureNotTrusted},
+            {"same name under another root", publisher, issuer, L"installer-impostor.exe",
+             Outcome::signatureNotTrusted},
+        });
+
+    const InstallerTrust::Verdict signedVerdict =
+        InstallerTrust(publisher, issuer).check(ownFolder() + L"installer-signed.exe");
+    checks.expect(signedVerdict.signer == L"CN=Brevimo Testherausgeber; O=Brevimo Test; C=DE" &&
+                      signedVerdict.issuer == L"CN=Brevimo Testwurzel",
+                  "signer and issuer as read: " + utf8(signedVerdict.signer) + " / " + utf8(signedVerdict.issuer));
 
     // The texts the user reads.
-    const InstallerTrust pinned(L"Tessaro GmbH");
+    const InstallerTrust pinned(L"CN=Tessaro GmbH; O=Tessaro GmbH; C=DE", L"CN=Beispiel CA; O=Beispiel; C=US");
     const std::pair<InstallerTrust::Verdict, std::wstring> texts[] = {
-        {{Outcome::otherPublisher, 0, L"Andere AG"},
-         L"Das Installationsprogramm ist von „Andere AG“ signiert, nicht von „Tessaro GmbH“."},
-        {{Outcome::signatureNotTrusted, static_cast<long>(0x800B0109), L""},
+        {verdictOf(Outcome::otherPublisher, 0, L"CN=Tessaro GmbH; O=Andere AG; C=DE"),
+         L"Das Installationsprogramm ist von „CN=Tessaro GmbH; O=Andere AG; C=DE“ signiert, nicht von „CN=Tessaro "
+         L"GmbH; O=Tessaro GmbH; C=DE“."},
+        {verdictOf(Outcome::otherIssuer, 0, L"", L"CN=Fremde CA"),
+         L"Das Zertifikat des Installationsprogramms wurde von „CN=Fremde CA“ ausgestellt, nicht von "
+         L"„CN=Beispiel CA; O=Beispiel; C=US“."},
+        {verdictOf(Outcome::revoked, static_cast<long>(0x800B010C)),
+         L"Das Zertifikat, mit dem das Installationsprogramm signiert ist, wurde widerrufen (Windows-Fehler "
+         L"0x800B010C)."},
+        {verdictOf(Outcome::signatureNotTrusted, static_cast<long>(0x800B0109), L""),
          L"Die Signatur des Installationsprogramms ist nicht gültig oder nicht vertrauenswürdig "
          L"(Windows-Fehler 0x800B0109)."},
-        {{Outcome::modifiedAfterSigning, static_cast<long>(0x80096010), L""},
+        {verdictOf(Outcome::modifiedAfterSigning, static_cast<long>(0x80096010), L""),
          L"Das Installationsprogramm wurde nach dem Signieren verändert."},
-        {{Outcome::notSigned, static_cast<long>(0x800B0100), L""},
+        {verdictOf(Outcome::notSigned, static_cast<long>(0x800B0100), L""),
          L"Das Installationsprogramm ist nicht digital signiert."},
-        {{Outcome::fileUnreadable, static_cast<long>(0x80070002), L""},
+        {verdictOf(Outcome::fileUnreadable, static_cast<long>(0x80070002), L""),
          L"Das Installationsprogramm kann nicht gelesen werden (Windows-Fehler 0x80070002)."},
     };
     for (const auto& [verdict, text] : texts)
         checks.expect(pinned.refusal(verdict) == text, "refusal text: " + utf8(pinned.refusal(verdict)));
-    checks.expect(InstallerTrust(L"").refusal({Outcome::noPublisherPinned, 0, L""}) ==
+    checks.expect(InstallerTrust(L"", L"").refusal(verdictOf(Outcome::noPublisherPinned)) ==
                       L"In diesem Programm ist kein Herausgeber für Updates festgelegt; das Installationsprogramm "
                       L"wird nicht gestartet.",
                   "refusal text without a pinned publisher");

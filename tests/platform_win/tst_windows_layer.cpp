@@ -60,7 +60,8 @@ int main()
     }
     const std::pair<const char*, void (*)(Checks&)> groups[] = {
         {"legacy registry", checkLegacyRegistry}, {"dpapi", checkDpapi},
-        {"installer trust", checkInstallerTrust}, {"system facts", checkSystemFacts},
+        {"installer trust", checkInstallerTrust}, {"installer launch", checkInstallerLaunch},
+        {"private folder", checkPrivateFolder},   {"system facts", checkSystemFacts},
         {"window topmost", checkWindowTopmost},
     };
     for (const auto& [name, run] : groups)

@@ -15,15 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace TestSupport {
 
-void FakeInstallerVerifier::verify(const QString&)
-{
-    if (refusal)
-        throw Exception(*refusal);
-}
-
 UiFixture::UiFixture()
-    : input(std::make_unique<InputFileProvider>(std::nullopt)), verifier(std::make_shared<FakeInstallerVerifier>()),
-      _tracking(std::make_shared<Tracking>())
+    : input(std::make_unique<InputFileProvider>(std::nullopt)), _tracking(std::make_shared<Tracking>())
 {
     config = freshConfig();
 }
@@ -48,7 +41,8 @@ void UiFixture::reset()
     exitCodes.clear();
     openedUrls.clear();
     startedInstallers.clear();
-    verifier->refusal.reset();
+    startedVersions.clear();
+    installerRefusal.reset();
     _tracking->failures.clear();
     simulator.clearFaults();
     simulator.clearRequests();
@@ -104,9 +98,13 @@ SystemActions UiFixture::systemActions()
     SystemActions actions;
     actions.exit = [this](int exitCode) { exitCodes.append(exitCode); };
     actions.openUrl = [this](const QUrl& address) { openedUrls.append(address); };
-    actions.startInstaller = [this](const QString& path) { startedInstallers.append(path); };
+    actions.startInstaller = [this](const QString& path, const QString& version) {
+        if (installerRefusal)
+            throw Exception(*installerRefusal);
+        startedInstallers.append(path);
+        startedVersions.append(version);
+    };
     actions.temporaryFolder = profile.path();
-    actions.installerVerifier = verifier;
     return actions;
 }
 

@@ -3,7 +3,6 @@
 #include "app/app_context.h"
 #include "app/my_app.h"
 #include "app/overview_values.h"
-#include "platform/installer_verifier.h"
 #include "providers/api_account.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
@@ -24,14 +23,6 @@
 class LegacyKeySource;
 
 namespace TestSupport {
-
-// Passes every installer unless told to refuse with a message.
-class FakeInstallerVerifier : public InstallerVerifier
-{
-public:
-    std::optional<QString> refusal;
-    void verify(const QString& path) override;
-};
 
 // What a UI test works with: a temporary profile holding the account store, the service simulator the
 // program's clients talk to, the shared state objects a screen reaches through its AppContext, system
@@ -98,7 +89,9 @@ public:
     QList<int> exitCodes;
     QList<QUrl> openedUrls;
     QStringList startedInstallers;
-    std::shared_ptr<FakeInstallerVerifier> verifier;
+    QStringList startedVersions; // the version each installer was started as
+    // When set, starting an installer fails with this message instead.
+    std::optional<QString> installerRefusal;
 
     // The failures of the coroutines started through run(), as text.
     const QStringList& failures() const { return _tracking->failures; }

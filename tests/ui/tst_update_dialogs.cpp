@@ -1,6 +1,5 @@
 #include "app/async.h"
 #include "label_formats.h"
-#include "platform/installer_verifier.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "widgets/update_dialog.h"
@@ -149,11 +148,12 @@ private Q_SLOTS:
         QTRY_COMPARE(_ui.exitCodes, QList<int>{0});
         QCOMPARE(_ui.startedInstallers.size(), 1);
         QVERIFY(_ui.startedInstallers.first().endsWith(u"TessaroBrevimo-3.1.0.exe"_s));
+        QCOMPARE(_ui.startedVersions, QStringList{u"3.1.0"_s});
     }
 
     void refusedInstallerIsNotStarted()
     {
-        _ui.verifier->refusal = u"Die Signatur des Installationsprogramms ist ungültig."_s;
+        _ui.installerRefusal = u"Die Signatur des Installationsprogramms ist ungültig."_s;
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(_ui.exitCodes.isEmpty());
         QTest::mouseClick(error->findChild<QPushButton*>(u"errorOk"_s), Qt::LeftButton);
         // The user may try again.
-        _ui.verifier->refusal.reset();
+        _ui.installerRefusal.reset();
         QTRY_VERIFY(!TestSupport::topmost(u"errorDialog"_s));
         QTest::qWait(100);
         QTest::mouseClick(start, Qt::LeftButton);
@@ -201,6 +201,25 @@ private Q_SLOTS:
         auto* download = qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget());
         QTRY_VERIFY(download->download().received() > 0);
         QTest::mouseClick(download->findChild<QPushButton*>(u"downloadCancel"_s), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QVERIFY(_ui.startedInstallers.isEmpty());
+    }
+
+    // An installer address that is not https is not fetched: the error names the reason, and the user is
+    // back at the notice.
+    void refusedLinkIsNamed()
+    {
+        VersionData versionData = data(u"active"_s, u"3.1.0"_s);
+        versionData.recommendedVersionDownloadLink = u"file://fileserver/share/TessaroBrevimo-3.1.0.exe"_s;
+        UpdateDialog* dialog = open(versionData);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        QWidget* error = TestSupport::topmost(u"errorDialog"_s);
+        QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(),
+                 u"Der Download konnte nicht gestartet werden."_s);
+        QCOMPARE(error->findChild<QLabel*>(u"errorDetails"_s)->text(),
+                 u"Die Download-Adresse verweist auf eine Datei (file:); erlaubt sind nur https-Adressen."_s);
+        QTest::mouseClick(error->findChild<QPushButton*>(u"errorOk"_s), Qt::LeftButton);
         QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
         QVERIFY(_ui.startedInstallers.isEmpty());
     }

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/win/installer_trust.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Starts a downloaded update installer as one step with its checks, so that the file that was checked is
+// the file that runs: the file is opened once, without sharing for writing or deleting; its signature is
+// verified through that handle and its version resource read while the handle is held; the process is
+// created with the file's full path as application name, no inherited handles and the installer's own
+// folder as working directory. When the installer asks for elevation, the system's elevation prompt is
+// started on the same file, still under the held handle. Only then is the handle closed.
+class InstallerLaunch
+{
+public:
+    enum class Failure
+    {
+        none,
+        refused,           // the signature does not hold; `trust` tells why
+        versionUnreadable, // the installer carries no version
+        otherVersion,      // its version is not the one announced
+        notStarted,        // the system did not start it; `error` tells why
+    };
+
+    struct Result
+    {
+        Failure failure = Failure::none;
+        InstallerTrust::Verdict trust;
+        std::wstring version;    // the installer's version as read from it ("3.1.0.0")
+        unsigned long error = 0; // the system's error code when not started
+        bool elevated = false;   // started through the elevation prompt
+        unsigned long processId = 0;
+
+        bool started() const { return failure == Failure::none; }
+    };
+
+    struct Options
+    {
+        // Called after the checks, while the handle is held, before the process is created.
+        std::function<void()> beforeStart;
+        // Take the elevation path straight away instead of when the installer asks for it.
+        bool elevate = false;
+    };
+
+    explicit InstallerLaunch(InstallerTrust trust);
+
+    // Checks the installer at `path` and starts it without arguments when its signature holds and its
+    // version equals `expectedVersion`.
+    Result start(const std::wstring& path, const std::wstring& expectedVersion, const Options& options) const;
+    Result start(const std::wstring& path, const std::wstring& expectedVersion) const;
+
+    // What the user is told, in German, when the installer is not started.
+    std::wstring failureText(const Result& result, const std::wstring& expectedVersion) const;
+
+    // A version text as four numbers, missing parts 0 ("3.1" is 3.1.0.0); absent when the text is not one to
+    // four numbers from 0 to 65535 separated by ".".
+    static std::optional<std::array<unsigned, 4>> versionNumbers(const std::wstring& text);
+
+private:
+    InstallerTrust _trust;
+};

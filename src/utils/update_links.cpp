@@ -1,0 +1,46 @@
+#include "utils/update_links.h"
+
+#include <QHostAddress>
+
+namespace {
+const QString onlyHttps = QStringLiteral("; erlaubt sind nur https-Adressen.");
+
+bool isLoopback(const QString& host)
+{
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+} // namespace
+
+std::optional<QString> UpdateLinks::downloadRefusal(const QString& link)
+{
+    const QString trimmed = link.trimmed();
+    if (trimmed.startsWith(u"\\\\") || trimmed.startsWith(u"//") || trimmed.startsWith(u"\\/") ||
+        trimmed.startsWith(u"/\\"))
+        return u"Die Download-Adresse ist ein Netzwerkpfad" % onlyHttps;
+    return downloadRefusal(QUrl(link, QUrl::StrictMode));
+}
+
+std::optional<QString> UpdateLinks::downloadRefusal(const QUrl& link)
+{
+    const QString scheme = link.scheme().toLower();
+    if (scheme == u"file")
+        return u"Die Download-Adresse verweist auf eine Datei (file:)" % onlyHttps;
+    if (!link.isValid() || scheme.isEmpty())
+        return QStringLiteral("Die Download-Adresse ist ungültig.");
+    if (scheme != u"https" && scheme != u"http")
+        return u"Die Download-Adresse hat das Schema " % scheme % u":" % onlyHttps;
+    if (link.host().isEmpty())
+        return QStringLiteral("Die Download-Adresse nennt keinen Server.");
+    if (scheme == u"http" && !isLoopback(link.host()))
+        return u"Die Download-Adresse ist nicht verschlüsselt (http:)" % onlyHttps;
+    return std::nullopt;
+}
+
+bool UpdateLinks::isWebLink(const QUrl& link)
+{
+    const QString scheme = link.scheme().toLower();
+    return link.isValid() && !link.host().isEmpty() && (scheme == u"https" || scheme == u"http");
+}
