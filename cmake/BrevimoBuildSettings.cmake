@@ -14,6 +14,10 @@ set(BREVIMO_INSTALLER_PUBLISHER "CN=Tessaro GmbH;O=Tessaro GmbH;C=DE" CACHE STRI
     "Subject of the certificate an update installer must be signed with (CN=…;O=…;C=…)")
 set(BREVIMO_INSTALLER_ISSUER "" CACHE STRING
     "Subject of the certificate authority that issued the installer's signing certificate (CN=…;O=…;C=…)")
+if(WIN32 AND BREVIMO_INSTALLER_ISSUER STREQUAL "")
+    message(WARNING "BREVIMO_INSTALLER_ISSUER is empty: this build refuses every update installer. "
+                    "A release build names the certificate authority that issues Tessaro's signing certificate.")
+endif()
 set(BREVIMO_UPDATE_SIZE_LIMIT "1073741824" CACHE STRING "Largest update installer that is downloaded, in bytes")
 
 if(BREVIMO_REVISION STREQUAL "")
