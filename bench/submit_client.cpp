@@ -22,6 +22,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <optional>
 
@@ -106,8 +107,18 @@ QByteArray paddedPdf(qsizetype size)
     return pdf;
 }
 
-// How late the event loop serves a short timer: the longest gap between two of its firings beyond
-// the interval.
+// The event loop's own thread's processor time so far, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// How late the event loop serves a short timer: the longest gap between two of its firings beyond the
+// interval. Beside it, the processor time the event loop's thread used within that gap, which tells
+// work done on the thread (a true stall) from a thread that was ready but waited for a processor (a
+// loaded machine).
 class StallMeter
 {
 public:
@@ -117,12 +128,21 @@ public:
         _timer.setInterval(interval);
         QObject::connect(&_timer, &QTimer::timeout, [this] {
             const qint64 stall = _clock.restart() - interval;
-            _longest = std::max(_longest, stall);
+            const double cpu = threadCpuMs();
+            const double busy = cpu - _cpu;
+            _cpu = cpu;
+            _longestBusy = std::max(_longestBusy, busy);
+            if (stall > _longest)
+            {
+                _longest = stall;
+                _busyInLongest = busy;
+            }
             if (stall > 16)
-                note(u"stall of %1 ms"_s.arg(stall));
+                note(u"stall of %1 ms, %2 ms of it at work"_s.arg(stall).arg(busy, 0, 'f', 1));
         });
         _clock.start();
         _since.start();
+        _cpu = threadCpuMs();
         _timer.start();
     }
     // A line on standard error with the time since the meter started, to tell what a stall came with.
@@ -130,14 +150,23 @@ public:
     {
         std::fprintf(stderr, "%6lld ms: %s\n", static_cast<long long>(_since.elapsed()), qPrintable(what));
     }
-    qint64 longestStallMs() const { return std::max<qint64>(0, _longest); }
+    // "stall-ms N" (wall-clock), "stall-busy-ms N" (the thread's processor time in that longest gap) and
+    // "busy-ms N" (the most processor time between two firings).
+    void print() const
+    {
+        std::printf("stall-ms %lld\nstall-busy-ms %.1f\nbusy-ms %.1f\n",
+                    static_cast<long long>(std::max<qint64>(0, _longest)), _busyInLongest, _longestBusy);
+    }
 
 private:
     static constexpr int interval = 4;
     QTimer _timer;
     QElapsedTimer _clock;
     QElapsedTimer _since;
+    double _cpu = 0;
     qint64 _longest = 0;
+    double _busyInLongest = 0;
+    double _longestBusy = 0;
 };
 
 QCoro::Task<void> submit(Client client, std::optional<QString> path, int& exitCode)
@@ -151,7 +180,7 @@ QCoro::Task<void> submit(Client client, std::optional<QString> path, int& exitCo
         {
             // The event loop's lateness while nothing runs: what this machine gives any process.
             co_await QCoro::sleepFor(std::chrono::milliseconds(1000));
-            std::printf("stall-ms %lld\n", static_cast<long long>(meter.longestStallMs()));
+            meter.print();
             exitCode = 0;
             co_return;
         }
@@ -172,7 +201,8 @@ QCoro::Task<void> submit(Client client, std::optional<QString> path, int& exitCo
         document = QByteArray();
         const FaxJob job = co_await client.createJob(benchOptions(), std::move(templates), benchRecipients());
         meter.note(u"job created"_s);
-        std::printf("job %s\nstall-ms %lld\n", qPrintable(job.id), static_cast<long long>(meter.longestStallMs()));
+        std::printf("job %s\n", qPrintable(job.id));
+        meter.print();
         exitCode = 0;
     }
     catch (const std::exception& error)

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <memory>
 
 using VezOreJson::Json;
@@ -267,20 +268,36 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
     Log::d(u"JobData: " % VezOreJson::textForm(writtenOptions));
     // The documents' Base64 makes the body about a third larger than they are; it is written on a worker
     // thread, so that a large document does not hold up the user interface. The templates are handed
-    // over, so that their bytes can go once the body holds them.
-    QFuture<QByteArray> writing = QtConcurrent::run(
+    // over, so that their bytes can go once the body holds them. A failure there (no memory for the
+    // body) comes back as it is and is raised here.
+    struct Written
+    {
+        QByteArray body;
+        std::exception_ptr failure;
+    };
+    QFuture<Written> writing = QtConcurrent::run(
         [writtenOptions, documents = std::move(templates), recipients = std::move(recipients)]() mutable {
-            QByteArray written = JobBody::write(writtenOptions, documents, recipients);
+            Written written;
+            try
+            {
+                written.body = JobBody::write(writtenOptions, documents, recipients);
+            }
+            catch (...)
+            {
+                written.failure = std::current_exception();
+            }
             documents.clear();
             return written;
         });
-    QByteArray body = co_await writing;
-    writing = QFuture<QByteArray>();
+    Written written = co_await writing;
+    writing = QFuture<Written>();
+    if (written.failure)
+        std::rethrow_exception(written.failure);
 
     Json answer;
     try
     {
-        answer = co_await _exchange(_HttpMethod::post, QStringLiteral("jobs"), std::move(body), {},
+        answer = co_await _exchange(_HttpMethod::post, QStringLiteral("jobs"), std::move(written.body), {},
                                     _jobCreationAnswerTimeout);
     }
     catch (const AnswerTimeoutException&)

@@ -47,11 +47,27 @@ void FaxJobTemplate::appendJson(QByteArray& out) const
 
 void FaxJobTemplate::appendBase64(QByteArray& out, const QByteArray& bytes)
 {
-    // Whole groups of three bytes per piece, so that only the last piece is padded.
-    constexpr qsizetype piece = 3 * 16 * 1024;
-    for (qsizetype offset = 0; offset < bytes.size(); offset += piece)
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const qsizetype start = out.size();
+    out.resize(start + base64Size(bytes.size()));
+    char* to = out.data() + start;
+    const auto* from = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype whole = bytes.size() - bytes.size() % 3;
+    for (qsizetype i = 0; i < whole; i += 3)
     {
-        const qsizetype length = std::min(piece, bytes.size() - offset);
-        out += QByteArray::fromRawData(bytes.constData() + offset, length).toBase64();
+        const uint group = uint(from[i]) << 16 | uint(from[i + 1]) << 8 | uint(from[i + 2]);
+        to[0] = alphabet[group >> 18];
+        to[1] = alphabet[(group >> 12) & 63];
+        to[2] = alphabet[(group >> 6) & 63];
+        to[3] = alphabet[group & 63];
+        to += 4;
+    }
+    if (const qsizetype rest = bytes.size() - whole; rest > 0)
+    {
+        const uint group = uint(from[whole]) << 16 | (rest == 2 ? uint(from[whole + 1]) << 8 : 0U);
+        to[0] = alphabet[group >> 18];
+        to[1] = alphabet[(group >> 12) & 63];
+        to[2] = rest == 2 ? alphabet[(group >> 6) & 63] : '=';
+        to[3] = '=';
     }
 }

@@ -30,7 +30,7 @@ public:
     qsizetype writtenSize() const;
 
     static qsizetype base64Size(qsizetype bytes) { return (bytes + 2) / 3 * 4; }
-    // Appends the Base64 form of `bytes` piece by piece.
+    // Appends the Base64 form of `bytes`, encoded in place: within the room `out` has reserved, or grown once.
     static void appendBase64(QByteArray& out, const QByteArray& bytes);
 
 private:
