@@ -114,12 +114,13 @@ private Q_SLOTS:
         FaxJobRecipient recipient;
         recipient.faxNumber = u"0301234561"_s;
 
+        // Generous limits: the simulator reads the 27 MB body on this thread, slowly under the sanitizers.
         const QList<FaxJobTemplate> templates{FaxJobTemplate::fromPDF(pdf)};
-        const FaxJob job = awaitTask(service.client.createJob(options, templates, {recipient}), 60000);
+        const FaxJob job = awaitTask(service.client.createJob(options, templates, {recipient}), 120000);
         QCOMPARE(service.simulator.lastRequest().header("Content-Length"),
                  QByteArray::number(service.simulator.lastRequest().body.size()));
         QVERIFY(service.simulator.lastRequest().body.size() > pdf.size() / 3 * 4);
-        const QByteArray preview = awaitTask(service.client.getJobPreview(job), 60000);
+        const QByteArray preview = awaitTask(service.client.getJobPreview(job), 120000);
         QCOMPARE(preview.size(), pdf.size());
         QVERIFY(preview == pdf);
     }
