@@ -166,13 +166,12 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, 
     const bool withBody = method == _HttpMethod::post || method == _HttpMethod::put;
     QByteArray payload = withBody ? QByteArray::fromStdString(body.dump()) : QByteArray();
     body = Json();
-    co_return co_await _exchange(method, std::move(path), std::move(payload), std::move(queryParameters),
-                                 answerTimeout);
+    co_return co_await _request(method, std::move(path), std::move(payload), std::move(queryParameters), answerTimeout);
 }
 
-QCoro::Task<Json> Client::_exchange(_HttpMethod method, QString path, QByteArray payload,
-                                    QueryParameters queryParameters,
-                                    std::optional<std::chrono::milliseconds> answerTimeout) const
+QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, QByteArray payload,
+                                   QueryParameters queryParameters,
+                                   std::optional<std::chrono::milliseconds> answerTimeout) const
 {
     const QString address = _baseAddress % u'/' % path % queryString(queryParameters);
     const QUrl url(address);
@@ -297,8 +296,8 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
     Json answer;
     try
     {
-        answer = co_await _exchange(_HttpMethod::post, QStringLiteral("jobs"), std::move(written.body), {},
-                                    _jobCreationAnswerTimeout);
+        answer = co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(written.body), {},
+                                   _jobCreationAnswerTimeout);
     }
     catch (const AnswerTimeoutException&)
     {
