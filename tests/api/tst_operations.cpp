@@ -123,7 +123,7 @@ private Q_SLOTS:
     }
 
     // The body of a new job is written straight into one buffer; it must be the JSON writer's text byte
-    // for byte, whatever the documents' lengths (Base64 padding, pieces) and the texts around them.
+    // for byte, whatever the documents' lengths (Base64 padding, every byte value) and the texts around them.
     void jobBodyAsJsonText_data()
     {
         QTest::addColumn<QList<QByteArray>>("documents");
@@ -138,8 +138,9 @@ private Q_SLOTS:
         QTest::newRow("padding two, one, none")
             << QList<QByteArray>{QByteArray("%"), QByteArray("%P"), QByteArray("%PD")} << u"application/pdf"_s
             << QStringList{u"A"_s};
-        QTest::newRow("several pieces, binary") << QList<QByteArray>{large, large.left(3 * 16 * 1024)}
-                                                << u"application/pdf"_s << QStringList{u"Müller, Eva"_s, u""_s};
+        QTest::newRow("every byte value, several documents")
+            << QList<QByteArray>{large, large.left(3 * 16 * 1024)} << u"application/pdf"_s
+            << QStringList{u"Müller, Eva"_s, u""_s};
         QTest::newRow("texts to escape") << QList<QByteArray>{QByteArray("%PDF-\xff")} << u"a/\"b\\c\u00e4\n"_s
                                          << QStringList{u"\"Büro\"\t\\ ✓"_s};
     }
