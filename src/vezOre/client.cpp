@@ -2,9 +2,11 @@
 
 #include "utils/exception.h"
 #include "utils/log.h"
+#include "vezOre/job_body.h"
 #include "vezOre/response_decoder.h"
 #include "vezOre/vezore_exception.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -13,7 +15,9 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <memory>
 
 using VezOreJson::Json;
@@ -159,6 +163,16 @@ QString Client::queryString(const QueryParameters& queryParameters)
 QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, QueryParameters queryParameters,
                                    std::optional<std::chrono::milliseconds> answerTimeout) const
 {
+    const bool withBody = method == _HttpMethod::post || method == _HttpMethod::put;
+    QByteArray payload = withBody ? QByteArray::fromStdString(body.dump()) : QByteArray();
+    body = Json();
+    co_return co_await _request(method, std::move(path), std::move(payload), std::move(queryParameters), answerTimeout);
+}
+
+QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, QByteArray payload,
+                                   QueryParameters queryParameters,
+                                   std::optional<std::chrono::milliseconds> answerTimeout) const
+{
     const QString address = _baseAddress % u'/' % path % queryString(queryParameters);
     const QUrl url(address);
     Log::d(address);
@@ -175,13 +189,8 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(maximumRedirects);
 
-    QByteArray payload;
-    const bool withBody = method == _HttpMethod::post || method == _HttpMethod::put;
-    if (withBody)
-    {
-        payload = QByteArray::fromStdString(body.dump());
+    if (method == _HttpMethod::post || method == _HttpMethod::put)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
-    }
 
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -189,6 +198,8 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, 
     auto manager = std::make_unique<QNetworkAccessManager>();
     manager->setStrictTransportSecurityEnabled(false);
     std::unique_ptr<QNetworkReply> reply(send(*manager, request, method, payload));
+    // The reply holds the body while it is sent and as long as a redirect may send it again.
+    payload = QByteArray();
     const TransferWatch watch(*reply, _inactivityTimeout, answerTimeout.value_or(_inactivityTimeout));
     co_await reply.get();
     const qint64 elapsed = stopwatch.elapsed();
@@ -254,19 +265,38 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
         throw FormatException(QStringLiteral("Pass either recipients OR distributionLists"));
     const Json writtenOptions = options.toJson();
     Log::d(u"JobData: " % VezOreJson::textForm(writtenOptions));
-    Json body = Json::object();
-    body["options"] = writtenOptions;
-    body["templates"] = Json::array();
-    for (const FaxJobTemplate& document : templates)
-        body["templates"].push_back(document.toJson());
-    body["recipients"] = Json::array();
-    for (const FaxJobRecipient& recipient : recipients)
-        body["recipients"].push_back(recipient.toJson());
+    // The documents' Base64 makes the body about a third larger than they are; it is written on a worker
+    // thread, so that a large document does not hold up the user interface. The templates are handed
+    // over, so that their bytes can go once the body holds them. A failure there (no memory for the
+    // body) comes back as it is and is raised here.
+    struct Written
+    {
+        QByteArray body;
+        std::exception_ptr failure;
+    };
+    QFuture<Written> writing = QtConcurrent::run(
+        [writtenOptions, documents = std::move(templates), recipients = std::move(recipients)]() mutable {
+            Written written;
+            try
+            {
+                written.body = JobBody::write(writtenOptions, documents, recipients);
+            }
+            catch (...)
+            {
+                written.failure = std::current_exception();
+            }
+            documents.clear();
+            return written;
+        });
+    Written written = co_await writing;
+    writing = QFuture<Written>();
+    if (written.failure)
+        std::rethrow_exception(written.failure);
 
     Json answer;
     try
     {
-        answer = co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(body), {},
+        answer = co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(written.body), {},
                                    _jobCreationAnswerTimeout);
     }
     catch (const AnswerTimeoutException&)
@@ -283,7 +313,6 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
     job.id = VezOreJson::text(answer, "id");
     job.options = std::move(options);
     job.info = FaxJobInfo{false, false};
-    Log::d(u"New faxJob created with id: " % job.id);
     co_return job;
 }
 

@@ -73,6 +73,11 @@ public:
                                            std::optional<std::chrono::milliseconds> answerTimeout = std::nullopt) const;
 
 private:
+    // The request with its body bytes as they are sent (none for get and delete).
+    QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path, QByteArray payload,
+                                           QueryParameters queryParameters,
+                                           std::optional<std::chrono::milliseconds> answerTimeout) const;
+
     QString _baseAddress;
     QString _apiKey;
     std::optional<QString> _userAgent;

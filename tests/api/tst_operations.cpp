@@ -1,6 +1,7 @@
 #include "raw_responder.h"
 #include "task_helpers.h"
 #include "vezOre/client.h"
+#include "vezOre/job_body.h"
 #include "vezOre/vezore_exception.h"
 
 #include <QTest>
@@ -119,6 +120,67 @@ private Q_SLOTS:
                        R"("templates":[{"contentType":"application/pdf","content":"JVBERi0xLjQ="}],)"
                        R"("recipients":[{"faxNumber":"+49301234567","name":"","recipientReference":null,)"
                        R"("resultText":null,"resultCode":null}]})"));
+    }
+
+    // The body of a new job is written straight into one buffer; it must be the JSON writer's text byte
+    // for byte, whatever the documents' lengths (Base64 padding, every byte value) and the texts around them.
+    void jobBodyAsJsonText_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("documents");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QStringList>("names");
+        QByteArray large(3 * 16 * 1024 * 2 + 1, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 131 + 17) % 256);
+        QTest::newRow("no document") << QList<QByteArray>{} << u"application/pdf"_s << QStringList{u""_s};
+        QTest::newRow("empty document") << QList<QByteArray>{QByteArray("")} << u"application/pdf"_s
+                                        << QStringList{u""_s};
+        QTest::newRow("padding two, one, none")
+            << QList<QByteArray>{QByteArray("%"), QByteArray("%P"), QByteArray("%PD")} << u"application/pdf"_s
+            << QStringList{u"A"_s};
+        QTest::newRow("every byte value, several documents")
+            << QList<QByteArray>{large, large.left(3 * 16 * 1024)} << u"application/pdf"_s
+            << QStringList{u"Müller, Eva"_s, u""_s};
+        QTest::newRow("texts to escape") << QList<QByteArray>{QByteArray("%PDF-\xff")} << u"a/\"b\\c\u00e4\n"_s
+                                         << QStringList{u"\"Büro\"\t\\ ✓"_s};
+    }
+    void jobBodyAsJsonText()
+    {
+        QFETCH(QList<QByteArray>, documents);
+        QFETCH(QString, contentType);
+        QFETCH(QStringList, names);
+        FaxJobOptions options;
+        options.title = u"Büro & \"Co\""_s;
+        options.timeToSend = IsoDateTime(QDateTime(QDate(2024, 5, 7), QTime(14, 30), Qt::LocalTime));
+        QList<FaxJobTemplate> templates;
+        for (const QByteArray& document : documents)
+        {
+            FaxJobTemplate written = FaxJobTemplate::fromPDF(document);
+            written.contentType = contentType;
+            templates.append(written);
+        }
+        QList<FaxJobRecipient> recipients;
+        for (const QString& name : names)
+        {
+            FaxJobRecipient recipient;
+            recipient.faxNumber = u"+49301234567"_s;
+            recipient.name = name;
+            recipients.append(recipient);
+        }
+
+        VezOreJson::Json expected = VezOreJson::Json::object();
+        expected["options"] = options.toJson();
+        expected["templates"] = VezOreJson::Json::array();
+        for (const FaxJobTemplate& document : templates)
+            expected["templates"].push_back(document.toJson());
+        expected["recipients"] = VezOreJson::Json::array();
+        for (const FaxJobRecipient& recipient : recipients)
+            expected["recipients"].push_back(recipient.toJson());
+
+        const QByteArray body = JobBody::write(options.toJson(), templates, recipients);
+        QCOMPARE(body, QByteArray::fromStdString(expected.dump()));
+        // Written into a buffer of its final size, not grown on the way.
+        QCOMPARE(body.capacity(), body.size());
     }
 
     void createJobWithoutRecipientsSendsNothing()

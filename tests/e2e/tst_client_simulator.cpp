@@ -98,6 +98,33 @@ private Q_SLOTS:
                     .startsWith(u"VezOreException: VezORE Error 845: "_s));
     }
 
+    // A document of many megabytes reaches the service whole: the preview gives back the very bytes sent.
+    void largeDocumentArrivesIntact()
+    {
+        Service service;
+        QByteArray pdf = "%PDF-1.4\n1 0 obj\n<< /Length 20971520 >>\nstream\n";
+        const qsizetype streamStart = pdf.size();
+        pdf.resize(streamStart + 20 * 1024 * 1024);
+        for (qsizetype i = streamStart; i < pdf.size(); ++i)
+            pdf[i] = char((i * 7919) >> 3);
+        pdf += "\nendstream\nendobj\ntrailer\n<<>>\n%%EOF\n";
+        FaxJobOptions options;
+        options.title = u"Großes Dokument"_s;
+        options.timeToSend = IsoDateTime(QDateTime(QDate(2030, 1, 2), QTime(9, 5), Qt::LocalTime));
+        FaxJobRecipient recipient;
+        recipient.faxNumber = u"0301234561"_s;
+
+        // Generous limits: the simulator reads the 27 MB body on this thread, slowly under the sanitizers.
+        const QList<FaxJobTemplate> templates{FaxJobTemplate::fromPDF(pdf)};
+        const FaxJob job = awaitTask(service.client.createJob(options, templates, {recipient}), 120000);
+        QCOMPARE(service.simulator.lastRequest().header("Content-Length"),
+                 QByteArray::number(service.simulator.lastRequest().body.size()));
+        QVERIFY(service.simulator.lastRequest().body.size() > pdf.size() / 3 * 4);
+        const QByteArray preview = awaitTask(service.client.getJobPreview(job), 120000);
+        QCOMPARE(preview.size(), pdf.size());
+        QVERIFY(preview == pdf);
+    }
+
     void accounts_data()
     {
         QTest::addColumn<int>("state"); // -1: unknown key
