@@ -416,12 +416,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<FaxJobStatus>>("status");
         QTest::addColumn<bool>("askToCancel");
-        QTest::newRow("52-job-details-halted") << std::optional(FaxJobStatus::halted) << false;
-        QTest::newRow("53-job-details-processing") << std::optional(FaxJobStatus::processing) << false;
-        QTest::newRow("54-job-details-error") << std::optional(FaxJobStatus::error) << false;
-        QTest::newRow("55-job-details-finished") << std::optional(FaxJobStatus::finished) << false;
-        QTest::newRow("56-job-details-canceled") << std::optional(FaxJobStatus::canceled) << false;
-        QTest::newRow("57-job-details-cancel-question") << std::optional(FaxJobStatus::scheduled) << true;
+        QTest::newRow("60-job-details-halted") << std::optional(FaxJobStatus::halted) << false;
+        QTest::newRow("61-job-details-processing") << std::optional(FaxJobStatus::processing) << false;
+        QTest::newRow("62-job-details-error") << std::optional(FaxJobStatus::error) << false;
+        QTest::newRow("63-job-details-finished") << std::optional(FaxJobStatus::finished) << false;
+        QTest::newRow("64-job-details-canceled") << std::optional(FaxJobStatus::canceled) << false;
+        QTest::newRow("65-job-details-cancel-question") << std::optional(FaxJobStatus::scheduled) << true;
     }
     void jobDetails()
     {
