@@ -5,6 +5,7 @@
 //   bench_preview_turns FILE.pdf all       visits every page (turn animation shortened to nothing) and
 //                                          prints the pages visited; peak memory is measured from outside
 #include "app/app_context.h"
+#include "utils/memory_tuning.h"
 #include "utils/preview_document.h"
 #include "widgets/pdf_page_view.h"
 #include "widgets/small_preview.h"
@@ -72,6 +73,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the program does at its start.
+    MemoryTuning::returnLargeBuffersToTheSystem();
     TimedApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     QTextStream out(stdout);

@@ -4,6 +4,7 @@
 #include "providers/input_file_provider.h"
 #include "utils/build_settings.h"
 #include "utils/fax_api_client_factory.h"
+#include "utils/memory_tuning.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ QCoro::Task<void> start(QWidget* window, VezOreClientFactory* clients, std::uniq
 
 int main(int argc, char** argv)
 {
+    MemoryTuning::returnLargeBuffersToTheSystem();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevimo"));
     QApplication::setOrganizationName(QStringLiteral("Tessaro"));

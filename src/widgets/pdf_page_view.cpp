@@ -97,6 +97,7 @@ PdfPageView::PdfPageView(std::shared_ptr<PreviewDocument> document, int initialP
     connect(_turn, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { _setPosition(value.toReal()); });
     connect(_turn, &QVariantAnimation::finished, this, [this] {
+        _evict();
         _requestPages();
         _updateIndicator();
     });
@@ -271,6 +272,8 @@ void PdfPageView::_storePage(int pageNumber, const QImage& image, const QImage& 
 QCoro::Task<void> PdfPageView::_scale(int pageNumber, QSize size)
 {
     auto entry = _cache.find(pageNumber);
+    if (entry == _cache.end() || entry->image.isNull())
+        co_return;
     entry->scalingTo = size;
     const QImage image = entry->image;
     const QPointer<PdfPageView> self(this);
@@ -306,9 +309,19 @@ void PdfPageView::setCacheBudget(qint64 bytes)
 
 void PdfPageView::_evict()
 {
-    // The pages on screen stay, whatever the budget says.
+    // The pages on screen stay, whatever the budget says. Pages off screen keep only their image at the
+    // view's size (a page comes back unzoomed); the full-size one is rendered again when zoom needs it.
     const int first = int(std::floor(_position)) + 1;
     const int second = int(std::ceil(_position)) + 1;
+    for (auto entry = _cache.begin(); entry != _cache.end(); ++entry)
+    {
+        if (entry.key() == first || entry.key() == second || entry.key() == _currentPage || entry->image.isNull() ||
+            entry->scaled.isNull())
+            continue;
+        entry->bytes -= entry->image.sizeInBytes();
+        _cachedBytes -= entry->image.sizeInBytes();
+        entry->image = QImage();
+    }
     while (_cachedBytes > _cacheBudget)
     {
         auto oldest = _cache.end();
@@ -439,11 +452,19 @@ void PdfPageView::paintEvent(QPaintEvent*)
             {
                 painter.drawImage(target, entry->scaled);
             }
-            else
+            else if (!entry->image.isNull())
             {
                 painter.drawImage(target, entry->image);
                 if (pixels.width() < entry->image.width() && entry->scalingTo != pixels)
                     runDetached(_scale(page, pixels));
+            }
+            else
+            {
+                // Only the view-sized image is left (the page was off screen): shown stretched until the
+                // page has been rendered again.
+                painter.drawImage(target, entry->scaled);
+                if (!_pending.contains(page))
+                    runDetached(_render(page));
             }
         }
         else if (_failedPages.contains(page))

@@ -22,9 +22,9 @@ class QVariantAnimation;
 //
 // The view never calls QtPdf itself: it asks the document for framed page images, which are rendered in
 // the document's worker thread, and keeps the images it got in a cache of bounded size (least recently
-// used out). While the document opens, the view shows a progress indicator (or nothing), then the pages,
-// or the document's failure text; the change between these displays fades over one second. A page that
-// cannot be rendered shows a short note in its place.
+// used out; pages off screen keep only their image at the view's size). While the document opens, the view shows a
+// progress indicator (or nothing), then the pages, or the document's failure text; the change between these displays
+// fades over one second. A page that cannot be rendered shows a short note in its place.
 class PdfPageView : public QWidget
 {
     Q_OBJECT
@@ -45,7 +45,7 @@ public:
     static constexpr int pageTurnMilliseconds = 150;
     static constexpr int fadeMilliseconds = 1000;
     static constexpr qreal maximumZoom = 3.0;
-    static constexpr qint64 defaultCacheBytes = 48ll * 1024 * 1024;
+    static constexpr qint64 defaultCacheBytes = 32ll * 1024 * 1024;
 
     // `indicatorWhileLoading`: show the progress indicator while the document opens (the small preview),
     // or nothing (the full window). A page still being rendered always shows the indicator.

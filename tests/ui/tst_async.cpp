@@ -93,6 +93,23 @@ private Q_SLOTS:
         QTRY_VERIFY(guard.isNull());
     }
 
+    // A dialog whose window goes away while it is open ends as rejected: the awaiting code resumes (and
+    // its frame is freed) instead of waiting for ever.
+    void dialogDeletedWithItsWindowEndsRejected()
+    {
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        auto* dialog = new QDialog(window.get());
+        std::optional<int> result;
+        runDetached([](QDialog* d, std::optional<int>* out) -> QCoro::Task<void> {
+            *out = co_await awaitDialog(d);
+        }(dialog, &result));
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        window.reset();
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, int(QDialog::Rejected));
+    }
+
     void capturedValue()
     {
         const Outcome<QString> answer = TestSupport::awaitTask(captured(reply(u"answer"_s)));
