@@ -259,10 +259,13 @@ QCoro::Task<void> PdfPageView::_render(int pageNumber)
 void PdfPageView::_storePage(int pageNumber, const QImage& image, const QImage& scaled)
 {
     CachedPage entry;
-    entry.image = image;
+    // The full-size page only while it is zoomed into; otherwise the image at the view's size is all that
+    // is drawn.
+    if (scaled.isNull() || (pageNumber == _currentPage && _zoom > 1.0))
+        entry.image = image;
     entry.scaled = scaled;
     entry.scalingTo = scaled.size();
-    entry.bytes = image.sizeInBytes() + scaled.sizeInBytes();
+    entry.bytes = entry.image.sizeInBytes() + scaled.sizeInBytes();
     _cache.insert(pageNumber, entry);
     _cachedBytes += entry.bytes;
     _touch(pageNumber);
@@ -309,14 +312,14 @@ void PdfPageView::setCacheBudget(qint64 bytes)
 
 void PdfPageView::_evict()
 {
-    // The pages on screen stay, whatever the budget says. Pages off screen keep only their image at the
-    // view's size (a page comes back unzoomed); the full-size one is rendered again when zoom needs it.
+    // The pages on screen stay, whatever the budget says. Only the page zoomed into keeps its full-size
+    // image; the others keep the image at the view's size, and the full one is rendered again when zoom
+    // needs it.
     const int first = int(std::floor(_position)) + 1;
     const int second = int(std::ceil(_position)) + 1;
     for (auto entry = _cache.begin(); entry != _cache.end(); ++entry)
     {
-        if (entry.key() == first || entry.key() == second || entry.key() == _currentPage || entry->image.isNull() ||
-            entry->scaled.isNull())
+        if ((entry.key() == _currentPage && _zoom > 1.0) || entry->image.isNull() || entry->scaled.isNull())
             continue;
         entry->bytes -= entry->image.sizeInBytes();
         _cachedBytes -= entry->image.sizeInBytes();

@@ -22,7 +22,7 @@ class QVariantAnimation;
 //
 // The view never calls QtPdf itself: it asks the document for framed page images, which are rendered in
 // the document's worker thread, and keeps the images it got in a cache of bounded size (least recently
-// used out; pages off screen keep only their image at the view's size). While the document opens, the view shows a
+// used out; only the page zoomed into keeps its full-size image). While the document opens, the view shows a
 // progress indicator (or nothing), then the pages, or the document's failure text; the change between these displays
 // fades over one second. A page that cannot be rendered shows a short note in its place.
 class PdfPageView : public QWidget

@@ -355,11 +355,14 @@ private Q_SLOTS:
             QTest::keyClick(view, Qt::Key_PageDown);
             waitUntilShown(view);
         }
-        const QSize last = borderedPageImageSize({595, 842});
-        // The page on screen: its rendered image, and that image scaled to the view.
-        const qint64 rendered = qint64(last.width()) * last.height() * 4;
-        QVERIFY(view->cachedBytes() >= rendered);
-        QVERIFY(view->cachedBytes() < rendered * 3 / 2);
+        // Hardly more than the page on screen at the size it is drawn (unzoomed, its full-size image is not
+        // kept; a neighbour rendered ahead may still be on its way out).
+        const QRectF shown = view->pageRect(4);
+        const qint64 drawn = qint64(qRound(shown.width())) * qRound(shown.height()) * 4;
+        QVERIFY(view->cachedBytes() >= drawn);
+        QVERIFY2(view->cachedBytes() < 3 * drawn, qPrintable(QString::number(view->cachedBytes())));
+        const QSize full = borderedPageImageSize({595, 842});
+        QVERIFY(view->cachedBytes() < qint64(full.width()) * full.height() * 4);
     }
 
     // The 2,415-page reference manual opens in the full window on its last page.
