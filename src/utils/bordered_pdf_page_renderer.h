@@ -23,8 +23,8 @@ struct BorderedPageImage
     int quality = 100;
     QImage image; // the same framed pixels, decoded, so a view can show them without decoding the PNG
     // Filled in by PreviewDocument's worker only, so the UI thread just draws: the framed page on white
-    // paper (opaque, cheap to draw), and that page scaled with area averaging to the size the view asked
-    // for (null when it asked for none or for the full size).
+    // paper (opaque, cheap to draw) when the view asked for the full size, or else that page scaled with
+    // area averaging to the size the view asked for.
     QImage paper;
     QImage screen;
 };

@@ -94,7 +94,11 @@ private:
             painter.drawImage(0, 0, page.image);
         }
         if (screenSize.isValid() && !screenSize.isEmpty() && screenSize.width() < page.paper.width())
+        {
             page.screen = page.paper.scaled(screenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            // Asked for at the view's size, the page travels without its full-size copy on paper.
+            page.paper = QImage();
+        }
     }
 
     void finishLoad()

@@ -237,18 +237,21 @@ void PdfPageView::_requestPages()
     }
 }
 
-QCoro::Task<void> PdfPageView::_render(int pageNumber)
+QCoro::Task<void> PdfPageView::_render(int pageNumber, bool fullSize)
 {
     _pending.insert(pageNumber);
     const QPointer<PdfPageView> self(this);
     // Scaled in the worker to the size the page is drawn at now, unzoomed.
-    const QSize screenSize = (QSizeF(pixelRect(_fittedRect(pageNumber - 1)).size()) * devicePixelRatioF()).toSize();
+    const QSize screenSize =
+        fullSize ? QSize() : (QSizeF(pixelRect(_fittedRect(pageNumber - 1)).size()) * devicePixelRatioF()).toSize();
     const std::optional<BorderedPageImage> page = co_await _document->renderPage(pageNumber, screenSize);
     if (!self)
         co_return;
     _pending.remove(pageNumber);
-    if (page)
+    if (page && !page->screen.isNull())
         _storePage(pageNumber, page->paper, page->screen);
+    else if (page)
+        _storePage(pageNumber, page->paper, _cache.value(pageNumber).scaled);
     else if (_document->state() == PreviewDocument::State::Loaded)
         _failedPages.insert(pageNumber);
     _updateIndicator();
@@ -266,6 +269,9 @@ void PdfPageView::_storePage(int pageNumber, const QImage& image, const QImage& 
     entry.scaled = scaled;
     entry.scalingTo = scaled.size();
     entry.bytes = entry.image.sizeInBytes() + scaled.sizeInBytes();
+    // A page rendered again replaces its earlier images.
+    if (const auto earlier = _cache.constFind(pageNumber); earlier != _cache.cend())
+        _cachedBytes -= earlier->bytes;
     _cache.insert(pageNumber, entry);
     _cachedBytes += entry.bytes;
     _touch(pageNumber);
@@ -463,11 +469,11 @@ void PdfPageView::paintEvent(QPaintEvent*)
             }
             else
             {
-                // Only the view-sized image is left (the page was off screen): shown stretched until the
-                // page has been rendered again.
+                // Only the view-sized image is kept: shown stretched until the page has been rendered again
+                // at full size (zoomed) or at the view's new size.
                 painter.drawImage(target, entry->scaled);
                 if (!_pending.contains(page))
-                    runDetached(_render(page));
+                    runDetached(_render(page, pixels.width() > entry->scaled.width()));
             }
         }
         else if (_failedPages.contains(page))

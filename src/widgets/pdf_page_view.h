@@ -115,7 +115,8 @@ private:
     void _turnTo(int index);
     void _setPosition(qreal position);
     void _requestPages();
-    QCoro::Task<void> _render(int pageNumber);
+    // `fullSize`: the page at its full size (for zooming), else at the size the view draws it.
+    QCoro::Task<void> _render(int pageNumber, bool fullSize = false);
     void _storePage(int pageNumber, const QImage& image, const QImage& scaled);
     void _touch(int pageNumber);
     QCoro::Task<void> _scale(int pageNumber, QSize size);
