@@ -45,7 +45,9 @@ public:
     static constexpr int pageTurnMilliseconds = 150;
     static constexpr int fadeMilliseconds = 1000;
     static constexpr qreal maximumZoom = 3.0;
-    static constexpr qint64 defaultCacheBytes = 32ll * 1024 * 1024;
+    // Pages are kept at the size they are drawn (about 0.5 MiB in the small preview, 1 MiB in the full window),
+    // so this holds the last few pages either way; turning further back renders again (tens of milliseconds).
+    static constexpr qint64 defaultCacheBytes = 4ll * 1024 * 1024;
 
     // `indicatorWhileLoading`: show the progress indicator while the document opens (the small preview),
     // or nothing (the full window). A page still being rendered always shows the indicator.
