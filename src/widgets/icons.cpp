@@ -49,6 +49,21 @@ QIcon letterInCircle(const QColor& colour, const QString& letter)
     });
 }
 
+// A horizontal arrow with its head at the right (forward) or at the left (back).
+QIcon arrow(const QColor& colour, bool forward)
+{
+    return drawn([&](QPainter& painter) {
+        QPen pen(colour, 2.4);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        if (!forward)
+            painter.setTransform(QTransform(-1, 0, 0, 1, 24, 0), true);
+        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
+        painter.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
+    });
+}
+
 } // namespace
 
 namespace Icons {
@@ -102,26 +117,12 @@ QIcon remove(const QColor& colour)
 
 QIcon arrowBack(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
-        QPen pen(colour, 2.4);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
-        painter.drawPolyline(QPolygonF({QPointF(11, 6), QPointF(5, 12), QPointF(11, 18)}));
-    });
+    return arrow(colour, false);
 }
 
 QIcon arrowForward(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
-        QPen pen(colour, 2.4);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
-        painter.drawPolyline(QPolygonF({QPointF(13, 6), QPointF(19, 12), QPointF(13, 18)}));
-    });
+    return arrow(colour, true);
 }
 
 QIcon zoomIn(const QColor& colour)

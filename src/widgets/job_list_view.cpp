@@ -1,5 +1,7 @@
 #include "widgets/job_list_view.h"
 
+#include "widgets/status_colours.h"
+
 #include "rules/job_status_label.h"
 #include "utils/log.h"
 #include "widgets/labels.h"
@@ -62,22 +64,6 @@ void paintMagnifier(QPainter& painter, const QRectF& square, const QColor& colou
 }
 
 } // namespace
-
-QColor statusColor(StatusColour colour, const QColor& normal)
-{
-    switch (colour)
-    {
-    case StatusColour::blue:
-        return QColor(0x21, 0x96, 0xF3);
-    case StatusColour::red:
-        return QColor(0xF4, 0x43, 0x36);
-    case StatusColour::green:
-        return QColor(0x4C, 0xAF, 0x50);
-    case StatusColour::normal:
-        break;
-    }
-    return normal.isValid() ? normal : QColor(Qt::black);
-}
 
 // ---- JobListModel ----
 
@@ -206,7 +192,7 @@ void JobItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     const QColor normal = option.palette.color(QPalette::Text);
     const QColor colour =
-        statusColor(static_cast<StatusColour>(index.data(JobListModel::statusColourRole).toInt()), normal);
+        StatusColours::of(static_cast<StatusColour>(index.data(JobListModel::statusColourRole).toInt()), normal);
 
     // Right: the state label and the magnifier in its square.
     const QRectF square(card.right() - magnifierSquare - 4, card.center().y() - magnifierSquare / 2.0, magnifierSquare,

@@ -19,9 +19,6 @@ class QToolButton;
 using FaxJobPtr = std::shared_ptr<FaxJob>;
 using JobQuery = PagedQuery<FaxJobPtr>;
 
-// The colour a job state is painted in; `normal` is the given text colour.
-QColor statusColor(StatusColour colour, const QColor& normal);
-
 // The loaded jobs of a job query as rows, one per job, newest first as the service sent them. While a
 // further page is loading or has failed, one more row follows the jobs: the footer, which the view
 // fills with a progress card or a retry line.

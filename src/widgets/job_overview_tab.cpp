@@ -10,6 +10,7 @@
 #include "widgets/job_details_dialog.h"
 #include "widgets/labels.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/status_colours.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
@@ -173,7 +174,7 @@ void JobOverviewTab::_build()
     _successLine = plainLabel(u"Ihr Faxauftrag wurde erfolgreich eingeplant."_s, _content);
     _successLine->setObjectName(u"jobCreatedLine"_s);
     makeBold(_successLine);
-    paintText(_successLine, statusColor(StatusColour::green, {}));
+    paintText(_successLine, StatusColours::of(StatusColour::green, {}));
     _successLine->setCursor(Qt::PointingHandCursor);
     _successLine->installEventFilter(this);
     _successLine->hide();
@@ -230,7 +231,7 @@ void JobOverviewTab::_build()
     _accountFailure->setObjectName(u"accountFailureText"_s);
     Theme::useSmallFont(_accountFailure);
     makeBold(_accountFailure);
-    paintText(_accountFailure, statusColor(StatusColour::red, {}));
+    paintText(_accountFailure, StatusColours::of(StatusColour::red, {}));
     _failureTitle = plainLabel(u"Fehler bei Abfrage der Aufträge"_s, _messagePage);
     _failureTitle->setObjectName(u"failureTitle"_s);
     makeBold(_failureTitle);

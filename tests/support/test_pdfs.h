@@ -41,44 +41,42 @@ inline QByteArray written()
     return bytes;
 }
 
-// A PDF that the standard security handler protects with a user password: its /U entry matches no
-// password, so not even the empty one opens it.
-inline QByteArray passwordProtected()
+// A PDF put together by hand from its numbered objects (object 1 the catalog), with a cross-reference
+// table and `trailerExtra` added to the trailer dictionary.
+inline QByteArray handWritten(const QList<QByteArray>& objects, const QByteArray& trailerExtra = {})
 {
     QByteArray pdf = "%PDF-1.4\n";
     std::vector<qsizetype> offsets;
-    const auto addObject = [&](const QByteArray& body) {
+    for (const QByteArray& body : objects)
+    {
         offsets.push_back(pdf.size());
         pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    addObject("<< /Type /Catalog /Pages 2 0 R >>");
-    addObject("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    addObject("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-    const QByteArray hash = QByteArray(32, '\x5a').toHex();
-    addObject("<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O <" + hash + "> /U <" + hash + "> >>");
+    }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    const QByteArray id = QByteArray(16, '\x11').toHex();
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R /Encrypt 4 0 R /ID [<" + id +
-           "> <" + id + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R" + trailerExtra +
+           " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// A PDF that the standard security handler protects with a user password: its /U entry matches no
+// password, so not even the empty one opens it.
+inline QByteArray passwordProtected()
+{
+    const QByteArray hash = QByteArray(32, '\x5a').toHex();
+    const QByteArray id = QByteArray(16, '\x11').toHex();
+    return handWritten({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                        "<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O <" + hash + "> /U <" + hash + "> >>"},
+                       " /Encrypt 4 0 R /ID [<" + id + "> <" + id + ">]");
 }
 
 // A well-formed PDF whose page tree holds no page.
 inline QByteArray withoutPages()
 {
-    QByteArray pdf = "%PDF-1.4\n";
-    const qsizetype catalog = pdf.size();
-    pdf += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
-    const qsizetype pages = pdf.size();
-    pdf += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 3\n0000000000 65535 f \n" + QByteArray::number(catalog).rightJustified(10, '0') + " 00000 n \n" +
-           QByteArray::number(pages).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return handWritten({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
 }
 
 // Pages of the given sizes (points), each showing its number in large type.
@@ -110,23 +108,9 @@ inline QByteArray withPages(const QList<QSizeF>& sizes)
 // which no renderer can draw.
 inline QByteArray withBrokenSecondPage()
 {
-    QByteArray pdf = "%PDF-1.4\n";
-    std::vector<qsizetype> offsets;
-    const auto addObject = [&](const QByteArray& body) {
-        offsets.push_back(pdf.size());
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    addObject("<< /Type /Catalog /Pages 2 0 R >>");
-    addObject("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-    addObject("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>");
-    addObject("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>");
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return handWritten({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>"});
 }
 
 // The 2,415-page R reference manual of Debian's r-doc-pdf package, or an empty text when it is missing.

@@ -55,8 +55,8 @@ public:
     // What the user is told, in German, when the installer is not started.
     std::wstring failureText(const Result& result, const std::wstring& expectedVersion) const;
 
-    // A version text as four numbers, missing parts 0 ("3.1" is 3.1.0.0); absent when the text is not one to
-    // four numbers from 0 to 65535 separated by ".".
+    // A version text as four numbers, missing places counting as 0 ("3.1" is 3.1.0.0); absent when the text is not one
+    // to four numbers from 0 to 65535 separated by ".".
     static std::optional<std::array<unsigned, 4>> versionNumbers(const std::wstring& text);
 
 private:
