@@ -206,6 +206,24 @@ QString PreviewDocument::failureText()
     return u"Das Dokument konnte nicht geöffnet werden."_s;
 }
 
+QString PreviewDocument::failureReason() const
+{
+    if (_state != State::Failed)
+        return {};
+    switch (_failureCause)
+    {
+    case QPdfDocument::Error::FileNotFound:
+        return u"Datei nicht gefunden"_s;
+    case QPdfDocument::Error::InvalidFileFormat:
+        return u"keine PDF-Datei"_s;
+    case QPdfDocument::Error::IncorrectPassword:
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return u"durch ein Kennwort geschützt"_s;
+    default:
+        return u"beschädigt"_s;
+    }
+}
+
 void PreviewDocument::start()
 {
     // The report is delivered to this object in the UI thread. The destructor stops and waits for the

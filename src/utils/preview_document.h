@@ -65,6 +65,9 @@ public:
     // Why opening failed as QtPdf reports it (None while loading or once loaded; Unknown for a PDF
     // without pages).
     QPdfDocument::Error failureCause() const { return _failureCause; }
+    // Why opening failed, in words for the user (the file is missing, it is no PDF, it is protected by a
+    // password, it is damaged); empty unless the state is Failed.
+    QString failureReason() const;
 
     // Known once loaded; 0 and empty before, and after a failure.
     int pageCount() const { return int(_pageSizes.size()); }
