@@ -6,6 +6,7 @@
 
 class Config;
 class InputFileProvider;
+class JobDraft;
 class Navigator;
 class OverviewValues;
 class ResultCodeProvider;
@@ -21,6 +22,8 @@ struct AppContext
     ResultCodeProvider* resultCodes = nullptr;
     VezOreClientFactory* clients = nullptr;
     OverviewValues* overview = nullptr;
+    // The job composed on "Versenden", kept across rebuilds of the main screen.
+    JobDraft* draft = nullptr;
     Navigator* navigator = nullptr;
     std::shared_ptr<SystemInfo> systemInfo;
     SystemActions systemActions;

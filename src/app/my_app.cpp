@@ -1,6 +1,8 @@
 #include "app/my_app.h"
 
+#include "app/async.h"
 #include "app/home_screen.h"
+#include "app/job_draft.h"
 #include "app/navigator.h"
 #include "app/overview_values.h"
 #include "platform/legacy_key_source.h"
@@ -11,8 +13,10 @@
 #include "providers/result_code_provider.h"
 #include "screens/preview_screen.h"
 #include "utils/log.h"
+#include "widgets/message_dialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -35,7 +39,7 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Opt
     : QObject(nullptr), _config(std::make_unique<Config>(options.settingsPath, options.protection, options.legacyKeys)),
       _inputFile(std::make_unique<InputFileProvider>(std::move(inputPath))),
       _resultCodes(std::make_unique<ResultCodeProvider>()), _overview(std::make_unique<OverviewValues>()),
-      _window(window), _navigator(new Navigator(window))
+      _draft(std::make_unique<JobDraft>()), _window(window), _navigator(new Navigator(window))
 {
     _window->setObjectName(QStringLiteral("mainWindow"));
     _window->setWindowTitle(title);
@@ -49,6 +53,7 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Opt
     _context.resultCodes = _resultCodes.get();
     _context.clients = clients;
     _context.overview = _overview.get();
+    _context.draft = _draft.get();
     _context.navigator = _navigator;
     _context.systemInfo = std::move(options.systemInfo);
     _context.systemActions = std::move(options.systemActions);
@@ -57,6 +62,7 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Opt
 
     _home = new HomeScreen(_context);
     _navigator->setHome(_home);
+    _window->installEventFilter(this);
 }
 
 MyApp::~MyApp()
@@ -68,6 +74,39 @@ MyApp::~MyApp()
             widgets.append(static_cast<QWidget*>(child));
     for (const QPointer<QWidget>& widget : widgets)
         delete widget.data();
+}
+
+QString MyApp::unsentJobQuestion()
+{
+    return QStringLiteral("Der Auftrag wurde noch nicht eingeplant. Programm trotzdem beenden?");
+}
+
+bool MyApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != _window || event->type() != QEvent::Close || _closeConfirmed)
+        return QObject::eventFilter(watched, event);
+    // A job with recipients that was not sent is not thrown away without a word.
+    if (!_inputFile->inputFile() || !_draft->hasUnsentRecipients())
+        return QObject::eventFilter(watched, event);
+    event->ignore();
+    if (!_askingBeforeClosing)
+        runDetached(_askBeforeClosing());
+    return true;
+}
+
+QCoro::Task<void> MyApp::_askBeforeClosing()
+{
+    QPointer<MyApp> self(this);
+    _askingBeforeClosing = true;
+    const bool quit = co_await showConfirmationDialog(_window, unsentJobQuestion(), QStringLiteral("Abbrechen"),
+                                                      QStringLiteral("Beenden"), ConfirmationDefault::cancel);
+    if (!self)
+        co_return;
+    _askingBeforeClosing = false;
+    if (!quit)
+        co_return;
+    _closeConfirmed = true;
+    _window->close();
 }
 
 void MyApp::installGermanLanguage()

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QWidget>
 
@@ -9,14 +10,16 @@
 #include <optional>
 
 class HomeScreen;
+class JobDraft;
 class Navigator;
 class LegacyKeySource;
 class OverviewValues;
 class SecretProtection;
 
 // The app root: owns the shared state for the whole run (configuration, input document, result-code
-// messages, the overview values) and the window with its navigator, whose first screen is the home
-// screen.
+// messages, the overview values, the job being composed) and the window with its navigator, whose first
+// screen is the home screen. Closing the window while a composed job with recipients has not been sent
+// asks first.
 class MyApp : public QObject
 {
     Q_OBJECT
@@ -50,13 +53,23 @@ public:
     // German for the program and for the standard controls of the toolkit.
     static void installGermanLanguage();
 
+    static QString unsentJobQuestion();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QCoro::Task<void> _askBeforeClosing();
+
     std::unique_ptr<Config> _config;
     std::unique_ptr<InputFileProvider> _inputFile;
     std::unique_ptr<ResultCodeProvider> _resultCodes;
     std::unique_ptr<OverviewValues> _overview;
+    std::unique_ptr<JobDraft> _draft;
     QWidget* _window;
     Navigator* _navigator;
     AppContext _context;
     HomeScreen* _home = nullptr;
+    bool _askingBeforeClosing = false;
+    bool _closeConfirmed = false;
 };

@@ -14,7 +14,7 @@ ClipboardImport::Pass::Pass(const QString& text, const QList<FaxJobRecipient>& l
 {
     _listed.reserve(listed.size());
     for (const FaxJobRecipient& recipient : listed)
-        _listed.insert(recipient.faxNumber);
+        _listed.insert(RecipientRules::comparableNumber(recipient.faxNumber));
 }
 
 bool ClipboardImport::Pass::step(qsizetype maxLines, QList<FaxJobRecipient>& found)
@@ -29,12 +29,13 @@ bool ClipboardImport::Pass::step(qsizetype maxLines, QList<FaxJobRecipient>& fou
         _position = end + 1;
         if (!RecipientRules::matchesNumberRule(number))
             continue;
-        if (_listed.contains(number))
+        QString comparable = RecipientRules::comparableNumber(number);
+        if (_listed.contains(comparable))
         {
             ++_duplicates;
             continue;
         }
-        _listed.insert(number);
+        _listed.insert(std::move(comparable));
         FaxJobRecipient recipient;
         recipient.faxNumber = number;
         found.append(recipient);

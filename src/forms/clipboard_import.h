@@ -42,13 +42,14 @@ public:
         bool step(qsizetype maxLines, QList<FaxJobRecipient>& found);
         bool atEnd() const { return _position > _text.size(); }
         // A number that reached the list some other way while the pass runs counts as listed from now on.
-        void noteListed(const QString& number) { _listed.insert(number); }
+        void noteListed(const QString& number) { _listed.insert(RecipientRules::comparableNumber(number)); }
         // The counts and the message; complete once atEnd().
         Result result() const;
 
     private:
         QString _text;
         qsizetype _position = 0;
+        // The listed numbers in comparable form.
         QSet<QString> _listed;
         int _imported = 0;
         int _duplicates = 0;

@@ -1,6 +1,7 @@
 #include "forms/recipient_lookup.h"
 
 #include "rules/account_failure_text.h"
+#include "rules/recipient_rules.h"
 #include "utils/async_task.h"
 #include "utils/exception.h"
 #include "vezOre/vezore_exception.h"
@@ -135,16 +136,26 @@ QCoro::Task<void> RecipientLookup::_run(QString text)
     if (_listed)
     {
         for (const FaxJobRecipient& recipient : _listed())
-            listed.insert(recipient.faxNumber);
+            listed.insert(RecipientRules::comparableNumber(recipient.faxNumber));
     }
     State answer;
+    bool choosable = false;
     for (const Address& address : result->data)
     {
-        if (!listed.contains(address.faxNumber))
+        if (RecipientRules::lacksFaxNumber(address.faxNumber))
+        {
             answer.suggestions.append(address);
+            continue;
+        }
+        if (!listed.contains(RecipientRules::comparableNumber(address.faxNumber)))
+        {
+            answer.suggestions.append(address);
+            choosable = true;
+        }
     }
-    if (answer.suggestions.isEmpty())
+    if (!choosable)
     {
+        answer.suggestions.clear();
         answer.kind = State::Kind::empty;
     }
     else

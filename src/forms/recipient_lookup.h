@@ -50,9 +50,11 @@ private:
 //     answer for the latest text.
 //   - While a lookup runs, the previous answer stays; before the first answer a progress state shows.
 //     Falling below 3 characters hides the box and forgets the previous answer.
-//   - An answer keeps, in their order, the addresses whose number is not listed yet. When some are left
-//     the box shows the hint row followed by them, else the text for an empty list. A failure shows the
-//     account failure text for a refused key, else the communication text with the failure's text.
+//   - An answer keeps, in their order, the addresses whose number is not listed yet (numbers compared in
+//     their comparable form) and those without a number, which the box shows but does not let choose.
+//     When some address can be chosen the box shows the hint row followed by them, else the text for an
+//     empty list. A failure shows the account failure text for a refused key, else the communication
+//     text with the failure's text.
 class RecipientLookup : public QObject
 {
     Q_OBJECT

@@ -21,10 +21,39 @@ bool RecipientRules::matchesNumberRule(const QString& number)
     return !number.contains(u'\n') && recipientRegEx().match(number).hasMatch();
 }
 
+QString RecipientRules::comparableNumber(QStringView number)
+{
+    QString comparable;
+    comparable.reserve(number.size());
+    for (const QChar c : number)
+    {
+        if (c.isSpace())
+            continue;
+        switch (c.unicode())
+        {
+        case u'-':
+        case u'/':
+        case u'.':
+        case u'(':
+        case u')':
+        case u'[':
+        case u']':
+            continue;
+        default:
+            comparable.append(c);
+        }
+    }
+    if (comparable.startsWith(u"00"))
+        comparable.replace(0, 2, u'+');
+    return comparable;
+}
+
 bool RecipientRules::isListed(const QList<FaxJobRecipient>& recipients, const QString& number)
 {
-    return std::any_of(recipients.begin(), recipients.end(),
-                       [&](const FaxJobRecipient& recipient) { return recipient.faxNumber == number; });
+    const QString wanted = comparableNumber(number);
+    return std::any_of(recipients.begin(), recipients.end(), [&](const FaxJobRecipient& recipient) {
+        return comparableNumber(recipient.faxNumber) == wanted;
+    });
 }
 
 std::optional<QString> RecipientRules::validateEntry(const QString& text, const QList<FaxJobRecipient>& recipients)
@@ -46,18 +75,19 @@ RecipientRules::TextImport RecipientRules::importLines(const QString& text, QLis
     QSet<QString> listed;
     listed.reserve(recipients.size());
     for (const FaxJobRecipient& recipient : recipients)
-        listed.insert(recipient.faxNumber);
+        listed.insert(comparableNumber(recipient.faxNumber));
     for (const QString& line : text.split(u'\n'))
     {
         const QString number = line.trimmed();
         if (!matchesNumberRule(number))
             continue;
-        if (listed.contains(number))
+        QString comparable = comparableNumber(number);
+        if (listed.contains(comparable))
         {
             ++result.duplicates;
             continue;
         }
-        listed.insert(number);
+        listed.insert(std::move(comparable));
         FaxJobRecipient recipient;
         recipient.faxNumber = number;
         recipients.append(recipient);

@@ -15,8 +15,17 @@ public:
     // "^\+?(?:\d ?){6,32}$": an optional "+", then 6 to 32 digits, each optionally followed by one blank.
     static const QRegularExpression& recipientRegEx();
     static bool matchesNumberRule(const QString& number);
-    // A number is listed when a recipient has exactly this text as its number.
+    // The form in which two fax numbers are compared: without blanks (and other white space), hyphens,
+    // slashes, dots and brackets, a leading "00" read as "+". "030 1234567", "030/123 45-67" and
+    // "0301234567" are one number, as are "0049 30 1234567" and "+49 (30) 1234567". Lists keep the number
+    // as it was written; only the comparison uses this form.
+    static QString comparableNumber(QStringView number);
+    // A number is listed when a recipient's number is the same number in comparable form.
     static bool isListed(const QList<FaxJobRecipient>& recipients, const QString& number);
+    // An address or recipient without a fax number (empty or only white space) cannot be sent to.
+    static bool lacksFaxNumber(const QString& number) { return number.trimmed().isEmpty(); }
+    // What stands in place of the number of such an address: "keine Faxnummer".
+    static QString noFaxNumberText() { return QStringLiteral("keine Faxnummer"); }
 
     // The validation text of a typed number, absent when it may be added: "Ungültige Faxnummer",
     // "Die Faxnummer enthält Buchstaben", "Nummer bereits hinzugefügt".
@@ -30,7 +39,7 @@ public:
         QString message;
     };
     // Takes one number per line (trimmed; lines that break the number rule are skipped) and appends the
-    // ones not yet listed to `recipients`.
+    // ones not yet listed (in comparable form) to `recipients`.
     static TextImport importLines(const QString& text, QList<FaxJobRecipient>& recipients);
     // The message after taking numbers from a text: how many were found, imported and ignored as
     // duplicates, or that none was found.

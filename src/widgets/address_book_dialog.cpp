@@ -1,6 +1,7 @@
 #include "widgets/address_book_dialog.h"
 
 #include "app/async.h"
+#include "rules/recipient_rules.h"
 #include "utils/fax_api_client_factory.h"
 #include "widgets/labels.h"
 #include "widgets/progress_spinner.h"
@@ -27,8 +28,9 @@
 #include <QVBoxLayout>
 
 // Every address of the book with what the cards and the filter need, worked out once when the answer
-// arrives: the display name, both texts in lower case, whether the job lists the number already, and
-// whether the user has picked the address (with the order of picking kept apart).
+// arrives: the display name, both texts in lower case, whether the job lists the number already (compared
+// in comparable form) or the address has no number, and whether the user has picked the address (with the
+// order of picking kept apart). An address that is listed or has no number cannot be picked.
 class AddressListModel : public QAbstractListModel
 {
 public:
@@ -39,7 +41,10 @@ public:
         QString lowerName;
         QString lowerNumber;
         bool listed = false;
+        bool noNumber = false;
         bool picked = false;
+
+        bool pickable() const { return !listed && !noNumber; }
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -56,7 +61,9 @@ public:
             entry.displayName = address.getDisplayName();
             entry.lowerName = entry.displayName.toLower();
             entry.lowerNumber = address.faxNumber.toLower();
-            entry.listed = listedNumbers.contains(address.faxNumber);
+            entry.noNumber = RecipientRules::lacksFaxNumber(address.faxNumber);
+            entry.listed =
+                !entry.noNumber && listedNumbers.contains(RecipientRules::comparableNumber(address.faxNumber));
             _entries.append(std::move(entry));
         }
         _picked.clear();
@@ -69,7 +76,7 @@ public:
     void toggle(int row)
     {
         Entry& entry = _entries[row];
-        if (entry.listed)
+        if (!entry.pickable())
             return;
         entry.picked = !entry.picked;
         if (entry.picked)
@@ -95,13 +102,15 @@ public:
         case Qt::DisplayRole:
             return entry.displayName;
         case Qt::AccessibleTextRole:
-            return QString(entry.displayName % u", " % entry.address.faxNumber);
+            return QString(entry.displayName % u", " % numberText(entry));
         case AddressBookDialog::numberRole:
             return entry.address.faxNumber;
+        case AddressBookDialog::numberTextRole:
+            return numberText(entry);
         case AddressBookDialog::keyRole:
             return QString(u"address_" % entry.address.faxNumber);
         case Qt::CheckStateRole:
-            return entry.picked && !entry.listed ? Qt::Checked : Qt::Unchecked;
+            return entry.picked && entry.pickable() ? Qt::Checked : Qt::Unchecked;
         default:
             return {};
         }
@@ -111,12 +120,17 @@ public:
     {
         if (!index.isValid() || index.row() >= _entries.size())
             return Qt::NoItemFlags;
-        if (_entries.at(index.row()).listed)
+        if (!_entries.at(index.row()).pickable())
             return Qt::ItemNeverHasChildren;
         return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
     }
 
 private:
+    static QString numberText(const Entry& entry)
+    {
+        return entry.noNumber ? RecipientRules::noFaxNumberText() : entry.address.faxNumber;
+    }
+
     QList<Entry> _entries;
     QList<int> _picked;
 };
@@ -281,7 +295,7 @@ public:
         painter->drawText(
             bottom, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(option.font)
-                .elidedText(index.data(AddressBookDialog::numberRole).toString(), Qt::ElideRight, bottom.width()));
+                .elidedText(index.data(AddressBookDialog::numberTextRole).toString(), Qt::ElideRight, bottom.width()));
         painter->restore();
     }
 
@@ -464,7 +478,7 @@ void AddressBookDialog::_showAddresses(QList<Address> addresses)
 {
     QSet<QString> listed;
     for (const FaxJobRecipient& recipient : std::as_const(_recipients))
-        listed.insert(recipient.faxNumber);
+        listed.insert(RecipientRules::comparableNumber(recipient.faxNumber));
     _model->setAddresses(addresses, listed);
     _filter(_filterField->text());
     _area->setCurrentIndex(2);

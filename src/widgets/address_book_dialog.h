@@ -24,17 +24,19 @@ class QStackedWidget;
 // Lets the user pick several recipients at once from the account's online address book. The whole
 // book comes with one request per opening; a filter narrows the cards by name or number, ticked cards
 // are returned in the order they were ticked ("n Übernehmen"), also those the filter hides. Numbers
-// the job already has are shown disabled.
+// the job already has (however they are written) and addresses without a number are shown disabled.
 class AddressBookDialog : public OverlayDialog
 {
     Q_OBJECT
 
 public:
-    // Roles of the address list: the card's key "address_" followed by the fax number, and the number.
+    // Roles of the address list: the card's key "address_" followed by the fax number, the number, and
+    // the card's second line (the number, or "keine Faxnummer" for an address without one).
     enum Role
     {
         keyRole = Qt::UserRole + 1,
         numberRole,
+        numberTextRole,
     };
 
     AddressBookDialog(QWidget* parent, AppContext app, QString accountKey, const QList<FaxJobRecipient>& recipients);

@@ -9,6 +9,7 @@
 #include "utils/clock.h"
 #include "utils/fax_api_client_factory.h"
 #include "utils/log.h"
+#include "utils/preview_document.h"
 #include "vezOre/vezore_exception.h"
 #include "widgets/error_dialog.h"
 #include "widgets/labels.h"
@@ -40,6 +41,11 @@ namespace {
 
 const QString deliveryLabel = QStringLiteral("Versandzeitpunkt");
 const QString sendTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm");
+
+QString documentRefusedText()
+{
+    return QStringLiteral("Das Dokument kann nicht gesendet werden.");
+}
 
 // The document to be sent, or why it could not be made. A failure is carried back as a value, so that it
 // reaches the UI thread whatever its type.
@@ -142,6 +148,25 @@ CreateJobTab::CreateJobTab(AppContext app, QString pdfPath, QWidget* parent)
     : QWidget(parent), _app(std::move(app)), _pdfPath(std::move(pdfPath)), _clock(std::make_shared<SystemClock>())
 {
     setObjectName(QStringLiteral("createJobTab"));
+    if (_app.draft)
+    {
+        _draft = _app.draft;
+    }
+    else
+    {
+        _ownDraft = std::make_unique<JobDraft>();
+        _draft = _ownDraft.get();
+    }
+    // A job begun earlier in this run is taken up; otherwise the title comes from the document's name.
+    const bool resumed = _draft->started;
+    if (!resumed)
+    {
+        _draft->started = true;
+        _draft->title = _app.inputFile->documentName().value_or(QString());
+    }
+    // Pickers left open by the tab before are gone with it.
+    if (_draft->deliveryOption == DeliveryOption::select)
+        _draft->deliveryOption = DeliveryOption::now;
     _pages = new QStackedLayout(this);
 
     _missingAccount =
@@ -155,8 +180,18 @@ CreateJobTab::CreateJobTab(AppContext app, QString pdfPath, QWidget* parent)
     _form = _buildForm();
     _pages->addWidget(_form);
 
+    if (resumed)
+    {
+        _recipients->setRecipients(_draft->recipients);
+        _recipients->entryField()->setText(_draft->entryText);
+    }
+    connect(_recipients, &RecipientsForm::recipientsChanged, this, &CreateJobTab::_keepRecipients);
+    connect(_recipients->entryField(), &QLineEdit::textChanged, this,
+            [this](const QString& text) { _draft->entryText = text; });
+
     connect(_app.config, &Config::changed, this, &CreateJobTab::_refresh);
     _refresh();
+    runDetached(_reportMissingDocument());
 }
 
 CreateJobTab::~CreateJobTab() = default;
@@ -173,7 +208,12 @@ QDateTime CreateJobTab::_now() const
 
 QString CreateJobTab::_accountKey() const
 {
-    return _selectedAccount ? _selectedAccount->apiKey() : QString();
+    return _draft->selectedAccount ? _draft->selectedAccount->apiKey() : QString();
+}
+
+void CreateJobTab::_keepRecipients()
+{
+    _draft->recipients = _recipients->recipients();
 }
 
 QWidget* CreateJobTab::_buildForm()
@@ -258,7 +298,8 @@ QWidget* CreateJobTab::_buildJobDataForm()
     _titleField = new QLineEdit(section);
     _titleField->setObjectName(QStringLiteral("titleField"));
     _titleField->setAccessibleName(QStringLiteral("Titel"));
-    _titleField->setText(_app.inputFile->documentName().value_or(QString()));
+    _titleField->setText(_draft->title);
+    connect(_titleField, &QLineEdit::textChanged, this, [this](const QString& text) { _draft->title = text; });
     row->addWidget(fieldLabel(QStringLiteral("Titel"), _titleField, section), 0, 0);
     row->addWidget(_titleField, 1, 0, Qt::AlignBottom);
     connect(_titleField, &QLineEdit::returnPressed, this, [this] { _deliveryField->setFocus(Qt::TabFocusReason); });
@@ -285,8 +326,8 @@ void CreateJobTab::_refresh()
     const QList<ApiAccountPtr>& accounts = _app.config->apiAccounts();
     // Accounts are told apart by identity: an account that was removed falls back to the first, even when
     // another one now bears its name or key.
-    if (!_selectedAccount || !accounts.contains(_selectedAccount))
-        _selectedAccount = accounts.first();
+    if (!_draft->selectedAccount || !accounts.contains(_draft->selectedAccount))
+        _draft->selectedAccount = accounts.first();
     _showAccounts();
     _pages->setCurrentWidget(_form);
 }
@@ -298,7 +339,7 @@ void CreateJobTab::_showAccounts()
     _accountField->clear();
     for (const ApiAccountPtr& account : accounts)
         _accountField->addItem(account->name());
-    _accountField->setCurrentIndex(int(accounts.indexOf(_selectedAccount)));
+    _accountField->setCurrentIndex(int(accounts.indexOf(_draft->selectedAccount)));
     _accountRow->setVisible(accounts.size() > 1);
 }
 
@@ -307,7 +348,7 @@ void CreateJobTab::_accountChosen(int index)
     const QList<ApiAccountPtr>& accounts = _app.config->apiAccounts();
     if (index < 0 || index >= accounts.size())
         return;
-    _selectedAccount = accounts.at(index);
+    _draft->selectedAccount = accounts.at(index);
     _titleField->setFocus(Qt::OtherFocusReason);
 }
 
@@ -317,23 +358,39 @@ void CreateJobTab::_showDeliveryOptions()
     _deliveryField->clear();
     _deliveryField->addItem(QStringLiteral("sofort"), int(DeliveryOption::now));
     _deliveryField->addItem(QStringLiteral("Versandzeit wählen"), int(DeliveryOption::select));
-    if (_deliveryOption == DeliveryOption::selected && _sendTime)
-        _deliveryField->addItem(_sendTime->toString(sendTimeFormat), int(DeliveryOption::selected));
-    _deliveryField->setCurrentIndex(_deliveryField->findData(int(_deliveryOption)));
+    if (_draft->deliveryOption == DeliveryOption::selected && _draft->sendTime)
+        _deliveryField->addItem(_draft->sendTime->toString(sendTimeFormat), int(DeliveryOption::selected));
+    _deliveryField->setCurrentIndex(_deliveryField->findData(int(_draft->deliveryOption)));
 }
 
 void CreateJobTab::_deliveryOptionChosen(int index)
 {
     const auto option = DeliveryOption(_deliveryField->itemData(index).toInt());
+    const DeliveryOption earlier = _draft->deliveryOption;
     if (option == DeliveryOption::now)
-        _sendTime = _now();
-    _deliveryOption = option;
+        _draft->sendTime = _now();
+    _draft->deliveryOption = option;
     _showDeliveryOptions();
     if (option == DeliveryOption::select)
-        runDetached(_showDatePicker());
+        runDetached(_showDatePicker(earlier));
 }
 
-QCoro::Task<void> CreateJobTab::_showDatePicker()
+void CreateJobTab::_restoreDelivery(DeliveryOption earlier)
+{
+    // A picker cancelled keeps what was chosen before: the picked time, or "sofort".
+    if (earlier == DeliveryOption::selected && _draft->sendTime)
+    {
+        _draft->deliveryOption = DeliveryOption::selected;
+    }
+    else
+    {
+        _draft->sendTime = _now();
+        _draft->deliveryOption = DeliveryOption::now;
+    }
+    _showDeliveryOptions();
+}
+
+QCoro::Task<void> CreateJobTab::_showDatePicker(DeliveryOption earlier)
 {
     QPointer<CreateJobTab> self(this);
     const QDateTime now = _now();
@@ -356,7 +413,7 @@ QCoro::Task<void> CreateJobTab::_showDatePicker()
         calendar->setDateTextFormat(window.firstDate().addDays(-day), outside);
         calendar->setDateTextFormat(window.lastDate().addDays(day), outside);
     }
-    calendar->setSelectedDate(_sendTime ? _sendTime->date() : now.date());
+    calendar->setSelectedDate(_draft->sendTime ? _draft->sendTime->date() : now.date());
     QPointer<QDialog> dateDialog =
         pickerDialog(this, QStringLiteral("datePickerDialog"), QStringLiteral("Versanddatum"), calendar);
     connect(calendar, &QCalendarWidget::activated, dateDialog, &QDialog::accept);
@@ -365,9 +422,7 @@ QCoro::Task<void> CreateJobTab::_showDatePicker()
         co_return;
     if (dateResult != QDialog::Accepted || !dateDialog)
     {
-        _sendTime = _now();
-        _deliveryOption = DeliveryOption::now;
-        _showDeliveryOptions();
+        _restoreDelivery(earlier);
         co_return;
     }
     const QDate date = calendar->selectedDate();
@@ -378,7 +433,7 @@ QCoro::Task<void> CreateJobTab::_showDatePicker()
     clock->setDisplayFormat(QStringLiteral("HH:mm"));
     clock->setAccessibleName(QStringLiteral("Uhrzeit"));
     clock->setMinimumWidth(200);
-    const QTime initial = _sendTime ? _sendTime->time() : _now().time();
+    const QTime initial = _draft->sendTime ? _draft->sendTime->time() : _now().time();
     clock->setTime(QTime(initial.hour(), initial.minute()));
     QPointer<QDialog> timeDialog =
         pickerDialog(this, QStringLiteral("timePickerDialog"), QStringLiteral("Uhrzeit"), clock);
@@ -387,14 +442,12 @@ QCoro::Task<void> CreateJobTab::_showDatePicker()
         co_return;
     if (timeResult != QDialog::Accepted || !timeDialog)
     {
-        _sendTime = _now();
-        _deliveryOption = DeliveryOption::now;
-        _showDeliveryOptions();
+        _restoreDelivery(earlier);
         co_return;
     }
     const QTime time = clock->time();
-    _sendTime = QDateTime(date, QTime(time.hour(), time.minute()), Qt::LocalTime);
-    _deliveryOption = DeliveryOption::selected;
+    _draft->sendTime = QDateTime(date, QTime(time.hour(), time.minute()), Qt::LocalTime);
+    _draft->deliveryOption = DeliveryOption::selected;
     _showDeliveryOptions();
     _recipients->entryField()->setFocus(Qt::OtherFocusReason);
 }
@@ -410,15 +463,41 @@ void CreateJobTab::_updateSubmitButton()
     _submitButton->setEnabled(!_recipients->recipients().isEmpty());
 }
 
+QCoro::Task<void> CreateJobTab::_reportMissingDocument()
+{
+    QPointer<CreateJobTab> self(this);
+    const std::shared_ptr<PreviewDocument> document = _preview->document();
+    co_await document->waitUntilOpened();
+    if (!self || document->state() != PreviewDocument::State::Failed ||
+        document->failureCause() != QPdfDocument::Error::FileNotFound)
+        co_return;
+    co_await showErrorDialog(this, documentRefusedText(), document->failureReason());
+}
+
 QCoro::Task<void> CreateJobTab::_submit()
 {
     QPointer<CreateJobTab> self(this);
     if (_busy || !_recipients->validateForSubmission())
         co_return;
-    _title = _titleField->text();
+    const QString title = _titleField->text();
+    _draft->title = title;
     _setBusy(true);
     // Closed on every way out of here, also when the tab goes away meanwhile.
     LoadingDialogGuard loading = showLoadingDialog(this, QStringLiteral("Auftrag wird eingeplant"));
+
+    // Only a document the preview could open goes out: a file that is no PDF (or a damaged or protected
+    // one) would be faxed as garbage and reported as a success.
+    const std::shared_ptr<PreviewDocument> preview = _preview->document();
+    co_await preview->waitUntilOpened();
+    if (!self)
+        co_return;
+    if (preview->state() == PreviewDocument::State::Failed)
+    {
+        loading.close();
+        _setBusy(false);
+        co_await showErrorDialog(this, documentRefusedText(), preview->failureReason());
+        co_return;
+    }
 
     Outcome<FaxJobTemplate> document = co_await captured(documentFromFile(_pdfPath));
     if (!self)
@@ -430,14 +509,15 @@ QCoro::Task<void> CreateJobTab::_submit()
         co_return;
     }
 
-    if (!_sendTime)
-        _sendTime = _now();
+    // "sofort" is the moment of sending, not the moment the option was chosen.
+    if (_draft->deliveryOption != DeliveryOption::selected || !_draft->sendTime)
+        _draft->sendTime = _now();
     FaxJobOptions options;
-    options.title = *_title;
-    options.timeToSend = IsoDateTime(*_sendTime);
+    options.title = title;
+    options.timeToSend = IsoDateTime(*_draft->sendTime);
     QList<FaxJobTemplate> templates;
     templates.append(std::move(*document));
-    const ApiAccountPtr account = _selectedAccount;
+    const ApiAccountPtr account = _draft->selectedAccount;
 
     const Outcome<FaxJob> job = co_await captured(
         createJobWith(_app.clients, account, std::move(options), std::move(templates), _recipients->recipients()));
@@ -451,7 +531,9 @@ QCoro::Task<void> CreateJobTab::_submit()
     }
 
     Log::d(u"New faxJob created with id: " % job->id);
-    // The busy flag stays set: the tab goes away with the input document.
+    // The busy flag stays set: the tab goes away with the input document. The job is sent: nothing of it
+    // is kept for a later tab.
+    _draft->clear();
     _app.overview->setPendingOverviewAccount(account);
     _app.overview->setShowJobCreated(true);
     _app.inputFile->setInputFile(std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "app/job_draft.h"
 #include "providers/api_account.h"
 
 #include <QCoroTask>
@@ -24,20 +25,17 @@ class SmallPreview;
 // document beside them. Without a usable default account it shows only the hint to configure one.
 //
 // The tab makes its recipients form and its document preview once and keeps them, so every entry
-// survives switching to the other tab and back, and a change of the configuration. After a successful
-// submission it clears the input document; the main screen then removes the tab.
+// survives switching to the other tab and back, and a change of the configuration. What the user has
+// entered is kept in the app's job draft as well, so that a tab built anew (the main screen is rebuilt
+// when the default account is lost and regained) takes the job up where it was. A document that cannot
+// be opened is not sent; a missing one is reported as soon as the tab opens. After a successful
+// submission it clears the draft and the input document; the main screen then removes the tab.
 class CreateJobTab : public QWidget
 {
     Q_OBJECT
 
 public:
-    // When the job is to be sent: at once, while the pickers are open, or at the picked time.
-    enum class DeliveryOption
-    {
-        now,
-        select,
-        selected,
-    };
+    using DeliveryOption = JobDraft::DeliveryOption;
 
     CreateJobTab(AppContext app, QString pdfPath, QWidget* parent = nullptr);
     ~CreateJobTab() override;
@@ -47,9 +45,9 @@ public:
     // The source of "now" for the pickers and the send time (the system clock unless replaced).
     void setClock(std::shared_ptr<const Clock> clock);
 
-    const ApiAccountPtr& selectedAccount() const { return _selectedAccount; }
-    const std::optional<QDateTime>& sendTime() const { return _sendTime; }
-    DeliveryOption deliveryOption() const { return _deliveryOption; }
+    const ApiAccountPtr& selectedAccount() const { return _draft->selectedAccount; }
+    const std::optional<QDateTime>& sendTime() const { return _draft->sendTime; }
+    DeliveryOption deliveryOption() const { return _draft->deliveryOption; }
     bool busy() const { return _busy; }
     RecipientsForm* recipientsForm() const { return _recipients; }
 
@@ -66,7 +64,11 @@ private:
     QString _accountKey() const;
     QDateTime _now() const;
 
-    QCoro::Task<void> _showDatePicker();
+    void _keepRecipients();
+    void _restoreDelivery(DeliveryOption earlier);
+
+    QCoro::Task<void> _showDatePicker(DeliveryOption earlier);
+    QCoro::Task<void> _reportMissingDocument();
     QCoro::Task<void> _submit();
     QCoro::Task<void> _reportFailure(std::exception_ptr failure, QString failureText);
 
@@ -74,10 +76,9 @@ private:
     QString _pdfPath;
     std::shared_ptr<const Clock> _clock;
 
-    ApiAccountPtr _selectedAccount;
-    std::optional<QString> _title;
-    std::optional<QDateTime> _sendTime;
-    DeliveryOption _deliveryOption = DeliveryOption::now;
+    // The job's state: the app's draft, or one of the tab's own when the app has none.
+    std::unique_ptr<JobDraft> _ownDraft;
+    JobDraft* _draft = nullptr;
     bool _busy = false;
 
     QStackedLayout* _pages = nullptr;

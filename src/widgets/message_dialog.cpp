@@ -11,8 +11,13 @@
 
 namespace {
 
-OverlayDialog* buildDialog(QWidget* context, const QString& name, const QString& text, const QStringList& buttons)
+// The last button is the one that goes on; `defaultIndex` names the button that answers Enter and has the
+// focus at first (the last one unless told otherwise).
+OverlayDialog* buildDialog(QWidget* context, const QString& name, const QString& text, const QStringList& buttons,
+                           qsizetype defaultIndex = -1)
 {
+    if (defaultIndex < 0)
+        defaultIndex = buttons.size() - 1;
     auto* dialog = new OverlayDialog(context, true);
     dialog->setObjectName(name);
     auto* layout = new QVBoxLayout(dialog->card());
@@ -26,13 +31,16 @@ OverlayDialog* buildDialog(QWidget* context, const QString& name, const QString&
     layout->addWidget(label);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    // The last button is the one that goes on; it answers Enter.
     for (int index = 0; index < buttons.size(); ++index)
     {
         auto* button = new QPushButton(buttons[index], dialog->card());
         const bool last = index == buttons.size() - 1;
         button->setObjectName(last ? QStringLiteral("acceptButton") : QStringLiteral("rejectButton"));
-        button->setDefault(last);
+        button->setAccessibleName(buttons[index]);
+        button->setDefault(index == defaultIndex);
+        // A default other than the last button also starts with the focus, so that Enter answers it.
+        if (index == defaultIndex && !last)
+            button->setFocus(Qt::OtherFocusReason);
         QObject::connect(button, &QPushButton::clicked, dialog, last ? &QDialog::accept : &QDialog::reject);
         row->addWidget(button);
     }
@@ -48,9 +56,12 @@ QCoro::Task<void> showMessageDialog(QWidget* context, QString text)
     co_await awaitDialog(buildDialog(context, QStringLiteral("messageDialog"), text, buttons));
 }
 
-QCoro::Task<bool> showConfirmationDialog(QWidget* context, QString text, QString cancelLabel, QString confirmLabel)
+QCoro::Task<bool> showConfirmationDialog(QWidget* context, QString text, QString cancelLabel, QString confirmLabel,
+                                         ConfirmationDefault byDefault)
 {
     const QStringList buttons{cancelLabel, confirmLabel};
-    const int result = co_await awaitDialog(buildDialog(context, QStringLiteral("confirmationDialog"), text, buttons));
+    const qsizetype defaultIndex = byDefault == ConfirmationDefault::cancel ? 0 : 1;
+    const int result =
+        co_await awaitDialog(buildDialog(context, QStringLiteral("confirmationDialog"), text, buttons, defaultIndex));
     co_return result == QDialog::Accepted;
 }

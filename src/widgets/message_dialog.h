@@ -8,6 +8,15 @@
 // A short message with one button "OK"; a click beside it closes it as well.
 QCoro::Task<void> showMessageDialog(QWidget* context, QString text);
 
+// Which button of a confirmation answers Enter and has the focus when the dialog opens.
+enum class ConfirmationDefault
+{
+    confirm,
+    // For a question whose confirmation loses something: Enter must not confirm by accident.
+    cancel,
+};
+
 // Asks the user to confirm: completes with true for the confirming button, false for the other one and
 // for a click beside the dialog.
-QCoro::Task<bool> showConfirmationDialog(QWidget* context, QString text, QString cancelLabel, QString confirmLabel);
+QCoro::Task<bool> showConfirmationDialog(QWidget* context, QString text, QString cancelLabel, QString confirmLabel,
+                                         ConfirmationDefault byDefault = ConfirmationDefault::confirm);

@@ -27,11 +27,13 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -67,17 +69,24 @@ public:
         setProperty("suggestionRow", true);
         setAttribute(Qt::WA_StyledBackground);
         setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
+        // An address without a fax number is shown, greyed, but cannot be chosen.
+        const bool choosable = !RecipientRules::lacksFaxNumber(address.faxNumber);
+        setEnabled(choosable);
+        if (choosable)
+            setCursor(Qt::PointingHandCursor);
         const QString displayName = address.getDisplayName();
-        setAccessibleName(displayName.isEmpty() ? address.faxNumber : displayName % u", " % address.faxNumber);
+        const QString numberText = choosable ? address.faxNumber : RecipientRules::noFaxNumberText();
+        setAccessibleName(displayName.isEmpty() ? numberText : displayName % u", " % numberText);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(16);
         auto* name = plainLabel(displayName, this);
         name->setObjectName(QStringLiteral("suggestionName"));
         name->setStyleSheet(QStringLiteral("color: #616161;"));
-        auto* number = plainLabel(address.faxNumber, this);
+        auto* number = plainLabel(numberText, this);
         number->setObjectName(QStringLiteral("suggestionNumber"));
+        if (!choosable)
+            number->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
         row->addWidget(name, 2);
         row->addWidget(number, 3);
     }
@@ -89,7 +98,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QFrame::mouseReleaseEvent(event);
-        if (rect().contains(event->position().toPoint()) && onChosen)
+        if (isEnabled() && rect().contains(event->position().toPoint()) && onChosen)
             onChosen(_address);
     }
 
@@ -174,7 +183,9 @@ public:
                     if (onChosen)
                         onChosen(address);
                 };
-                _rows.append(row);
+                // Up and Down pass over the rows that cannot be chosen.
+                if (row->isEnabled())
+                    _rows.append(row);
                 rowLayout->addWidget(row);
             }
             rowLayout->addStretch();
@@ -404,9 +415,41 @@ void RecipientsForm::addRecipient(const FaxJobRecipient& recipient)
     _setEntryError(QString());
 }
 
+void RecipientsForm::setRecipients(QList<FaxJobRecipient> recipients)
+{
+    _model->clear();
+    _model->append(std::move(recipients));
+    _refresh();
+    _requestScrollToEnd();
+    Q_EMIT recipientsChanged();
+}
+
 bool RecipientsForm::validateForSubmission()
 {
-    // While the submission validates, the entry counts as valid: whatever is left in it never blocks.
+    // A number typed but not yet confirmed with Return goes out with the job: it is taken as Return takes
+    // it. A number listed already is not listed twice; text that is no number stops the submission.
+    const QString text = _entry->text();
+    if (!text.trimmed().isEmpty())
+    {
+        const std::optional<QString> error = RecipientRules::validateEntry(text, recipients());
+        if (!error)
+        {
+            FaxJobRecipient recipient;
+            recipient.faxNumber = text;
+            addRecipient(recipient);
+        }
+        else if (RecipientRules::matchesNumberRule(text))
+        {
+            // A valid number that is listed already: it goes out once.
+            _entry->clear();
+        }
+        else
+        {
+            _setEntryError(*error);
+            _entry->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
     _setEntryError(QString());
     return !recipients().isEmpty();
 }
@@ -490,6 +533,8 @@ void RecipientsForm::_setEntryError(const QString& text)
 
 void RecipientsForm::_choose(const Address& address)
 {
+    if (RecipientRules::lacksFaxNumber(address.faxNumber) || RecipientRules::isListed(recipients(), address.faxNumber))
+        return;
     FaxJobRecipient recipient;
     recipient.faxNumber = address.faxNumber;
     recipient.name = address.getDisplayName();
@@ -584,6 +629,14 @@ void RecipientsForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (_scrollPending)
         _requestScrollToEnd();
+    if (_pendingImportMessage)
+    {
+        // The result of an import that ended while the form was hidden, once the form is on screen again.
+        QTimer::singleShot(0, this, [this] {
+            if (_pendingImportMessage && isVisible())
+                runDetached(_showImportMessage(*std::exchange(_pendingImportMessage, std::nullopt)));
+        });
+    }
 }
 
 void RecipientsForm::hideEvent(QHideEvent* event)
@@ -637,13 +690,14 @@ QCoro::Task<void> RecipientsForm::_openAddressBook()
         co_return;
     QSet<QString> listed;
     for (const FaxJobRecipient& recipient : recipients())
-        listed.insert(recipient.faxNumber);
+        listed.insert(RecipientRules::comparableNumber(recipient.faxNumber));
     QList<FaxJobRecipient> taken;
     for (const Address& address : *picked)
     {
-        if (listed.contains(address.faxNumber))
+        QString comparable = RecipientRules::comparableNumber(address.faxNumber);
+        if (RecipientRules::lacksFaxNumber(address.faxNumber) || listed.contains(comparable))
             continue;
-        listed.insert(address.faxNumber);
+        listed.insert(std::move(comparable));
         FaxJobRecipient recipient;
         recipient.faxNumber = address.faxNumber;
         recipient.name = address.getDisplayName();
@@ -676,6 +730,15 @@ QCoro::Task<void> RecipientsForm::_importFromClipboard()
     const ClipboardImport::Result result = pass->result();
     if (result.scrollToEnd)
         _requestScrollToEnd();
+    // Shown now while the form is on screen; else (the user went to the other tab meanwhile) when it is
+    // shown again.
     if (isVisible())
-        co_await showMessageDialog(this, result.message);
+        co_await _showImportMessage(result.message);
+    else
+        _pendingImportMessage = result.message;
+}
+
+QCoro::Task<void> RecipientsForm::_showImportMessage(QString message)
+{
+    co_await showMessageDialog(this, std::move(message));
 }

@@ -46,9 +46,13 @@ public:
     const QList<FaxJobRecipient>& recipients() const;
     // Appends one recipient, empties the entry field and scrolls the box to its end.
     void addRecipient(const FaxJobRecipient& recipient);
+    // Replaces the whole list (a job composed earlier, taken up again).
+    void setRecipients(QList<FaxJobRecipient> recipients);
 
-    // Validates the form as a submission does: the entry field counts as valid whatever it holds, the
-    // recipient box needs at least one recipient. Shows the texts of fields that fail; true when valid.
+    // Validates the form as a submission does. Text left in the entry field is taken as Return takes it:
+    // a valid number not yet listed is added, a listed one is dropped from the field, anything else stops
+    // the submission with the field's validation text and the focus in the field. Then the recipient box
+    // needs at least one recipient. Shows the texts of fields that fail; true when valid.
     bool validateForSubmission();
 
     // The entry field "Empfängernummer suchen/hinzufügen" (the job data form moves the focus here).
@@ -87,6 +91,7 @@ private:
     void _scrollToEnd();
     QCoro::Task<void> _openAddressBook();
     QCoro::Task<void> _importFromClipboard();
+    QCoro::Task<void> _showImportMessage(QString message);
 
     AppContext _app;
     std::function<QString()> _accountKey;
@@ -104,6 +109,8 @@ private:
     QPointer<QPropertyAnimation> _scrollAnimation;
     // A running clipboard import, told about numbers that reach the list meanwhile.
     ClipboardImport::Pass* _importPass = nullptr;
+    // The message of an import that ended while the form was hidden.
+    std::optional<QString> _pendingImportMessage;
     bool _scrollPending = false;
     bool _scrollScheduled = false;
 };

@@ -211,9 +211,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failureDetails");
 
         const QList<Address> three{address(u"A"_s, u"0301"_s), address(u"B"_s, u"030 1"_s), address(u"C"_s, u"0302"_s)};
-        QTest::newRow("hint first, listed numbers left out, order kept")
+        QTest::newRow("hint first, listed numbers left out however written, order kept")
             << three << QStringList({u"0301"_s}) << std::exception_ptr() << int(Kind::suggestions)
-            << QStringList({u"hint"_s, u"030 1"_s, u"0302"_s}) << QString() << QString();
+            << QStringList({u"hint"_s, u"0302"_s}) << QString() << QString();
+        QTest::newRow("listed written another way")
+            << three << QStringList({u"030-2"_s}) << std::exception_ptr() << int(Kind::suggestions)
+            << QStringList({u"hint"_s, u"0301"_s, u"030 1"_s}) << QString() << QString();
+        const QList<Address> withoutNumber{address(u"A"_s, QString()), address(u"B"_s, u"0302"_s),
+                                           address(u"C"_s, u" "_s)};
+        QTest::newRow("addresses without a number shown among the others")
+            << withoutNumber << QStringList() << std::exception_ptr() << int(Kind::suggestions)
+            << QStringList({u"hint"_s, QString(), u"0302"_s, u" "_s}) << QString() << QString();
+        QTest::newRow("only addresses without a number left")
+            << withoutNumber << QStringList({u"0302"_s}) << std::exception_ptr() << int(Kind::empty) << QStringList()
+            << QString() << QString();
         QTest::newRow("all listed") << three << QStringList({u"0302"_s, u"0301"_s, u"030 1"_s}) << std::exception_ptr()
                                     << int(Kind::empty) << QStringList() << QString() << QString();
         QTest::newRow("nothing found") << QList<Address>() << QStringList() << std::exception_ptr() << int(Kind::empty)
@@ -295,10 +306,10 @@ private Q_SLOTS:
             << u"0301234567\n0401234567"_s << QStringList({u"0401234567"_s, u"0301234567"_s})
             << QStringList({u"0401234567"_s, u"0301234567"_s})
             << u"2 Faxnummern in Zwischenablage gefunden.\n0 Faxnummer importiert.\n2 Duplikate ignoriert."_s << true;
-        QTest::newRow("appended after the listed ones, blanks make another number")
-            << u"030 1234567\n0301234567\n040123456"_s << QStringList({u"0301234567"_s})
-            << QStringList({u"0301234567"_s, u"030 1234567"_s, u"040123456"_s})
-            << u"3 Faxnummern in Zwischenablage gefunden.\n2 Faxnummern importiert.\nEin Duplikat ignoriert."_s << true;
+        QTest::newRow("appended after the listed ones, the number with blanks a duplicate")
+            << u"030 1234567\n0301234567\n040123456\n0049 40 123456"_s << QStringList({u"0301234567"_s})
+            << QStringList({u"0301234567"_s, u"040123456"_s, u"0049 40 123456"_s})
+            << u"4 Faxnummern in Zwischenablage gefunden.\n2 Faxnummern importiert.\n2 Duplikate ignoriert."_s << true;
     }
 
     void clipboardImport()

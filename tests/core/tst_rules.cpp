@@ -86,13 +86,44 @@ private Q_SLOTS:
         QTest::newRow("hyphen") << u"030-1234567"_s << u"Die Faxnummer enthält Buchstaben"_s;
         QTest::newRow("line feed at the end") << u"0301234567\n"_s << u"Die Faxnummer enthält Buchstaben"_s;
         QTest::newRow("already listed") << u"0301111111"_s << u"Nummer bereits hinzugefügt"_s;
-        QTest::newRow("same digits with a blank is another number") << u"030 1111111"_s << u""_s;
+        QTest::newRow("same number with a blank") << u"030 1111111"_s << u"Nummer bereits hinzugefügt"_s;
+        QTest::newRow("same number with 0049") << u"0049 30 1111111"_s << u"Nummer bereits hinzugefügt"_s;
+        QTest::newRow("other digits") << u"030 1111112"_s << u""_s;
     }
     void numberEntry()
     {
         QFETCH(QString, text);
         QFETCH(QString, error);
-        QCOMPARE(RecipientRules::validateEntry(text, {recipient(u"0301111111"_s)}).value_or(QString()), error);
+        QCOMPARE(RecipientRules::validateEntry(text, {recipient(u"0301111111"_s), recipient(u"+49 30 1111111"_s)})
+                     .value_or(QString()),
+                 error);
+    }
+
+    // Two ways of writing a number are one number when they differ only in blanks, hyphens, slashes, dots
+    // and brackets, or in "00" against "+" at the start.
+    void comparableNumbers_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("blank") << u"030 1234567"_s << u"0301234567"_s << true;
+        QTest::newRow("hyphen, slash, blanks") << u"030/123 45-67"_s << u"0301234567"_s << true;
+        QTest::newRow("dots") << u"030.123.45.67"_s << u"0301234567"_s << true;
+        QTest::newRow("brackets") << u"(030) [1234567]"_s << u"0301234567"_s << true;
+        QTest::newRow("tab and no-break space") << u"030\t123\u00A04567"_s << u"0301234567"_s << true;
+        QTest::newRow("00 and +") << u"0049 (0)30 1234567"_s << u"+49030 1234567"_s << true;
+        QTest::newRow("00 only at the start") << u"0300 1234"_s << u"+300 1234"_s << false;
+        QTest::newRow("no country code guessed") << u"030 1234567"_s << u"+49 30 1234567"_s << false;
+        QTest::newRow("other digits") << u"030 1234567"_s << u"030 1234568"_s << false;
+        QTest::newRow("plus kept") << u"+4930123456"_s << u"4930123456"_s << false;
+    }
+    void comparableNumbers()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, same);
+        QCOMPARE(RecipientRules::comparableNumber(first) == RecipientRules::comparableNumber(second), same);
+        QCOMPARE(RecipientRules::isListed({recipient(first)}, second), same);
     }
 
     void lineImport_data()
@@ -110,6 +141,9 @@ private Q_SLOTS:
         QTest::newRow("several") << QStringList{u"111111"_s, u"222222"_s} << u"111111\n222222\n333333\n444444"_s << 2
                                  << u"4 Faxnummern in Zwischenablage gefunden.\n2 Faxnummern importiert.\n"
                                     u"2 Duplikate ignoriert."_s;
+        QTest::newRow("one number written four ways")
+            << QStringList{u"030 1234567"_s} << u"0301234567\r\n030 123 4567\r\n0049 30 1234567\r\n+49 30 1234567"_s
+            << 1 << u"4 Faxnummern in Zwischenablage gefunden.\n1 Faxnummer importiert.\n3 Duplikate ignoriert."_s;
         QTest::newRow("two on one line") << QStringList{} << u"0301234567;0307654321"_s << 0
                                          << u"Keine Faxnummern zum importieren aus der Zwischenablage gefunden."_s;
     }

@@ -185,7 +185,7 @@ private Q_SLOTS:
         _ui.reset();
         qputenv("BREVIMO_API_URL",
                 "http://127.0.0.1:" + QByteArray::number(_silentService.serverPort()) + "/v3.0/rest");
-        _ui.input = std::make_unique<InputFileProvider>(u"C:\\Spool\\Rundschreiben-42.pdf"_s);
+        _ui.input = std::make_unique<InputFileProvider>(QStringLiteral(BREVIMO_GALLERY_SAMPLE_PDF));
     }
 
     void cleanup()

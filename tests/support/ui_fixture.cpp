@@ -38,6 +38,7 @@ void UiFixture::reset()
     config = freshConfig();
     input = std::make_unique<InputFileProvider>(std::nullopt);
     overview.clear();
+    draft.clear();
     exitCodes.clear();
     openedUrls.clear();
     startedInstallers.clear();
@@ -116,6 +117,7 @@ AppContext UiFixture::context()
     app.resultCodes = &resultCodes;
     app.clients = &clients;
     app.overview = &overview;
+    app.draft = &draft;
     app.systemInfo = SystemInfo::createDefault();
     app.systemActions = systemActions();
     return app;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_context.h"
+#include "app/job_draft.h"
 #include "app/my_app.h"
 #include "app/overview_values.h"
 #include "providers/api_account.h"
@@ -39,7 +40,7 @@ public:
     // Starts the simulator and points the program's clients at it; from initTestCase.
     [[nodiscard]] bool start();
     // Between two tests: an empty store with a fresh configuration (not loaded yet), no input document,
-    // cleared overview values, nothing recorded, no faults or requests in the simulator, the clients
+    // cleared overview values, no job draft, nothing recorded, no faults or requests in the simulator, the clients
     // pointed at it again.
     void reset();
 
@@ -83,6 +84,7 @@ public:
     std::unique_ptr<InputFileProvider> input;
     ResultCodeProvider resultCodes;
     OverviewValues overview;
+    JobDraft draft;
     QWidget window;
 
     // What the system actions were asked to do.

@@ -186,9 +186,10 @@ private Q_SLOTS:
         QCOMPARE(TestSupport::labelsWithGuessedFormat(&_ui.window), QStringList());
     }
 
+    // Listed numbers count however they are written in the book or in the list.
     void allNumbersListed()
     {
-        QVERIFY(open({recipient(u"030 7654321"_s), recipient(u"+49 30 1234567"_s)},
+        QVERIFY(open({recipient(u"030/765 43 21"_s), recipient(u"0049 30 1234567"_s)},
                      QList<QStringList>{office.at(0), office.at(1)}));
         QTRY_COMPARE(list()->model()->rowCount(), 2);
         click(u"030 7654321"_s);
@@ -196,6 +197,25 @@ private Q_SLOTS:
         QVERIFY(!ticked(u"030 7654321"_s) && !ticked(u"+49 30 1234567"_s));
         QVERIFY(!takeOver()->isEnabled());
         QCOMPARE(takeOver()->text(), u"Übernehmen"_s);
+    }
+
+    // An address without a number is shown disabled with "keine Faxnummer" and cannot be picked.
+    void addressWithoutNumber()
+    {
+        QVERIFY(open({}, QList<QStringList>{{u"Berger"_s, u"Anna"_s, QString()}, office.at(1)}));
+        QTRY_COMPARE(list()->model()->rowCount(), 2);
+        const QModelIndex anna = card(QString());
+        QCOMPARE(anna.data(AddressBookDialog::numberTextRole).toString(), u"keine Faxnummer"_s);
+        QCOMPARE(anna.data(Qt::AccessibleTextRole).toString(), u"Berger, Anna, keine Faxnummer"_s);
+        QVERIFY(!(anna.flags() & Qt::ItemIsEnabled));
+        QCOMPARE(card(u"030 7654321"_s).data(AddressBookDialog::numberTextRole).toString(), u"030 7654321"_s);
+        click(QString());
+        QVERIFY(!ticked(QString()));
+        QVERIFY(!takeOver()->isEnabled());
+        click(u"030 7654321"_s);
+        QTest::mouseClick(takeOver(), Qt::LeftButton);
+        QTRY_VERIFY(_result.has_value());
+        QCOMPARE(numbersOf(**_result), QStringList{u"030 7654321"_s});
     }
 
     void filtering_data()

@@ -17,16 +17,22 @@
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "utils/build_settings.h"
+#include "utils/clock.h"
 #include "widgets/create_job_tab.h"
+#include "widgets/recipients_form.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -75,12 +81,31 @@ private:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    // A print job in the profile, named the way the printer side names its files.
+    QString printJob()
+    {
+        const QString path = _ui.profile.filePath(u"Rundschreiben-42.pdf"_s);
+        if (!QFile::exists(path))
+            QFile::copy(QStringLiteral(BREVIMO_SAMPLE_PDF), path);
+        return path;
+    }
+
+    // The main screen's job creation tab, once it is there.
+    CreateJobTab* createJobTab() const
+    {
+        CreateJobTab* tab = nullptr;
+        [&] { QTRY_VERIFY((tab = screen()->findChild<CreateJobTab*>()) && qobject_cast<MainScreen*>(screen())); }();
+        return tab;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(_ui.start());
         _ui.simulator.addAccount(validKey, u"Kanzlei Berger"_s);
         _ui.simulator.addAccount(secondKey, u"Zweitkonto"_s);
+        // Tests close the program's window; the test run goes on.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
     }
 
     void init()
@@ -234,6 +259,108 @@ private Q_SLOTS:
         QVERIFY(_ui.exitCodes.isEmpty());
         click(dialog, u"errorOk"_s);
         QTRY_COMPARE(_ui.exitCodes, QList<int>{1});
+    }
+
+    // The main screen is built anew when another process removes the only account and adds one again:
+    // the job composed on "Versenden" is taken up by the new tab.
+    void composedJobSurvivesARebuild()
+    {
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        start(printJob());
+        CreateJobTab* tab = createJobTab();
+        QVERIFY(tab);
+        tab->setClock(std::make_shared<FixedClock>(QDateTime(QDate(2027, 3, 5), QTime(9, 30), Qt::LocalTime)));
+        tab->findChild<QLineEdit*>(u"titleField"_s)->setText(u"Mahnung"_s);
+        auto* delivery = tab->findChild<QComboBox*>(u"deliveryField"_s);
+        const int select = delivery->findText(u"Versandzeit wählen"_s);
+        delivery->setCurrentIndex(select);
+        Q_EMIT delivery->activated(select);
+        QDialog* dates = nullptr;
+        QTRY_VERIFY((dates = TestSupport::topmost(u"datePickerDialog"_s)));
+        dates->findChild<QCalendarWidget*>(u"datePicker"_s)->setSelectedDate(QDate(2027, 3, 12));
+        dates->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QDialog* times = nullptr;
+        QTRY_VERIFY((times = TestSupport::topmost(u"timePickerDialog"_s)));
+        times->findChild<QTimeEdit*>(u"timePicker"_s)->setTime(QTime(8, 15));
+        times->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QTRY_COMPARE(delivery->currentText(), u"12.03.2027 08:15"_s);
+        FaxJobRecipient first;
+        first.faxNumber = u"+49 30 1234567"_s;
+        tab->recipientsForm()->addRecipient(first);
+        FaxJobRecipient second;
+        second.faxNumber = u"0221 998877"_s;
+        second.name = u"Meyer, Anna"_s;
+        tab->recipientsForm()->addRecipient(second);
+        tab->recipientsForm()->entryField()->setText(u"089 30"_s);
+
+        // Another process sharing the store.
+        std::unique_ptr<Config> other = _ui.freshConfig();
+        TestSupport::awaitTask(other->load());
+        TestSupport::awaitTask(other->removeApiAccount(other->apiAccounts().first()));
+        QTRY_VERIFY(qobject_cast<MissingConfigScreen*>(screen()));
+        TestSupport::awaitTask(other->addApiAccount(ApiAccount::create(u"Zweitkonto"_s, secondKey)));
+        QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        tab = createJobTab();
+        QVERIFY(tab);
+        QCOMPARE(tabTitles(), (QStringList{u"Versenden"_s, u"Aufträge"_s}));
+        QCOMPARE(tab->findChild<QLineEdit*>(u"titleField"_s)->text(), u"Mahnung"_s);
+        QCOMPARE(tab->findChild<QComboBox*>(u"deliveryField"_s)->currentText(), u"12.03.2027 08:15"_s);
+        QCOMPARE(tab->sendTime(), std::optional(QDateTime(QDate(2027, 3, 12), QTime(8, 15), Qt::LocalTime)));
+        const QList<FaxJobRecipient>& recipients = tab->recipientsForm()->recipients();
+        QCOMPARE(recipients.size(), 2);
+        QCOMPARE(recipients.at(0).faxNumber, u"+49 30 1234567"_s);
+        QCOMPARE(recipients.at(1).faxNumber, u"0221 998877"_s);
+        QCOMPARE(recipients.at(1).name, std::optional(u"Meyer, Anna"_s));
+        QCOMPARE(tab->recipientsForm()->entryField()->text(), u"089 30"_s);
+        QCOMPARE(tab->selectedAccount(), _app->context().config->apiAccounts().first());
+    }
+
+    // Closing the window with a job that has recipients and was not sent asks first; "Abbrechen" (the
+    // default, also for Enter) keeps the window, "Beenden" closes it. Without recipients it closes at once.
+    void closingWithAComposedJob_data()
+    {
+        QTest::addColumn<bool>("withRecipients");
+        QTest::newRow("no recipients") << false;
+        QTest::newRow("with recipients") << true;
+    }
+    void closingWithAComposedJob()
+    {
+        QFETCH(bool, withRecipients);
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        start(printJob());
+        CreateJobTab* tab = createJobTab();
+        QVERIFY(tab);
+        if (!withRecipients)
+        {
+            QVERIFY(_window->close());
+            QVERIFY(!_window->isVisible());
+            QVERIFY(!QApplication::activeModalWidget());
+            return;
+        }
+        FaxJobRecipient recipient;
+        recipient.faxNumber = u"+49 30 1234567"_s;
+        tab->recipientsForm()->addRecipient(recipient);
+
+        QVERIFY(!_window->close());
+        QDialog* question = nullptr;
+        QTRY_VERIFY((question = TestSupport::topmost(u"confirmationDialog"_s)));
+        QCOMPARE(question->findChild<QLabel*>(u"messageText"_s)->text(),
+                 u"Der Auftrag wurde noch nicht eingeplant. Programm trotzdem beenden?"_s);
+        auto* cancel = question->findChild<QPushButton*>(u"rejectButton"_s);
+        auto* quit = question->findChild<QPushButton*>(u"acceptButton"_s);
+        QCOMPARE(cancel->text(), u"Abbrechen"_s);
+        QCOMPARE(quit->text(), u"Beenden"_s);
+        QVERIFY(cancel->isDefault());
+        QCOMPARE(question->focusWidget(), cancel);
+        QTest::keyClick(question, Qt::Key_Return);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(_window->isVisible());
+
+        // The answer reaches the app root a turn after the dialog has closed; until then a close is ignored.
+        QTRY_VERIFY(!_window->close() && (question = TestSupport::topmost(u"confirmationDialog"_s)));
+        click(question, u"acceptButton"_s);
+        QTRY_VERIFY(!_window->isVisible());
+        QVERIFY(_ui.exitCodes.isEmpty());
     }
 
     void importMessageThenFirstKey()

@@ -7,8 +7,10 @@
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "utils/clock.h"
+#include "utils/preview_document.h"
 #include "widgets/create_job_tab.h"
 #include "widgets/recipients_form.h"
+#include "widgets/small_preview.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -154,6 +156,29 @@ private:
         return dialog ? dialog->findChild<QLabel*>(u"errorMessage"_s)->text() : QString();
     }
 
+    static QString errorDetails()
+    {
+        auto* dialog = TestSupport::topmost(u"errorDialog"_s);
+        auto* details = dialog ? dialog->findChild<QLabel*>(u"errorDetails"_s) : nullptr;
+        return details ? details->text() : QString();
+    }
+
+    int jobPosts() const
+    {
+        int count = 0;
+        for (const auto& request : _ui.simulator.requests())
+            count += request.method == "POST" && request.path.endsWith("/jobs") ? 1 : 0;
+        return count;
+    }
+
+    static QStringList recipientNumbers(const QJsonObject& body)
+    {
+        QStringList numbers;
+        for (const QJsonValue& recipient : body[u"recipients"_s].toArray())
+            numbers << recipient[u"faxNumber"_s].toString();
+        return numbers;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -281,17 +306,25 @@ private Q_SLOTS:
         QVERIFY(submit->isEnabled());
     }
 
+    // A cancelled picker keeps the earlier choice: "sofort" (with the current time), or the picked time.
     void pickerCancelled_data()
     {
         QTest::addColumn<bool>("atDate");
-        QTest::newRow("date picker cancelled") << true;
-        QTest::newRow("time picker cancelled") << false;
+        QTest::addColumn<bool>("pickedBefore");
+        QTest::newRow("date picker cancelled after sofort") << true << false;
+        QTest::newRow("time picker cancelled after sofort") << false << false;
+        QTest::newRow("date picker cancelled after a picked time") << true << true;
+        QTest::newRow("time picker cancelled after a picked time") << false << true;
     }
     void pickerCancelled()
     {
         QFETCH(bool, atDate);
+        QFETCH(bool, pickedBefore);
         configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
         CreateJobTab* tab = openTab();
+        const QDateTime picked(QDate(2027, 3, 12), QTime(8, 15), Qt::LocalTime);
+        if (pickedBefore)
+            pickTime(tab, picked.date(), picked.time());
         QDialog* dates = openDatePicker(tab);
         QVERIFY(dates);
         QCOMPARE(tab->deliveryOption(), CreateJobTab::DeliveryOption::select);
@@ -307,9 +340,17 @@ private Q_SLOTS:
             QTRY_VERIFY((times = TestSupport::topmost(u"timePickerDialog"_s)));
             times->reject();
         }
+        auto* field = part<QComboBox>(tab, u"deliveryField"_s);
+        if (pickedBefore)
+        {
+            QTRY_COMPARE(tab->deliveryOption(), CreateJobTab::DeliveryOption::selected);
+            QCOMPARE(tab->sendTime(), std::optional(picked));
+            QCOMPARE(field->currentText(), u"12.03.2027 08:15"_s);
+            QCOMPARE(field->count(), 3);
+            return;
+        }
         QTRY_COMPARE(tab->deliveryOption(), CreateJobTab::DeliveryOption::now);
         QCOMPARE(tab->sendTime(), std::optional(fixedNow.addSecs(90)));
-        auto* field = part<QComboBox>(tab, u"deliveryField"_s);
         QCOMPARE(field->currentText(), u"sofort"_s);
         QCOMPARE(field->count(), 2);
     }
@@ -363,20 +404,18 @@ private Q_SLOTS:
     void submission_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::addColumn<bool>("pick");
-        QTest::addColumn<QString>("leftInEntry");
+        QTest::addColumn<QString>("delivery");
         QTest::addColumn<QString>("timeToSend");
-        QTest::newRow("sofort never chosen")
-            << u"Rundschreiben"_s << false << QString() << u"2027-03-05T23:30:12.000"_s;
-        QTest::newRow("picked time, empty title") << QString() << true << QString() << u"2027-03-12T08:15:00.000"_s;
-        QTest::newRow("invalid text left in the entry")
-            << u"Quartalsbericht"_s << false << u"12ab"_s << u"2027-03-05T23:30:12.000"_s;
+        QTest::newRow("sofort never chosen") << u"Rundschreiben"_s << QString() << u"2027-03-05T23:30:12.000"_s;
+        QTest::newRow("picked time, empty title") << QString() << u"pick"_s << u"2027-03-12T08:15:00.000"_s;
+        // "sofort" is the time of sending, not the time the option was chosen.
+        QTest::newRow("sofort chosen an hour before sending")
+            << u"Quartalsbericht"_s << u"sofort, then an hour"_s << u"2027-03-06T00:30:12.000"_s;
     }
     void submission()
     {
         QFETCH(QString, title);
-        QFETCH(bool, pick);
-        QFETCH(QString, leftInEntry);
+        QFETCH(QString, delivery);
         QFETCH(QString, timeToSend);
         configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey), ApiAccount::create(u"Zweitkonto"_s, secondKey)});
         CreateJobTab* tab = openMainScreen();
@@ -384,11 +423,17 @@ private Q_SLOTS:
         choose(part<QComboBox>(tab, u"accountField"_s), u"Zweitkonto"_s);
         const ApiAccountPtr used = _ui.config->apiAccounts().at(1);
         part<QLineEdit>(tab, u"titleField"_s)->setText(title);
-        if (pick)
+        if (delivery == u"pick"_s)
+        {
             pickTime(tab, QDate(2027, 3, 12), QTime(8, 15));
+        }
+        else if (!delivery.isEmpty())
+        {
+            choose(part<QComboBox>(tab, u"deliveryField"_s), u"sofort"_s);
+            _clock->set(fixedNow.addSecs(3600));
+        }
         tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
         tab->recipientsForm()->addRecipient(recipient(u"0221 998877"_s, u"Meyer, Anna"_s));
-        tab->recipientsForm()->entryField()->setText(leftInEntry);
 
         const qsizetype jobsBefore = _ui.simulator.jobIds(secondKey).size();
         ApiAccountPtr pending;
@@ -427,6 +472,98 @@ private Q_SLOTS:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }());
         QCOMPARE(_ui.simulator.jobIds(secondKey).size(), jobsBefore + 1);
+        // Nothing of the sent job is kept for a later tab.
+        QVERIFY(!_ui.draft.hasUnsentRecipients());
+    }
+
+    // A number left in the entry at "Auftrag einplanen" is taken as Return takes it: added when it is
+    // new, sent once when it is listed; text that is no number stops the submission at the entry.
+    void entryLeftAtSubmission_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a new number") << u"0221 998877"_s << QStringList{u"+49 30 1234567"_s, u"0221 998877"_s}
+                                      << QString();
+        QTest::newRow("no number") << u"12ab"_s << QStringList() << u"Die Faxnummer enthält Buchstaben"_s;
+        QTest::newRow("a listed number, written another way")
+            << u"+4930 123 4567"_s << QStringList{u"+49 30 1234567"_s} << QString();
+    }
+    void entryLeftAtSubmission()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, sent);
+        QFETCH(QString, error);
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        CreateJobTab* tab = openMainScreen();
+        QVERIFY(tab);
+        RecipientsForm* form = tab->recipientsForm();
+        form->addRecipient(recipient(u"+49 30 1234567"_s));
+        form->entryField()->setText(text);
+        QTest::mouseClick(part(tab, u"submitJobButton"_s), Qt::LeftButton);
+        if (!sent.isEmpty())
+        {
+            QTRY_VERIFY(!_screen->findChild<CreateJobTab*>());
+            QCOMPARE(recipientNumbers(lastJobBody()), sent);
+            QCOMPARE(jobPosts(), 1);
+            return;
+        }
+        QCOMPARE(form->entryError(), error);
+        QCOMPARE(form->entryField()->text(), text);
+        QTRY_COMPARE(tab->focusWidget(), form->entryField());
+        QVERIFY(!tab->busy());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(jobPosts(), 0);
+        QCOMPARE(_ui.input->inputFile(), std::optional(_pdf));
+    }
+
+    // Only a document the preview can open is sent. A missing file is reported as soon as the tab opens,
+    // and again at submission; a text file named like a PDF at submission.
+    void documentThatCannotBeSent_data()
+    {
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("text file named like a PDF") << false;
+        QTest::newRow("missing file") << true;
+    }
+    void documentThatCannotBeSent()
+    {
+        QFETCH(bool, missing);
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        const QString document = _ui.profile.filePath(u"Brief-3.pdf"_s);
+        QFile::remove(document);
+        if (!missing)
+        {
+            QFile file(document);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Sehr geehrte Damen und Herren,\nanbei die Unterlagen.\n");
+        }
+        _ui.input = std::make_unique<InputFileProvider>(document);
+        auto* tab = new CreateJobTab(_ui.context(), document);
+        tab->setClock(_clock);
+        _screen.reset(tab);
+        _screen->resize(900, 640);
+        _screen->show();
+        const std::shared_ptr<PreviewDocument> preview = part<SmallPreview>(tab, u"smallPreview"_s)->document();
+        QTRY_COMPARE(preview->state(), PreviewDocument::State::Failed);
+        QVERIFY(!preview->failureReason().isEmpty());
+        if (missing)
+        {
+            QTRY_COMPARE(errorMessage(), u"Das Dokument kann nicht gesendet werden."_s);
+            QCOMPARE(errorDetails(), preview->failureReason());
+            TestSupport::closeDialogs();
+        }
+
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        QTest::mouseClick(part(tab, u"submitJobButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(errorMessage(), u"Das Dokument kann nicht gesendet werden."_s);
+        QCOMPARE(errorDetails(), preview->failureReason());
+        QVERIFY(!TestSupport::topmost(u"loadingDialog"_s));
+        TestSupport::closeDialogs();
+        QVERIFY(!tab->busy());
+        QVERIFY(part(tab, u"titleField"_s)->isEnabled());
+        QCOMPARE(jobPosts(), 0);
+        QCOMPARE(_ui.input->inputFile(), std::optional(document));
+        QVERIFY(!_ui.overview.showJobCreated());
     }
 
     // The tab can go away while it waits (the window closes): nothing it opened stays, nothing fails.
@@ -486,6 +623,8 @@ private Q_SLOTS:
         _screen.reset(tab);
         _screen->resize(900, 640);
         _screen->show();
+        // Deleted once the preview has opened it.
+        QTRY_COMPARE(part<SmallPreview>(tab, u"smallPreview"_s)->document()->state(), PreviewDocument::State::Loaded);
         if (deleteFile)
             QVERIFY(QFile::remove(document));
         if (status)

@@ -215,6 +215,8 @@ private Q_SLOTS:
         QTest::newRow("hyphen") << u"030-1234567"_s << u"Die Faxnummer enthält Buchstaben"_s;
         QTest::newRow("letters") << u"Berger"_s << u"Die Faxnummer enthält Buchstaben"_s;
         QTest::newRow("listed") << u"+49 30 9999999"_s << u"Nummer bereits hinzugefügt"_s;
+        QTest::newRow("listed, written without blanks") << u"+49309999999"_s << u"Nummer bereits hinzugefügt"_s;
+        QTest::newRow("listed, written with 00") << u"0049 30 9999999"_s << u"Nummer bereits hinzugefügt"_s;
     }
     void returnInTheEntry()
     {
@@ -238,17 +240,43 @@ private Q_SLOTS:
         }
     }
 
-    // Text left in the entry never blocks the submission; an empty list does.
+    // At submission, text left in the entry is taken as Return takes it; an empty list blocks.
+    void validationForSubmission_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty list, empty entry") << QStringList() << QString() << false << QStringList() << QString();
+        QTest::newRow("empty list, a number in the entry")
+            << QStringList() << u"0301234567"_s << true << QStringList{u"0301234567"_s} << QString();
+        QTest::newRow("blanks only in the entry")
+            << QStringList{u"0301234567"_s} << u"  "_s << true << QStringList{u"0301234567"_s} << QString();
+        QTest::newRow("no number in the entry")
+            << QStringList{u"0301234567"_s} << u"abc"_s << false << QStringList{u"0301234567"_s}
+            << u"Die Faxnummer enthält Buchstaben"_s;
+        QTest::newRow("listed number in the entry")
+            << QStringList{u"0301234567"_s} << u"030 1234567"_s << true << QStringList{u"0301234567"_s} << QString();
+    }
     void validationForSubmission()
     {
-        enter(u"abc"_s);
-        QCOMPARE(_form->entryError(), u"Die Faxnummer enthält Buchstaben"_s);
-        QVERIFY(!_form->validateForSubmission());
-        _form->addRecipient(recipient(u"0301234567"_s));
-        entry()->setText(u"abc"_s);
-        QVERIFY(_form->validateForSubmission());
-        QCOMPARE(_form->entryError(), QString());
-        QCOMPARE(entry()->text(), u"abc"_s);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(QString, error);
+        for (const QString& number : listed)
+            _form->addRecipient(recipient(number));
+        entry()->setText(text);
+        _form->setFocus();
+        QCOMPARE(_form->validateForSubmission(), valid);
+        QTEST(numbersOf(_form->recipients()), "after");
+        QCOMPARE(_form->entryError(), error);
+        if (!error.isEmpty())
+        {
+            QCOMPARE(entry()->text(), text);
+            QVERIFY(entry()->hasFocus());
+        }
     }
 
     void suggestionsAndChoosing()
@@ -300,6 +328,30 @@ private Q_SLOTS:
         QTest::keyClick(entry(), Qt::Key_Return);
         QCOMPARE(numbersOf(_form->recipients()), QStringList{u"+49 30 1234567"_s});
         QCOMPARE(_form->entryError(), QString());
+    }
+
+    // An address without a fax number is shown greyed with "keine Faxnummer"; it cannot be chosen, by
+    // click or keyboard.
+    void suggestionWithoutNumber()
+    {
+        VezOreSimulator::Fault book;
+        book.body = QByteArray(R"({"total":2,"data":[)"
+                               R"({"id":1,"name":"Berger","firstName":"Anna","faxNumber":""},)"
+                               R"({"id":2,"name":"Bergmann GmbH","faxNumber":"030 7654321"}]})");
+        _ui.simulator.injectFault("GET", u"addresses"_s, book);
+        type(u"Ber"_s);
+        QTRY_VERIFY(!suggestionText(u"suggestionHint"_s).isNull());
+        QWidget* box = _form->suggestionBox();
+        auto* anna = box->findChild<QWidget*>(u"recipient_"_s);
+        QVERIFY(anna);
+        QVERIFY(!anna->isEnabled());
+        QCOMPARE(anna->findChild<QLabel*>(u"suggestionNumber"_s)->text(), u"keine Faxnummer"_s);
+        QCOMPARE(anna->accessibleName(), u"Berger, Anna, keine Faxnummer"_s);
+        QTest::mouseClick(anna, Qt::LeftButton);
+        QVERIFY(_form->recipients().isEmpty());
+        QTest::keyClick(entry(), Qt::Key_Down);
+        QTest::keyClick(entry(), Qt::Key_Return);
+        QCOMPARE(numbersOf(_form->recipients()), QStringList{u"030 7654321"_s});
     }
 
     void lookupFailures_data()
@@ -392,6 +444,9 @@ private Q_SLOTS:
             << QStringList{u"0301111111"_s, u"0302222222"_s} << u"  +49 30 333333 \n0301111111\n0302222222"_s
             << QStringList{u"0301111111"_s, u"0302222222"_s, u"+49 30 333333"_s}
             << u"3 Faxnummern in Zwischenablage gefunden.\n1 Faxnummer importiert.\n2 Duplikate ignoriert."_s;
+        QTest::newRow("listed number written another way")
+            << QStringList{u"030 1234567"_s} << u"0301234567\n030 123 45 67"_s << QStringList{u"030 1234567"_s}
+            << u"2 Faxnummern in Zwischenablage gefunden.\n0 Faxnummer importiert.\n2 Duplikate ignoriert."_s;
         QTest::newRow("two numbers on one line")
             << QStringList() << u"0301234567;0307654321"_s << QStringList()
             << u"Keine Faxnummern zum importieren aus der Zwischenablage gefunden."_s;
@@ -461,26 +516,33 @@ private Q_SLOTS:
         QCOMPARE(countText(), u" (70000)"_s);
     }
 
-    // The message is shown only while the form is on screen; the numbers are taken all the same.
+    // An import that ends while the form is hidden (the user went to the other tab) takes the numbers at
+    // once and shows its message when the form is shown again.
     void importWhileHidden()
     {
         _form->hide();
         QGuiApplication::clipboard()->setText(u"0301234567"_s);
         menuAction(u"importClipboard"_s)->trigger();
         QTRY_COMPARE(_form->recipients().size(), 1);
-        QTest::qWait(50);
         QVERIFY(!QApplication::activeModalWidget());
+        _form->show();
+        QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
+        QCOMPARE(messageOf(TestSupport::topmost(u"messageDialog"_s)),
+                 u"1 Faxnummer in Zwischenablage gefunden.\n1 Faxnummer importiert."_s);
+        QTest::mouseClick(TestSupport::topmost(u"messageDialog"_s)->findChild<QPushButton*>(u"acceptButton"_s),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
     // Picked addresses are appended in picking order with their display name; numbers already listed,
-    // also one picked twice under two names, are skipped.
+    // also one picked twice under two names and written two ways, are skipped.
     void takingOverFromTheAddressBook()
     {
         VezOreSimulator::Fault book;
         book.body = QByteArray(R"({"total":4,"data":[)"
                                R"({"id":1,"name":"Berger","firstName":"Anna","faxNumber":"+49 30 1234567"},)"
                                R"({"id":2,"name":"Bergmann GmbH","faxNumber":"030 7654321"},)"
-                               R"({"id":3,"name":"Berger Zentrale","faxNumber":"030 7654321"},)"
+                               R"({"id":3,"name":"Berger Zentrale","faxNumber":"030 765 43-21"},)"
                                R"({"id":4,"name":"Amtsgericht","faxNumber":"0221 4770"}]})");
         _ui.simulator.injectFault("GET", u"addresses"_s, book);
         _form->addRecipient(recipient(u"0221 4770"_s));
@@ -497,7 +559,8 @@ private Q_SLOTS:
         }
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"takeOverButton"_s), Qt::LeftButton);
         QTRY_COMPARE(_form->recipients().size(), 3);
-        QCOMPARE(numbersOf(_form->recipients()), (QStringList{u"0221 4770"_s, u"030 7654321"_s, u"+49 30 1234567"_s}));
+        QCOMPARE(numbersOf(_form->recipients()),
+                 (QStringList{u"0221 4770"_s, u"030 765 43-21"_s, u"+49 30 1234567"_s}));
         QCOMPARE(_form->recipients().at(1).name, std::optional(u"Berger Zentrale"_s));
         QCOMPARE(_form->recipients().at(2).name, std::optional(u"Berger, Anna"_s));
         QCOMPARE(addressRequests(), 1);
