@@ -327,8 +327,8 @@ void UpdateDownload::_onEnd()
     // installer.
     if (_total > 0 && _received < _total)
     {
-        _fail(u"Der Download ist unvollständig (" % QString::number(_received) % u" von " %
-              QString::number(_total) % u" Bytes).");
+        _fail(u"Der Download ist unvollständig (" % QString::number(_received) % u" von " % QString::number(_total) %
+              u" Bytes).");
         return;
     }
     if (!_file.flush())

@@ -144,18 +144,17 @@ QCoro::Task<void> DownloadUpdateDialog::showAsync(QWidget* parent, VersionData d
         QString detail;
     };
     auto failure = std::make_shared<std::optional<Failure>>();
-    QObject::connect(&dialog->download(), &UpdateDownload::stateChanged, dialog,
-                     [dialog, failure](UpdateDownload::State state) {
-                         if (state == UpdateDownload::State::refused)
-                             *failure = Failure{QStringLiteral("Der Download konnte nicht gestartet werden."),
-                                                dialog->download().refusal()};
-                         else if (state == UpdateDownload::State::failed)
-                             *failure = Failure{QStringLiteral("Der Download wurde unterbrochen."),
-                                                dialog->download().failure()};
-                         else
-                             return;
-                         dialog->reject();
-                     });
+    QObject::connect(
+        &dialog->download(), &UpdateDownload::stateChanged, dialog, [dialog, failure](UpdateDownload::State state) {
+            if (state == UpdateDownload::State::refused)
+                *failure = Failure{QStringLiteral("Der Download konnte nicht gestartet werden."),
+                                   dialog->download().refusal()};
+            else if (state == UpdateDownload::State::failed)
+                *failure = Failure{QStringLiteral("Der Download wurde unterbrochen."), dialog->download().failure()};
+            else
+                return;
+            dialog->reject();
+        });
     co_await awaitDialog(dialog);
     const std::optional<Failure> shown = *failure;
     if (shown)

@@ -166,8 +166,8 @@ private Q_SLOTS:
         QTest::newRow("no answer") << u"silent"_s << int(State::refused)
                                    << u"Der Server hat nicht rechtzeitig geantwortet."_s;
         QTest::newRow("broken transfer") << u"truncated"_s << int(State::failed) << u"Connection closed"_s;
-        QTest::newRow("stalled transfer") << u"stalled"_s << int(State::failed)
-                                          << u"Vom Server sind zu lange keine Daten mehr angekommen."_s;
+        QTest::newRow("stalled transfer")
+            << u"stalled"_s << int(State::failed) << u"Vom Server sind zu lange keine Daten mehr angekommen."_s;
     }
     void failures()
     {
@@ -180,9 +180,8 @@ private Q_SLOTS:
         simulator.setInstallerDelivery(Delivery::truncated);
         RawResponder responder;
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 200002\r\n\r\n";
-        responder.answerWith(RawResponder::Answer{server == u"stalled" ? head + "MZ" + QByteArray(5000, 'x')
-                                                                       : QByteArray(),
-                                                  RawResponder::End::hang});
+        responder.answerWith(RawResponder::Answer{
+            server == u"stalled" ? head + "MZ" + QByteArray(5000, 'x') : QByteArray(), RawResponder::End::hang});
         QUrl address = simulator.installerUrl();
         if (server == u"closed")
         {
@@ -396,14 +395,16 @@ private Q_SLOTS:
         QTest::newRow("http 127.1.2.3") << u"http://127.1.2.3/x.exe"_s << QString() << true;
         QTest::newRow("http ::1") << u"http://[::1]:1234/x.exe"_s << QString() << true;
         QTest::newRow("http other host") << u"http://download.brevimo.de/x.exe"_s
-                                         << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps << true;
+                                         << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps
+                                         << true;
         QTest::newRow("http host named like loopback")
             << u"http://localhost.example.org/x.exe"_s
             << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps << true;
         QTest::newRow("file local") << u"file:///C:/Temp/x.exe"_s
                                     << u"Die Download-Adresse verweist auf eine Datei (file:)"_s + onlyHttps << true;
-        QTest::newRow("file on another host") << u"file://fileserver/share/x.exe"_s
-                                              << u"Die Download-Adresse verweist auf eine Datei (file:)"_s + onlyHttps << true;
+        QTest::newRow("file on another host")
+            << u"file://fileserver/share/x.exe"_s
+            << u"Die Download-Adresse verweist auf eine Datei (file:)"_s + onlyHttps << true;
         QTest::newRow("UNC path") << u"\\\\fileserver\\share\\x.exe"_s
                                   << u"Die Download-Adresse ist ein Netzwerkpfad"_s + onlyHttps << true;
         QTest::newRow("UNC with slashes")
@@ -441,8 +442,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refusal"); // empty: followed
         const QString down = u"Die Download-Adresse leitet von https auf eine unverschlüsselte Adresse (http:) "
                              u"weiter; erlaubt sind nur https-Adressen."_s;
-        QTest::newRow("https to https") << u"https://a.brevimo.de/x.exe"_s << u"https://b.brevimo.de/x.exe"_s
-                                        << false << QString();
+        QTest::newRow("https to https") << u"https://a.brevimo.de/x.exe"_s << u"https://b.brevimo.de/x.exe"_s << false
+                                        << QString();
         QTest::newRow("https to http loopback, allowed build")
             << u"https://a.brevimo.de/x.exe"_s << u"http://127.0.0.1:8080/x.exe"_s << true << down;
         QTest::newRow("https to http") << u"https://a.brevimo.de/x.exe"_s << u"http://b.brevimo.de/x.exe"_s << true
