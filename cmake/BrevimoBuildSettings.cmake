@@ -19,6 +19,14 @@ if(WIN32 AND BREVIMO_INSTALLER_ISSUER STREQUAL "")
                     "A release build names the certificate authority that issues Tessaro's signing certificate.")
 endif()
 set(BREVIMO_UPDATE_SIZE_LIMIT "1073741824" CACHE STRING "Largest update installer that is downloaded, in bytes")
+# Update installers come over https only. Test builds (scripts/test) turn this on so that the tests can
+# serve installers from this computer over plain http; a release build leaves it off.
+option(BREVIMO_UPDATE_LOOPBACK_HTTP "Accept plain http update downloads from a loopback address (tests only)" OFF)
+if(BREVIMO_UPDATE_LOOPBACK_HTTP)
+    set(BREVIMO_UPDATE_LOOPBACK_HTTP_VALUE "true")
+else()
+    set(BREVIMO_UPDATE_LOOPBACK_HTTP_VALUE "false")
+endif()
 
 if(BREVIMO_REVISION STREQUAL "")
     find_package(Git QUIET)

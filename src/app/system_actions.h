@@ -16,7 +16,8 @@ struct SystemActions
     // Opens the address in the user's browser; the program's own opens web addresses (http, https) only.
     std::function<void(const QUrl& address)> openUrl;
     // Checks the downloaded installer of `version` and starts it detached, without arguments, as one step
-    // (see InstallerStarter); fails with an Exception whose message tells the user why.
+    // (see InstallerStarter); fails with an Exception whose message tells the user why. Called on a worker
+    // thread: the check may wait long for the certificate authorities' servers.
     std::function<void(const QString& path, const QString& version)> startInstaller;
     // Where the folders of update downloads are made.
     QString temporaryFolder;

@@ -16,9 +16,10 @@ public:
     // why, in German.
     virtual void start(const QString& path, const QString& version) = 0;
 
-    // On Windows: a valid Authenticode signature by the subject and issuer pinned in the build settings
-    // (empty settings refuse every installer), a version resource equal to `version`, and the start under
-    // the same open, write- and delete-protected file. Elsewhere every installer is refused, for nothing
+    // On Windows: `version` newer than this program's, a valid Authenticode signature by the subject and
+    // issuer pinned in the build settings (empty settings refuse every installer), a version resource equal
+    // to `version`, and the start under the same open, write- and delete-protected file. May take long
+    // (revocation servers): callers run it off the UI thread. Elsewhere every installer is refused, for nothing
     // there can vouch for a Windows program.
     static std::unique_ptr<InstallerStarter> createDefault();
 };

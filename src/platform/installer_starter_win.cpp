@@ -11,7 +11,8 @@ class SignedInstallerStarter : public InstallerStarter
 {
 public:
     SignedInstallerStarter(const QString& publisher, const QString& issuer)
-        : _launch(InstallerTrust(publisher.toStdWString(), issuer.toStdWString()))
+        : _launch(InstallerTrust(publisher.toStdWString(), issuer.toStdWString()),
+                  BuildSettings::version().toStdWString())
     {
     }
 

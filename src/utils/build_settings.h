@@ -18,4 +18,6 @@ QString installerPublisher();
 QString installerIssuer();
 // The largest update installer that is downloaded, in bytes (0 or unreadable: none is).
 qint64 updateSizeLimit();
+// Whether update installers may come over plain http from a loopback address (a setting for tests).
+bool updateLoopbackHttp();
 } // namespace BuildSettings

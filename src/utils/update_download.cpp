@@ -7,15 +7,33 @@
 #include "utils/update_links.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+namespace {
+constexpr std::chrono::seconds defaultStallTimeout(60);
+
+// Held by a running download; one whose process has ended counts as stale and is taken over.
+std::unique_ptr<QLockFile> lockIn(const QString& folder)
+{
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(UpdateDownload::lockFileName()));
+    // Never stale by age: a finished installer may wait for hours before it is started.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+} // namespace
+
 UpdateDownload::UpdateDownload(QString temporaryFolder, QObject* parent)
     : QObject(parent), _temporaryFolder(std::move(temporaryFolder)),
-      _manager(std::make_unique<QNetworkAccessManager>()), _sizeLimit(BuildSettings::updateSizeLimit())
+      _manager(std::make_unique<QNetworkAccessManager>()), _loopbackHttp(BuildSettings::updateLoopbackHttp()),
+      _sizeLimit(BuildSettings::updateSizeLimit())
 {
+    _stallTimer.setSingleShot(true);
+    _stallTimer.setInterval(defaultStallTimeout);
+    connect(&_stallTimer, &QTimer::timeout, this, &UpdateDownload::_onStall);
 }
 
 UpdateDownload::~UpdateDownload()
@@ -40,10 +58,21 @@ QString UpdateDownload::folderPrefix()
     return QStringLiteral("TessaroBrevimo-Update-");
 }
 
+QString UpdateDownload::lockFileName()
+{
+    return QStringLiteral("download.lock");
+}
+
+void UpdateDownload::setStallTimeout(std::chrono::milliseconds timeout)
+{
+    // setInterval() restarts a running wait with the new length.
+    _stallTimer.setInterval(timeout);
+}
+
 void UpdateDownload::start(const QString& link, const QString& version)
 {
     // As written by the service: a network path is recognised before it is read as an address.
-    if (const std::optional<QString> refusal = UpdateLinks::downloadRefusal(link))
+    if (const std::optional<QString> refusal = UpdateLinks::downloadRefusal(link, _loopbackHttp))
     {
         _version = version;
         Log::d(u"download address refused: " % link);
@@ -68,7 +97,7 @@ void UpdateDownload::_refuseLater(const QString& refusal)
 void UpdateDownload::start(const QUrl& link, const QString& version)
 {
     _version = version;
-    if (const std::optional<QString> refusal = UpdateLinks::downloadRefusal(link))
+    if (const std::optional<QString> refusal = UpdateLinks::downloadRefusal(link, _loopbackHttp))
     {
         Log::d(u"download address refused: " % link.toString());
         _refuseLater(*refusal);
@@ -77,7 +106,12 @@ void UpdateDownload::start(const QUrl& link, const QString& version)
     QNetworkRequest request(link);
     // Each redirect is held to the rules of the address itself.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // The body as it is stored: a compressed answer would arrive longer than its announced length. (Set
+    // by hand, the network layer leaves the body as it comes.)
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
+    _address = link;
     _reply = _manager->get(request);
+    _stallTimer.start();
     connect(_reply, &QNetworkReply::metaDataChanged, this, &UpdateDownload::_onHeaders);
     connect(_reply, &QNetworkReply::readyRead, this, &UpdateDownload::_onPiece);
     connect(_reply, &QNetworkReply::finished, this, &UpdateDownload::_onEnd);
@@ -88,13 +122,15 @@ void UpdateDownload::_onRedirect(const QUrl& target)
 {
     if (!_reply || _state != State::preparing)
         return;
-    if (const std::optional<QString> refusal = UpdateLinks::downloadRefusal(target))
+    if (const std::optional<QString> refusal = UpdateLinks::redirectRefusal(_address, target, _loopbackHttp))
     {
         Log::d(u"redirect refused: " % target.toString());
         _stop();
         _refuse(*refusal);
         return;
     }
+    _address = target;
+    _stallTimer.start();
     _redirectStatus = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QMetaObject::invokeMethod(_reply, &QNetworkReply::redirectAllowed, Qt::QueuedConnection);
 }
@@ -109,6 +145,9 @@ bool UpdateDownload::_makeFolder()
         if (failure.isEmpty())
         {
             _folder = QDir::toNativeSeparators(folder);
+            _lock = lockIn(folder);
+            if (!_lock->tryLock(0))
+                Log::d(u"cannot lock " % folder);
             return true;
         }
         Log::d(u"cannot make " % folder % u": " % failure);
@@ -119,7 +158,8 @@ bool UpdateDownload::_makeFolder()
 void UpdateDownload::_removeEarlierFolders() const
 {
     // Only the user's own folders, never through a link or junction (the temporary folder may be shared),
-    // and only the files directly in them: a folder holding anything else is left alone.
+    // and only the files directly in them: a folder holding anything else is left alone, and so is one
+    // whose lock another running instance holds (its installer may be about to start).
     const QDir temporary(_temporaryFolder);
     const QString ownName = QFileInfo(_folder).fileName();
     const QStringList earlier =
@@ -128,9 +168,17 @@ void UpdateDownload::_removeEarlierFolders() const
     {
         if (name == ownName || !DownloadFolder::isOwn(temporary.filePath(name)))
             continue;
+        const std::unique_ptr<QLockFile> lock = lockIn(temporary.filePath(name));
+        if (!lock->tryLock(0))
+        {
+            Log::d(u"earlier download folder in use: " % temporary.filePath(name));
+            continue;
+        }
         QDir folder(temporary.filePath(name));
         for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            folder.remove(file);
+            if (file != lockFileName())
+                folder.remove(file);
+        lock->unlock();
         if (!temporary.rmdir(name))
             Log::d(u"earlier download folder stays: " % folder.path());
     }
@@ -145,6 +193,7 @@ void UpdateDownload::cancel()
 
 void UpdateDownload::_stop()
 {
+    _stallTimer.stop();
     if (_reply)
     {
         QNetworkReply* reply = _reply;
@@ -191,7 +240,8 @@ void UpdateDownload::_onHeaders()
     if (!_makeFolder())
     {
         _stop();
-        _setState(State::failed);
+        _refuse(u"Im Ordner " % QDir::toNativeSeparators(_temporaryFolder) %
+                u" kann kein Ordner für den Download angelegt werden.");
         return;
     }
     _removeEarlierFolders();
@@ -202,10 +252,12 @@ void UpdateDownload::_onHeaders()
     if (!_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
     {
         Log::d(u"cannot write " % _targetPath % u": " % _file.errorString());
+        const QString reason = _file.errorString();
         _stop();
-        _setState(State::failed);
+        _refuse(u"Die Datei " % _targetPath % u" kann nicht angelegt werden: " % reason);
         return;
     }
+    _stallTimer.start();
     _setState(State::downloading);
 }
 
@@ -224,10 +276,11 @@ void UpdateDownload::_onPiece()
     }
     if (_file.write(piece) != piece.size())
     {
-        _stop();
-        _setState(State::failed);
+        _fail(u"Die Datei " % _targetPath % u" kann nicht geschrieben werden: " % _file.errorString());
         return;
     }
+    if (!piece.isEmpty())
+        _stallTimer.start();
     _received += piece.size();
     Q_EMIT progressed();
 }
@@ -237,14 +290,17 @@ void UpdateDownload::_onEnd()
     if (!_reply)
         return;
     _onPiece();
+    // The last piece may have ended the download (too large, not written).
+    if (!_reply)
+        return;
     QNetworkReply* reply = _reply;
     _reply = nullptr;
     reply->deleteLater();
     if (_state == State::preparing)
     {
-        // The answer ended before a body was taken. A redirect that was not followed (from https down to
-        // http, too many hops, no target given) is the final answer and refused like any status but 200.
-        // Without any status the request itself failed: that stays silent, in the preparing state.
+        // The answer ended before a body was taken. A redirect that was not followed (too many hops, no
+        // target given) is the final answer and refused like any status but 200. Without any status the
+        // request itself failed (no connection, a refused certificate): refused with the failure's text.
         int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // Qt ends a redirect loop with an informational status: the redirect is the last real answer.
         if (status > 0 && status < 200 && _redirectStatus != 0)
@@ -254,26 +310,72 @@ void UpdateDownload::_onEnd()
             _httpStatus = status;
             _refuse(u"HTTP Statuscode: " % QString::number(_httpStatus));
         }
+        else
+        {
+            _refuse(reply->errorString());
+        }
         return;
     }
     if (_state != State::downloading)
         return;
-    const bool complete = reply->error() == QNetworkReply::NoError && (_total == 0 || _received >= _total);
-    if (!complete || !_file.flush())
+    if (reply->error() != QNetworkReply::NoError)
     {
-        // Also a body shorter than its announced length: the file is no complete installer.
-        _file.close();
-        _setState(State::failed);
+        _fail(reply->errorString());
         return;
     }
+    // A connection closed before the announced length can end without an error: the file is no complete
+    // installer.
+    if (_total > 0 && _received < _total)
+    {
+        _fail(u"Der Download ist unvollständig (" % QString::number(_received) % u" von " % QString::number(_total) %
+              u" Bytes).");
+        return;
+    }
+    if (!_file.flush())
+    {
+        _fail(u"Die Datei " % _targetPath % u" kann nicht geschrieben werden: " % _file.errorString());
+        return;
+    }
+    _stallTimer.stop();
     _file.close();
     _received = _total;
     _setState(State::finished);
     Q_EMIT progressed();
 }
 
+void UpdateDownload::_onStall()
+{
+    if (_state == State::preparing)
+    {
+        _stop();
+        _refuse(QStringLiteral("Der Server hat nicht rechtzeitig geantwortet."));
+    }
+    else if (_state == State::downloading)
+    {
+        _fail(QStringLiteral("Vom Server sind zu lange keine Daten mehr angekommen."));
+    }
+}
+
+void UpdateDownload::_fail(const QString& failure)
+{
+    _stop();
+    // Nothing of a broken download stays: neither the partial file nor its folder.
+    if (!_targetPath.isEmpty() && QFile::exists(_targetPath) && !QFile::remove(_targetPath))
+        Log::d(u"partial download stays: " % _targetPath);
+    if (_lock)
+    {
+        _lock->unlock();
+        _lock.reset();
+    }
+    if (!_folder.isEmpty())
+        QDir(_temporaryFolder).rmdir(QFileInfo(_folder).fileName());
+    _failure = failure;
+    _setState(State::failed);
+}
+
 void UpdateDownload::_refuse(const QString& refusal)
 {
+    _stallTimer.stop();
     _refusal = refusal;
     _setState(State::refused);
 }

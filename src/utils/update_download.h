@@ -4,18 +4,25 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
+class QLockFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
 // Fetches an update installer, piece by piece, and reports its progress. A plain GET without the
-// program's headers, from an https address (http only for this computer), redirects held to the same rule;
-// the file is "TessaroBrevimo-{version}.exe" in a folder of its own that is made anew for each download in
-// the temporary folder and that only the current user can open ("TessaroBrevimo-Update-{random}"); the
-// folders of earlier downloads are removed then. An installer larger than the size limit is refused.
+// program's headers, asking for the body without content encoding, from an https address (plain http only
+// from this computer and only in builds that allow it for tests), redirects held to the same rule and never
+// from https down to http; the file is "TessaroBrevimo-{version}.exe" in a folder of its own that is made
+// anew for each download in the temporary folder and that only the current user can open
+// ("TessaroBrevimo-Update-{random}"). The folder carries a lock file for as long as this object lives; the
+// folders of earlier downloads are removed, except those whose lock another running instance of the program
+// holds. An installer larger than the size limit is refused. When nothing arrives for the stall limit
+// (60 s), the download ends as failed.
 class UpdateDownload : public QObject
 {
     Q_OBJECT
@@ -26,10 +33,11 @@ public:
         preparing,   // waiting for the answer's status and headers
         downloading, // pieces arrive
         finished,    // the whole installer is written and the file closed
-        failed,      // the transfer broke off; the partial file stays until the next download
-        refused,     // the address was not accepted, the final answer had a status other than 200 (also a
-                     // redirect not followed), or the installer is too large; `refusal` tells why. Nothing
-                     // (or, when too large, nothing that stays) was written
+        failed,      // the transfer broke off or stalled; `failure` tells why. The partial file is deleted
+        refused,     // the download did not start: the address was not accepted, the request failed before
+                     // an answer, the final answer had a status other than 200 (also a redirect not
+                     // followed), or the installer is too large; `refusal` tells why. Nothing (or, when too
+                     // large, nothing that stays) was written
         cancelled,
     };
     Q_ENUM(State)
@@ -50,8 +58,16 @@ public:
     int httpStatus() const { return _httpStatus; }
     // Why the download was refused, for the user ("HTTP Statuscode: 404").
     const QString& refusal() const { return _refusal; }
+    // Why the transfer failed, for the user.
+    const QString& failure() const { return _failure; }
     // The largest installer fetched, in bytes; the build's setting unless changed.
     void setSizeLimit(qint64 bytes) { _sizeLimit = bytes; }
+    // How long the download waits for the next sign of life (the answer, a piece of the body); 60 s unless
+    // changed. A change applies to the wait running.
+    void setStallTimeout(std::chrono::milliseconds timeout);
+    // Whether plain http from a loopback address is accepted; the build's setting unless changed before
+    // start().
+    void setLoopbackHttp(bool allowed) { _loopbackHttp = allowed; }
     // The folder the installer is written to, once the answer has arrived.
     const QString& folder() const { return _folder; }
     const QString& targetPath() const { return _targetPath; }
@@ -61,6 +77,8 @@ public:
     static QString targetPathFor(const QString& temporaryFolder, const QString& version);
     // The name of the download folders in the temporary folder, followed by random letters.
     static QString folderPrefix();
+    // The name of the lock file in a download folder, held while the download's owner runs.
+    static QString lockFileName();
 
 Q_SIGNALS:
     void progressed();
@@ -73,6 +91,9 @@ private:
     void _setState(State state);
     void _refuse(const QString& refusal);
     void _refuseLater(const QString& refusal);
+    // Ends the transfer, deletes the partial file with its folder and reports the failure.
+    void _fail(const QString& failure);
+    void _onStall();
     // Ends the transfer and closes the file, without a state of its own.
     void _stop();
     void _onRedirect(const QUrl& target);
@@ -83,7 +104,11 @@ private:
     QString _version;
     std::unique_ptr<QNetworkAccessManager> _manager;
     QPointer<QNetworkReply> _reply;
+    QUrl _address; // of the hop under way
     QFile _file;
+    std::unique_ptr<QLockFile> _lock;
+    QTimer _stallTimer;
+    bool _loopbackHttp;
     State _state = State::preparing;
     qint64 _total = 0;
     qint64 _received = 0;
@@ -91,6 +116,7 @@ private:
     int _redirectStatus = 0; // the status of the last redirect followed
     qint64 _sizeLimit;
     QString _refusal;
+    QString _failure;
     QString _folder;
     QString _targetPath;
 };

@@ -14,16 +14,16 @@ bool isLoopback(const QString& host)
 }
 } // namespace
 
-std::optional<QString> UpdateLinks::downloadRefusal(const QString& link)
+std::optional<QString> UpdateLinks::downloadRefusal(const QString& link, bool loopbackHttp)
 {
     const QString trimmed = link.trimmed();
     if (trimmed.startsWith(u"\\\\") || trimmed.startsWith(u"//") || trimmed.startsWith(u"\\/") ||
         trimmed.startsWith(u"/\\"))
         return u"Die Download-Adresse ist ein Netzwerkpfad" % onlyHttps;
-    return downloadRefusal(QUrl(link, QUrl::StrictMode));
+    return downloadRefusal(QUrl(link, QUrl::StrictMode), loopbackHttp);
 }
 
-std::optional<QString> UpdateLinks::downloadRefusal(const QUrl& link)
+std::optional<QString> UpdateLinks::downloadRefusal(const QUrl& link, bool loopbackHttp)
 {
     const QString scheme = link.scheme().toLower();
     if (scheme == u"file")
@@ -34,9 +34,17 @@ std::optional<QString> UpdateLinks::downloadRefusal(const QUrl& link)
         return u"Die Download-Adresse hat das Schema " % scheme % u":" % onlyHttps;
     if (link.host().isEmpty())
         return QStringLiteral("Die Download-Adresse nennt keinen Server.");
-    if (scheme == u"http" && !isLoopback(link.host()))
+    if (scheme == u"http" && !(loopbackHttp && isLoopback(link.host())))
         return u"Die Download-Adresse ist nicht verschlüsselt (http:)" % onlyHttps;
     return std::nullopt;
+}
+
+std::optional<QString> UpdateLinks::redirectRefusal(const QUrl& from, const QUrl& to, bool loopbackHttp)
+{
+    if (from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 &&
+        to.scheme().compare(u"http", Qt::CaseInsensitive) == 0)
+        return u"Die Download-Adresse leitet von https auf eine unverschlüsselte Adresse (http:) weiter" % onlyHttps;
+    return downloadRefusal(to, loopbackHttp);
 }
 
 bool UpdateLinks::isWebLink(const QUrl& link)

@@ -7,12 +7,16 @@
 #include "widgets/labels.h"
 #include "widgets/theme.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 DownloadUpdateDialog::DownloadUpdateDialog(QWidget* parent, const VersionData& data, SystemActions system)
     : OverlayDialog(parent, false, 0.55), _system(std::move(system)), _download(_system.temporaryFolder)
@@ -84,10 +88,12 @@ void DownloadUpdateDialog::_refresh()
     }
     else
     {
+        // Never past the announced size, whatever arrives.
+        const qint64 received = std::min(_download.received(), total);
         _bar->setRange(0, 1000);
-        _bar->setValue(static_cast<int>(_download.received() * 1000 / total));
-        _percent->setText(QString::number(qRound(100.0 / double(total) * double(_download.received()))) % u'%');
-        _sizes->setText(getFileSizeString(_download.received()) % u" / " % getFileSizeString(total));
+        _bar->setValue(static_cast<int>(received * 1000 / total));
+        _percent->setText(QString::number(qRound(100.0 / double(total) * double(received))) % u'%');
+        _sizes->setText(getFileSizeString(received) % u" / " % getFileSizeString(total));
     }
     _startButton->setVisible(finished);
 }
@@ -98,23 +104,31 @@ QCoro::Task<void> DownloadUpdateDialog::_start()
         co_return;
     _starting = true;
     QPointer<DownloadUpdateDialog> self(this);
-    const QString path = _download.targetPath();
-    std::optional<QString> failure;
-    try
-    {
-        // Checked and started in one step: it runs only when it is the announced version from the pinned
-        // publisher.
-        _system.startInstaller(path, _version);
-    }
-    catch (const std::exception& error)
-    {
-        failure = errorText(error);
-    }
+    // Checked and started in one step: it runs only when it is the announced version from the pinned
+    // publisher. Off the UI thread: the signature check may wait long for revocation servers.
+    QFuture<std::optional<QString>> starting =
+        QtConcurrent::run([start = _system.startInstaller, path = _download.targetPath(),
+                           version = _version]() -> std::optional<QString> {
+            try
+            {
+                start(path, version);
+            }
+            catch (const std::exception& error)
+            {
+                return errorText(error);
+            }
+            return std::nullopt;
+        });
+    const std::function<void(int)> endProgram = _system.exit;
+    const std::optional<QString> failure = co_await starting;
     if (!failure)
     {
-        _system.exit(0);
+        // The installer runs: the program ends, with or without this dialog.
+        endProgram(0);
         co_return;
     }
+    if (!self)
+        co_return;
     co_await showErrorDialog(this, QStringLiteral("Das Update konnte nicht gestartet werden!"), failure);
     if (self)
         self->_starting = false;
@@ -123,17 +137,26 @@ QCoro::Task<void> DownloadUpdateDialog::_start()
 QCoro::Task<void> DownloadUpdateDialog::showAsync(QWidget* parent, VersionData data, SystemActions system)
 {
     auto* dialog = new DownloadUpdateDialog(parent, data, std::move(system));
-    auto refusal = std::make_shared<std::optional<QString>>();
-    QObject::connect(&dialog->download(), &UpdateDownload::stateChanged, dialog,
-                     [dialog, refusal](UpdateDownload::State state) {
-                         if (state == UpdateDownload::State::refused)
-                         {
-                             *refusal = dialog->download().refusal();
-                             dialog->reject();
-                         }
-                     });
+    // A download that did not start or broke off closes the dialog and is shown over the update dialog.
+    struct Failure
+    {
+        QString message;
+        QString detail;
+    };
+    auto failure = std::make_shared<std::optional<Failure>>();
+    QObject::connect(
+        &dialog->download(), &UpdateDownload::stateChanged, dialog, [dialog, failure](UpdateDownload::State state) {
+            if (state == UpdateDownload::State::refused)
+                *failure = Failure{QStringLiteral("Der Download konnte nicht gestartet werden."),
+                                   dialog->download().refusal()};
+            else if (state == UpdateDownload::State::failed)
+                *failure = Failure{QStringLiteral("Der Download wurde unterbrochen."), dialog->download().failure()};
+            else
+                return;
+            dialog->reject();
+        });
     co_await awaitDialog(dialog);
-    const std::optional<QString> detail = *refusal;
-    if (detail)
-        co_await showErrorDialog(parent, QStringLiteral("Der Download konnte nicht gestartet werden."), detail);
+    const std::optional<Failure> shown = *failure;
+    if (shown)
+        co_await showErrorDialog(parent, shown->message, shown->detail);
 }

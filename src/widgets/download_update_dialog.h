@@ -25,7 +25,9 @@ public:
     // Escape cancels like "Abbrechen", and like it does nothing while the installer is being started.
     void reject() override;
 
-    // Opens the dialog and completes when it has closed; a refused download shows the error dialog.
+    // Opens the dialog and completes when it has closed. A download that does not start (refused address,
+    // no answer, a status other than 200) or breaks off (broken or stalled transfer) closes it and shows
+    // the error dialog with the reason as details.
     static QCoro::Task<void> showAsync(QWidget* parent, VersionData data, SystemActions system);
 
 private:

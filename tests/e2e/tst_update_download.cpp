@@ -1,3 +1,4 @@
+#include "raw_responder.h"
 #include "utils/file_size.h"
 #include "utils/update_download.h"
 #include "utils/update_links.h"
@@ -6,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +18,33 @@ using Delivery = VezOreSimulator::InstallerDelivery;
 using State = UpdateDownload::State;
 
 namespace {
+// A download from a server on this computer over plain http, whatever the build allows.
+class LocalDownload : public UpdateDownload
+{
+public:
+    explicit LocalDownload(const QString& temporaryFolder) : UpdateDownload(temporaryFolder) { setLoopbackHttp(true); }
+};
+
+// The bytes in gzip form (one stored block: the header says gzip, the body is larger than it).
+QByteArray gzipped(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+    {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    const QByteArray compressed = qCompress(bytes, 9);
+    // qCompress: 4 bytes of length, 2 of zlib header, the deflate stream, 4 of checksum.
+    QByteArray gzip = QByteArray::fromHex("1f8b0800000000000003") + compressed.mid(6, compressed.size() - 10);
+    for (const quint32 value : {crc, quint32(bytes.size())})
+        for (int shift = 0; shift < 32; shift += 8)
+            gzip.append(char((value >> shift) & 0xFF));
+    return gzip;
+}
+
 QByteArray fileContent(const QString& path)
 {
     QFile file(path);
@@ -90,8 +120,6 @@ private Q_SLOTS:
         QTest::newRow("with length") << int(Delivery::withContentLength) << int(State::finished) << true;
         QTest::newRow("without length") << int(Delivery::withoutContentLength) << int(State::finished) << false;
         QTest::newRow("chunked") << int(Delivery::chunked) << int(State::finished) << false;
-        // A body shorter than announced is no installer, never "finished".
-        QTest::newRow("short body") << int(Delivery::truncated) << int(State::failed) << true;
     }
     void deliveries()
     {
@@ -112,7 +140,7 @@ private Q_SLOTS:
         earlier.write(QByteArray(300000, 'o'));
         earlier.close();
 
-        UpdateDownload download(temporary.path());
+        LocalDownload download(temporary.path());
         QSignalSpy progress(&download, &UpdateDownload::progressed);
         download.start(simulator.installerUrl(), u"3.1.0"_s);
         QTRY_VERIFY(download.state() == State::finished || download.state() == State::failed);
@@ -122,16 +150,126 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(target).fileName(), u"TessaroBrevimo-3.1.0.exe"_s);
         QVERIFY2(inPrivateFolder(target, temporary.path()), qPrintable(target));
         QCOMPARE(downloadFolders(temporary.path()), QStringList{QFileInfo(download.folder()).fileName()});
-        if (state == int(State::finished))
+        QCOMPARE(fileContent(target), installer);
+        QCOMPARE(download.total(), announced ? installer.size() : 0);
+        QCOMPARE(download.received(), download.total());
+    }
+
+    // A request that gets no answer does not start; a transfer that breaks off or stalls fails. Either way
+    // the reason is told, and nothing of the download stays on disk.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("closed port") << u"closed"_s << int(State::refused) << u"Connection refused"_s;
+        QTest::newRow("no answer") << u"silent"_s << int(State::refused)
+                                   << u"Der Server hat nicht rechtzeitig geantwortet."_s;
+        QTest::newRow("broken transfer") << u"truncated"_s << int(State::failed) << u"Connection closed"_s;
+        QTest::newRow("stalled transfer")
+            << u"stalled"_s << int(State::failed) << u"Vom Server sind zu lange keine Daten mehr angekommen."_s;
+    }
+    void failures()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, state);
+        QFETCH(QString, reason);
+        VezOreSimulator simulator;
+        QVERIFY(simulator.listen());
+        simulator.setInstallerBytes(QByteArray("MZ") + QByteArray(200000, 'x'));
+        simulator.setInstallerDelivery(Delivery::truncated);
+        RawResponder responder;
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 200002\r\n\r\n";
+        responder.answerWith(RawResponder::Answer{
+            server == u"stalled" ? head + "MZ" + QByteArray(5000, 'x') : QByteArray(), RawResponder::End::hang});
+        QUrl address = simulator.installerUrl();
+        if (server == u"closed")
         {
-            QCOMPARE(fileContent(target), installer);
-            QCOMPARE(download.total(), announced ? installer.size() : 0);
-            QCOMPARE(download.received(), download.total());
+            // A port that was just in use and is free now.
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            address.setPort(closed.serverPort());
         }
-        else
+        else if (server != u"truncated")
         {
-            QVERIFY(download.received() < download.total());
+            address = QUrl(u"http://127.0.0.1:%1/downloads/TessaroBrevimo-3.1.0.exe"_s.arg(responder.port()));
         }
+        QTemporaryDir temporary;
+        LocalDownload download(temporary.path());
+        download.setStallTimeout(std::chrono::milliseconds(300));
+        download.start(address, u"3.1.0"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(download.state() != State::preparing && download.state() != State::downloading, 10000);
+        QCOMPARE(int(download.state()), state);
+        QCOMPARE(state == int(State::refused) ? download.refusal() : download.failure(), reason);
+        QCOMPARE(downloadFolders(temporary.path()), QStringList());
+    }
+
+    // The body is asked for as it is stored; a server that compresses it anyway is taken as it comes, and
+    // the progress never passes the announced size.
+    void noContentEncoding()
+    {
+        const QByteArray installer = QByteArray("MZ") + QByteArray(300000, 'x');
+        const QByteArray compressed = gzipped(installer);
+        RawResponder responder;
+        responder.answerWith(RawResponder::Answer{
+            RawResponder::http(200, compressed, {"Content-Encoding: gzip", "Content-Type: application/octet-stream"})});
+        QTemporaryDir temporary;
+        LocalDownload download(temporary.path());
+        qint64 largest = 0;
+        connect(&download, &UpdateDownload::progressed, this,
+                [&] { largest = std::max(largest, download.received() - download.total()); });
+        download.start(QUrl(u"http://127.0.0.1:%1/x.exe"_s.arg(responder.port())), u"3.1.0"_s);
+        QTRY_VERIFY(download.state() != State::preparing && download.state() != State::downloading);
+        QCOMPARE(download.state(), State::finished);
+        QCOMPARE(responder.requests().size(), 1);
+        QVERIFY2(responder.requests().first().contains("\r\nAccept-Encoding: identity\r\n"),
+                 responder.requests().first().constData());
+        QCOMPARE(largest, qint64(0));
+        QCOMPARE(download.total(), compressed.size());
+        QCOMPARE(fileContent(download.targetPath()), compressed);
+    }
+
+    // The folder of a download whose program still runs is left alone by later downloads, also of
+    // another instance; once that program has ended, the next download clears it.
+    void folderInUseStays()
+    {
+        VezOreSimulator simulator;
+        QVERIFY(simulator.listen());
+        simulator.setInstallerBytes(QByteArray("MZ") + QByteArray(1000, 'x'));
+        QTemporaryDir temporary;
+        // Left by a program that has ended without releasing its lock.
+        const QString abandoned = temporary.filePath(UpdateDownload::folderPrefix() % u"abandoned");
+        QVERIFY(QDir().mkdir(abandoned));
+        QFile staleLock(QDir(abandoned).filePath(UpdateDownload::lockFileName()));
+        QVERIFY(staleLock.open(QIODevice::WriteOnly));
+        staleLock.write("2147483646\nbrevimo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        staleLock.close();
+
+        auto first = std::make_unique<LocalDownload>(temporary.path());
+        first->start(simulator.installerUrl(), u"3.1.0"_s);
+        QTRY_COMPARE(first->state(), State::finished);
+        QVERIFY(!QFileInfo::exists(abandoned));
+        // Held as another running instance holds it.
+        const QString held = temporary.filePath(UpdateDownload::folderPrefix() % u"held");
+        QVERIFY(QDir().mkdir(held));
+        QLockFile otherInstance(QDir(held).filePath(UpdateDownload::lockFileName()));
+        QVERIFY(otherInstance.tryLock(0));
+
+        LocalDownload second(temporary.path());
+        second.start(simulator.installerUrl(), u"3.1.0"_s);
+        QTRY_COMPARE(second.state(), State::finished);
+        QVERIFY(QFileInfo::exists(first->targetPath()));
+        QVERIFY(QFileInfo::exists(held));
+
+        const QString firstFolder = first->folder();
+        first.reset();
+        otherInstance.unlock();
+        LocalDownload third(temporary.path());
+        third.start(simulator.installerUrl(), u"3.1.0"_s);
+        QTRY_COMPARE(third.state(), State::finished);
+        QVERIFY(!QFileInfo::exists(firstFolder));
+        QVERIFY(!QFileInfo::exists(held));
+        QVERIFY(QFileInfo::exists(second.targetPath()));
     }
 
     void refusedAndCancelled()
@@ -142,7 +280,7 @@ private Q_SLOTS:
         VezOreSimulator::Fault notFound;
         notFound.status = 404;
         simulator.injectFault("GET", simulator.installerUrl().path(), notFound);
-        UpdateDownload refused(temporary.path());
+        LocalDownload refused(temporary.path());
         refused.start(simulator.installerUrl(), u"3.1.0"_s);
         QTRY_COMPARE(refused.state(), State::refused);
         QCOMPARE(refused.httpStatus(), 404);
@@ -151,7 +289,7 @@ private Q_SLOTS:
 
         simulator.setInstallerBytes(QByteArray(400000, 'x'));
         simulator.setInstallerPieceDelay(50);
-        UpdateDownload cancelled(temporary.path());
+        LocalDownload cancelled(temporary.path());
         cancelled.start(simulator.installerUrl(), u"3.1.0"_s);
         QTRY_VERIFY(cancelled.received() > 0);
         cancelled.cancel();
@@ -188,7 +326,7 @@ private Q_SLOTS:
             redirect.headers = {{"Location", simulator.installerUrl().toEncoded()}};
         simulator.injectFault("GET", simulator.installerUrl().path(), redirect);
         QTemporaryDir temporary;
-        UpdateDownload download(temporary.path());
+        LocalDownload download(temporary.path());
         download.start(simulator.installerUrl(), u"3.1.0"_s);
         QTRY_VERIFY_WITH_TIMEOUT(download.state() != State::preparing && download.state() != State::downloading, 10000);
         QCOMPARE(int(download.state()), state);
@@ -226,7 +364,7 @@ private Q_SLOTS:
         QStringList folders;
         for (int round = 0; round < 2; ++round)
         {
-            UpdateDownload download(temporary.path());
+            LocalDownload download(temporary.path());
             download.start(simulator.installerUrl(), u"3.1.0"_s);
             QTRY_COMPARE(download.state(), State::finished);
             QVERIFY(inPrivateFolder(download.targetPath(), temporary.path()));
@@ -248,46 +386,92 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("refusal"); // empty: accepted
+        QTest::addColumn<bool>("loopbackHttp");
         const QString onlyHttps = u"; erlaubt sind nur https-Adressen."_s;
-        QTest::newRow("https") << u"https://download.brevimo.de/TessaroBrevimo-3.1.0.exe"_s << QString();
-        QTest::newRow("https upper case") << u"HTTPS://download.brevimo.de/x.exe"_s << QString();
-        QTest::newRow("http localhost") << u"http://localhost:8080/x.exe"_s << QString();
-        QTest::newRow("http 127.0.0.1") << u"http://127.0.0.1/x.exe"_s << QString();
-        QTest::newRow("http 127.1.2.3") << u"http://127.1.2.3/x.exe"_s << QString();
-        QTest::newRow("http ::1") << u"http://[::1]:1234/x.exe"_s << QString();
+        QTest::newRow("https") << u"https://download.brevimo.de/TessaroBrevimo-3.1.0.exe"_s << QString() << true;
+        QTest::newRow("https upper case") << u"HTTPS://download.brevimo.de/x.exe"_s << QString() << true;
+        QTest::newRow("http localhost") << u"http://localhost:8080/x.exe"_s << QString() << true;
+        QTest::newRow("http 127.0.0.1") << u"http://127.0.0.1/x.exe"_s << QString() << true;
+        QTest::newRow("http 127.1.2.3") << u"http://127.1.2.3/x.exe"_s << QString() << true;
+        QTest::newRow("http ::1") << u"http://[::1]:1234/x.exe"_s << QString() << true;
         QTest::newRow("http other host") << u"http://download.brevimo.de/x.exe"_s
-                                         << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps;
+                                         << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps
+                                         << true;
         QTest::newRow("http host named like loopback")
             << u"http://localhost.example.org/x.exe"_s
-            << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps;
+            << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps << true;
         QTest::newRow("file local") << u"file:///C:/Temp/x.exe"_s
-                                    << u"Die Download-Adresse verweist auf eine Datei (file:)"_s + onlyHttps;
-        QTest::newRow("file on another host") << u"file://fileserver/share/x.exe"_s
-                                              << u"Die Download-Adresse verweist auf eine Datei (file:)"_s + onlyHttps;
+                                    << u"Die Download-Adresse verweist auf eine Datei (file:)"_s + onlyHttps << true;
+        QTest::newRow("file on another host")
+            << u"file://fileserver/share/x.exe"_s
+            << u"Die Download-Adresse verweist auf eine Datei (file:)"_s + onlyHttps << true;
         QTest::newRow("UNC path") << u"\\\\fileserver\\share\\x.exe"_s
-                                  << u"Die Download-Adresse ist ein Netzwerkpfad"_s + onlyHttps;
+                                  << u"Die Download-Adresse ist ein Netzwerkpfad"_s + onlyHttps << true;
         QTest::newRow("UNC with slashes")
-            << u"//fileserver/share/x.exe"_s << u"Die Download-Adresse ist ein Netzwerkpfad"_s + onlyHttps;
+            << u"//fileserver/share/x.exe"_s << u"Die Download-Adresse ist ein Netzwerkpfad"_s + onlyHttps << true;
         QTest::newRow("ftp") << u"ftp://download.brevimo.de/x.exe"_s
-                             << u"Die Download-Adresse hat das Schema ftp:"_s + onlyHttps;
+                             << u"Die Download-Adresse hat das Schema ftp:"_s + onlyHttps << true;
         QTest::newRow("smb") << u"smb://fileserver/share/x.exe"_s
-                             << u"Die Download-Adresse hat das Schema smb:"_s + onlyHttps;
-        QTest::newRow("no host") << u"https:///x.exe"_s << u"Die Download-Adresse nennt keinen Server."_s;
-        QTest::newRow("empty") << QString() << u"Die Download-Adresse ist ungültig."_s;
-        QTest::newRow("relative") << u"x.exe"_s << u"Die Download-Adresse ist ungültig."_s;
+                             << u"Die Download-Adresse hat das Schema smb:"_s + onlyHttps << true;
+        QTest::newRow("no host") << u"https:///x.exe"_s << u"Die Download-Adresse nennt keinen Server."_s << true;
+        QTest::newRow("empty") << QString() << u"Die Download-Adresse ist ungültig."_s << true;
+        QTest::newRow("relative") << u"x.exe"_s << u"Die Download-Adresse ist ungültig."_s << true;
+        // Builds for use: https only, also on this computer.
+        QTest::newRow("http localhost, build without loopback")
+            << u"http://localhost:8080/x.exe"_s << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps
+            << false;
+        QTest::newRow("http ::1, build without loopback")
+            << u"http://[::1]:1234/x.exe"_s << u"Die Download-Adresse ist nicht verschlüsselt (http:)"_s + onlyHttps
+            << false;
+        QTest::newRow("https, build without loopback") << u"https://download.brevimo.de/x.exe"_s << QString() << false;
     }
     void downloadLinks()
     {
         QFETCH(QString, link);
         QFETCH(QString, refusal);
-        QCOMPARE(UpdateLinks::downloadRefusal(link).value_or(QString()), refusal);
+        QFETCH(bool, loopbackHttp);
+        QCOMPARE(UpdateLinks::downloadRefusal(link, loopbackHttp).value_or(QString()), refusal);
+    }
+
+    // A redirect is held to the rules of an address, and never leads from https down to http.
+    void redirectLinks_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("loopbackHttp");
+        QTest::addColumn<QString>("refusal"); // empty: followed
+        const QString down = u"Die Download-Adresse leitet von https auf eine unverschlüsselte Adresse (http:) "
+                             u"weiter; erlaubt sind nur https-Adressen."_s;
+        QTest::newRow("https to https") << u"https://a.brevimo.de/x.exe"_s << u"https://b.brevimo.de/x.exe"_s << false
+                                        << QString();
+        QTest::newRow("https to http loopback, allowed build")
+            << u"https://a.brevimo.de/x.exe"_s << u"http://127.0.0.1:8080/x.exe"_s << true << down;
+        QTest::newRow("https to http") << u"https://a.brevimo.de/x.exe"_s << u"http://b.brevimo.de/x.exe"_s << true
+                                       << down;
+        QTest::newRow("HTTPS to Http") << u"HTTPS://a.brevimo.de/x.exe"_s << u"Http://localhost/x.exe"_s << true
+                                       << down;
+        QTest::newRow("http loopback to http loopback")
+            << u"http://127.0.0.1:1/x.exe"_s << u"http://localhost:2/x.exe"_s << true << QString();
+        QTest::newRow("http loopback to https")
+            << u"http://127.0.0.1:1/x.exe"_s << u"https://b.brevimo.de/x.exe"_s << true << QString();
+        QTest::newRow("https to file") << u"https://a.brevimo.de/x.exe"_s << u"file:///C:/x.exe"_s << true
+                                       << u"Die Download-Adresse verweist auf eine Datei (file:); erlaubt sind nur "
+                                          u"https-Adressen."_s;
+    }
+    void redirectLinks()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, loopbackHttp);
+        QFETCH(QString, refusal);
+        QCOMPARE(UpdateLinks::redirectRefusal(QUrl(from), QUrl(to), loopbackHttp).value_or(QString()), refusal);
     }
 
     // A refused address is reported like a refused answer, without contacting anyone or writing anything.
     void refusedLinkWritesNothing()
     {
         QTemporaryDir temporary;
-        UpdateDownload download(temporary.path());
+        LocalDownload download(temporary.path());
         QSignalSpy states(&download, &UpdateDownload::stateChanged);
         download.start(u"\\\\fileserver\\share\\x.exe"_s, u"3.1.0"_s);
         // Reported from the event loop, once the caller listens.
@@ -307,7 +491,7 @@ private Q_SLOTS:
         redirect.headers = {{"Location", "http://download.brevimo.de/TessaroBrevimo-3.1.0.exe"}};
         simulator.injectFault("GET", simulator.installerUrl().path(), redirect);
         QTemporaryDir temporary;
-        UpdateDownload download(temporary.path());
+        LocalDownload download(temporary.path());
         download.start(simulator.installerUrl(), u"3.1.0"_s);
         QTRY_COMPARE(download.state(), State::refused);
         QCOMPARE(download.refusal(),
@@ -334,7 +518,7 @@ private Q_SLOTS:
         simulator.setInstallerBytes(QByteArray(2000, 'x'));
         simulator.setInstallerDelivery(Delivery(delivery));
         QTemporaryDir temporary;
-        UpdateDownload download(temporary.path());
+        LocalDownload download(temporary.path());
         download.setSizeLimit(1024);
         download.start(simulator.installerUrl(), u"3.1.0"_s);
         QTRY_COMPARE(download.state(), State::refused);
@@ -342,7 +526,7 @@ private Q_SLOTS:
         QVERIFY(download.targetPath().isEmpty() || !QFile::exists(download.targetPath()));
 
         // At the limit exactly: fetched.
-        UpdateDownload atLimit(temporary.path());
+        LocalDownload atLimit(temporary.path());
         atLimit.setSizeLimit(2000);
         atLimit.start(simulator.installerUrl(), u"3.1.0"_s);
         QTRY_COMPARE(atLimit.state(), State::finished);

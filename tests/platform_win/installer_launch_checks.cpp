@@ -15,6 +15,8 @@
 namespace {
 const std::wstring publisher = L"CN=Brevimo Testherausgeber;O=Brevimo Test;C=DE";
 const std::wstring issuer = L"CN=Brevimo Testwurzel";
+// The version of the program that starts the installers (the fixtures carry 3.1.0.0).
+const std::wstring installed = L"3.0.0";
 
 std::wstring freshFolder(const std::wstring& name)
 {
@@ -80,7 +82,7 @@ void checkSwapIsBlocked(Checks& checks, const char* what, bool elevate)
 {
     const std::wstring folder = freshFolder(elevate ? L"elevated" : L"plain");
     const std::wstring path = placeInstaller(folder, L"installer-signed.exe");
-    const InstallerLaunch launch(InstallerTrust(publisher, issuer));
+    const InstallerLaunch launch(InstallerTrust(publisher, issuer), installed);
     Attempts attempts;
     InstallerLaunch::Options options;
     options.elevate = elevate;
@@ -101,14 +103,15 @@ void checkSwapIsBlocked(Checks& checks, const char* what, bool elevate)
 void checkRefusals(Checks& checks)
 {
     using Failure = InstallerLaunch::Failure;
-    const InstallerLaunch launch(InstallerTrust(publisher, issuer));
+    const InstallerLaunch launch(InstallerTrust(publisher, issuer), installed);
     struct Row
     {
         const char* what;
         std::wstring fixture; // empty: no file at all
         std::wstring expectedVersion;
         Failure failure;
-        std::wstring text; // empty: not compared
+        std::wstring text;                    // empty: not compared
+        std::wstring installed = ::installed; // the running program's version
     };
     const Row rows[] = {
         {"announced version as three numbers", L"installer-signed.exe", L"3.1", Failure::none, L""},
@@ -121,6 +124,15 @@ void checkRefusals(Checks& checks)
         {"same common name, other organisation", L"installer-other-organisation.exe", L"3.1.0", Failure::refused, L""},
         {"missing", L"", L"3.1.0", Failure::refused,
          L"Das Installationsprogramm kann nicht gelesen werden (Windows-Fehler 0x80070002)."},
+        // A genuinely signed installer of the installed version or an older one is not started.
+        {"same version as installed", L"installer-signed.exe", L"3.1.0", Failure::notNewer,
+         L"Die angebotene Version 3.1.0 ist nicht neuer als die installierte Version 3.1.0.", L"3.1.0"},
+        {"same version, written longer", L"installer-signed.exe", L"3.1.0.0", Failure::notNewer, L"", L"3.1"},
+        {"older than installed", L"installer-signed.exe", L"3.1.0", Failure::notNewer,
+         L"Die angebotene Version 3.1.0 ist nicht neuer als die installierte Version 3.2.0.", L"3.2.0"},
+        {"older in the last place", L"installer-signed.exe", L"3.1.0", Failure::notNewer, L"", L"3.1.0.1"},
+        {"installed version no number", L"installer-signed.exe", L"3.1.0", Failure::notNewer, L"", L"3.0.0-dev"},
+        {"newer in the last place", L"installer-signed.exe", L"3.1.0", Failure::none, L"", L"3.0.65535.65535"},
     };
     int index = 0;
     for (const Row& row : rows)
@@ -130,8 +142,9 @@ void checkRefusals(Checks& checks)
         DeleteFileW(path.c_str());
         if (!row.fixture.empty())
             path = placeInstaller(folder, row.fixture);
-        const InstallerLaunch::Result result = launch.start(path, row.expectedVersion);
-        const std::wstring text = launch.failureText(result, row.expectedVersion);
+        const InstallerLaunch rowLaunch(InstallerTrust(publisher, issuer), row.installed);
+        const InstallerLaunch::Result result = rowLaunch.start(path, row.expectedVersion);
+        const std::wstring text = rowLaunch.failureText(result, row.expectedVersion);
         const std::string what = row.what;
         checks.expect(result.failure == row.failure, what + ": outcome (" + utf8(text) + ")");
         checks.expect(row.text.empty() || text == row.text, what + ": text " + utf8(text));
@@ -163,7 +176,7 @@ void checkVersionNumbers(Checks& checks)
 
 void checkTexts(Checks& checks)
 {
-    const InstallerLaunch launch(InstallerTrust(publisher, issuer));
+    const InstallerLaunch launch(InstallerTrust(publisher, issuer), installed);
     InstallerLaunch::Result result;
     result.failure = InstallerLaunch::Failure::notStarted;
     result.error = ERROR_CANCELLED;
@@ -176,6 +189,10 @@ void checkTexts(Checks& checks)
     result.failure = InstallerLaunch::Failure::versionUnreadable;
     checks.expect(launch.failureText(result, L"3.1.0") == L"Das Installationsprogramm enthält keine Versionsangabe.",
                   "text without version resource");
+    result.failure = InstallerLaunch::Failure::notNewer;
+    checks.expect(launch.failureText(result, L"2.9") ==
+                      L"Die angebotene Version 2.9 ist nicht neuer als die installierte Version 3.0.0.",
+                  "text for a version not newer than the installed one");
 }
 } // namespace
 
@@ -184,6 +201,9 @@ void checkInstallerLaunch(Checks& checks)
     // The test root is trusted by the installer trust checks before.
     checkSwapIsBlocked(checks, "start", false);
     checkSwapIsBlocked(checks, "elevation path", true);
+    // As the program does it: from a worker thread, which has not set up COM for the shell.
+    std::thread worker([&] { checkSwapIsBlocked(checks, "elevation path from a worker thread", true); });
+    worker.join();
     checkRefusals(checks);
     checkVersionNumbers(checks);
     checkTexts(checks);

@@ -199,6 +199,26 @@ void checkInstallerTrust(Checks& checks)
              Outcome::signatureNotTrusted},
         });
 
+    // Without an answer from the revocation servers the signature is checked once more without revocation,
+    // but only when the chain reports nothing else: an expired, untrusted or revoked certificate is not
+    // hidden behind an offline revocation check. (Wine asks for no revocation; the decision is checked here.)
+    const std::pair<unsigned long, bool> revocationRows[] = {
+        {0, true},
+        {CERT_TRUST_REVOCATION_STATUS_UNKNOWN, true},
+        {CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION, true},
+        {CERT_TRUST_IS_OFFLINE_REVOCATION, true},
+        {CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_NOT_TIME_VALID, false},
+        {CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION | CERT_TRUST_IS_UNTRUSTED_ROOT, false},
+        {CERT_TRUST_IS_REVOKED | CERT_TRUST_REVOCATION_STATUS_UNKNOWN, false},
+        {CERT_TRUST_IS_OFFLINE_REVOCATION | CERT_TRUST_IS_PARTIAL_CHAIN, false},
+        {CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_NOT_VALID_FOR_USAGE, false},
+        {CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_NOT_SIGNATURE_VALID, false},
+    };
+    for (const auto& [errors, checkedAgain] : revocationRows)
+        checks.expect(InstallerTrust::onlyRevocationUnknown(errors) == checkedAgain,
+                      "revocation unknown, chain errors " + hex(static_cast<long>(errors)) + ": " +
+                          (checkedAgain ? "checked again without revocation" : "refused"));
+
     const InstallerTrust::Verdict signedVerdict =
         InstallerTrust(publisher, issuer).check(ownFolder() + L"installer-signed.exe");
     checks.expect(signedVerdict.signer == L"CN=Brevimo Testherausgeber; O=Brevimo Test; C=DE" &&

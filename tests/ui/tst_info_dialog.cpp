@@ -7,6 +7,7 @@
 #include "task_helpers.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
+#include "utils/build_settings.h"
 #include "utils/support_text.h"
 #include "widgets/info_dialog.h"
 #include "widgets/update_dialog.h"
@@ -193,6 +194,8 @@ private Q_SLOTS:
     // against the program's window: 90 % and 55 % of its width.
     void updateDialogsTakeTheWindowsWidth()
     {
+        if (!BuildSettings::updateLoopbackHttp())
+            QSKIP("This build refuses plain http downloads; configure it with -DBREVIMO_UPDATE_LOOPBACK_HTTP=ON");
         _ui.simulator.setVersionVerdict(u"active"_s, u"3.1.0"_s);
         InfoDialog* dialog = open();
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoCheckUpdates"_s), Qt::LeftButton);

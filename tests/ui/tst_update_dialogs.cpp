@@ -1,13 +1,22 @@
 #include "app/async.h"
 #include "label_formats.h"
+#include "raw_responder.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
+#include "utils/build_settings.h"
 #include "widgets/update_dialog.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +24,21 @@ namespace {
 QCoro::Task<void> showUpdate(QWidget* parent, VersionData data, SystemActions system, std::optional<bool>* result)
 {
     *result = co_await UpdateDialog::showAsync(parent, std::move(data), std::move(system));
+}
+
+// The simulator serves installers over plain http on this computer, which only test builds accept.
+#define REQUIRE_LOOPBACK_HTTP()                                                                                        \
+    if (!BuildSettings::updateLoopbackHttp())                                                                          \
+    QSKIP("This build refuses plain http downloads; configure it with -DBREVIMO_UPDATE_LOOPBACK_HTTP=ON")
+
+// The installers of downloads below `folder`.
+QStringList installersIn(const QString& folder)
+{
+    QStringList found;
+    QDirIterator files(folder, {u"TessaroBrevimo-*.exe"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        found.append(files.next());
+    return found;
 }
 
 QStringList buttonsOf(QDialog* dialog)
@@ -41,9 +65,9 @@ private:
                            infoLink.isEmpty() ? std::nullopt : std::optional(infoLink)};
     }
 
-    UpdateDialog* open(const VersionData& versionData)
+    UpdateDialog* open(const VersionData& versionData, std::optional<SystemActions> system = std::nullopt)
     {
-        _ui.run(showUpdate(&_ui.window, versionData, _ui.systemActions(), &_result));
+        _ui.run(showUpdate(&_ui.window, versionData, system.value_or(_ui.systemActions()), &_result));
         return qobject_cast<UpdateDialog*>(QApplication::activeModalWidget());
     }
 
@@ -135,6 +159,7 @@ private Q_SLOTS:
 
     void downloadAndStartOnce()
     {
+        REQUIRE_LOOPBACK_HTTP();
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
@@ -153,6 +178,7 @@ private Q_SLOTS:
 
     void refusedInstallerIsNotStarted()
     {
+        REQUIRE_LOOPBACK_HTTP();
         _ui.installerRefusal = u"Die Signatur des Installationsprogramms ist ungültig."_s;
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
@@ -179,6 +205,7 @@ private Q_SLOTS:
 
     void refusedDownloadAndCancel()
     {
+        REQUIRE_LOOPBACK_HTTP();
         VezOreSimulator::Fault notFound;
         notFound.status = 404;
         _ui.simulator.injectFault("GET", _ui.simulator.installerUrl().path(), notFound);
@@ -228,6 +255,7 @@ private Q_SLOTS:
     // closes and names its status instead of waiting in "Herunterladen wird vorbereitet".
     void unfollowedRedirectShowsItsStatus()
     {
+        REQUIRE_LOOPBACK_HTTP();
         VezOreSimulator::Fault loop;
         loop.status = 302;
         loop.headers = {{"Location", _ui.simulator.installerUrl().toEncoded()}};
@@ -248,6 +276,7 @@ private Q_SLOTS:
     // being the one text with markup of the program's own.
     void serviceTextsStayPlain()
     {
+        REQUIRE_LOOPBACK_HTTP();
         const QString recommended = u"<b>3.1.0</b>"_s;
         UpdateDialog* dialog = open(data(u"active"_s, recommended, u"<i>Neu:</i> https://www.brevimo.de/neu"_s));
         auto* version = dialog->findChild<QLabel*>(u"updateRecommended"_s);
@@ -260,6 +289,119 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
         QCOMPARE(TestSupport::labelsWithGuessedFormat(QApplication::activeModalWidget()), QStringList());
+    }
+
+    // A download that does not start or breaks off closes the download dialog and says so, with the
+    // reason as details, over the update dialog; nothing of it stays on disk.
+    void downloadFailuresAreShown_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("details"); // the beginning of the details
+        const QString notStarted = u"Der Download konnte nicht gestartet werden."_s;
+        const QString broken = u"Der Download wurde unterbrochen."_s;
+        QTest::newRow("closed port") << u"closed"_s << notStarted << u"Connection refused"_s;
+        QTest::newRow("TLS handshake refused") << u"tls"_s << notStarted << u"SSL handshake failed"_s;
+        QTest::newRow("broken transfer") << u"truncated"_s << broken << u"Connection closed"_s;
+        QTest::newRow("stalled transfer")
+            << u"stalled"_s << broken << u"Vom Server sind zu lange keine Daten mehr angekommen."_s;
+    }
+    void downloadFailuresAreShown()
+    {
+        REQUIRE_LOOPBACK_HTTP();
+        QFETCH(QString, server);
+        QFETCH(QString, message);
+        QFETCH(QString, details);
+        for (const QString& earlier : installersIn(_ui.profile.path()))
+            QVERIFY(QDir(QFileInfo(earlier).absolutePath()).removeRecursively());
+        _ui.simulator.setInstallerBytes(QByteArray("MZ") + QByteArray(200000, 'x'));
+        _ui.simulator.setInstallerDelivery(VezOreSimulator::InstallerDelivery::truncated);
+        RawResponder responder;
+        responder.answerWith(RawResponder::Answer{
+            "HTTP/1.1 200 OK\r\nContent-Length: 200002\r\n\r\nMZ" + QByteArray(5000, 'x'), RawResponder::End::hang});
+        // Answers the client's greeting with the alert "handshake failure", as a server does that refuses the
+        // connection.
+        QTcpServer refusingTls;
+        QVERIFY(refusingTls.listen(QHostAddress::LocalHost));
+        connect(&refusingTls, &QTcpServer::newConnection, this, [&refusingTls] {
+            QTcpSocket* socket = refusingTls.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write(QByteArray::fromHex("15030300020228"));
+                socket->disconnectFromHost();
+            });
+        });
+        QUrl address = _ui.simulator.installerUrl();
+        if (server == u"closed")
+        {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            address.setPort(closed.serverPort());
+        }
+        else if (server == u"tls")
+        {
+            address = QUrl(u"https://127.0.0.1:%1/x.exe"_s.arg(refusingTls.serverPort()));
+        }
+        else if (server == u"stalled")
+        {
+            address = QUrl(u"http://127.0.0.1:%1/x.exe"_s.arg(responder.port()));
+        }
+        VersionData versionData = data(u"active"_s, u"3.1.0"_s);
+        versionData.recommendedVersionDownloadLink = address.toString();
+        UpdateDialog* dialog = open(versionData);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
+        if (server == u"stalled")
+        {
+            QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
+            auto* download = qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget());
+            download->download().setStallTimeout(std::chrono::milliseconds(200));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(TestSupport::topmost(u"errorDialog"_s), 10000);
+        QWidget* error = TestSupport::topmost(u"errorDialog"_s);
+        QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(), message);
+        const QString shown = error->findChild<QLabel*>(u"errorDetails"_s)->text();
+        QVERIFY2(shown.startsWith(details), qPrintable(shown));
+        QCOMPARE(installersIn(_ui.profile.path()), QStringList());
+        QTest::mouseClick(error->findChild<QPushButton*>(u"errorOk"_s), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QVERIFY(_ui.startedInstallers.isEmpty());
+    }
+
+    // The installer is checked and started off the UI thread: the window stays responsive while the check
+    // waits, the buttons stay inert, and the program ends once it has started.
+    void installerStartsOffTheUiThread()
+    {
+        REQUIRE_LOOPBACK_HTTP();
+        auto entered = std::make_shared<std::atomic<bool>>(false);
+        auto onUiThread = std::make_shared<std::atomic<bool>>(true);
+        auto release = std::make_shared<QSemaphore>();
+        SystemActions system = _ui.systemActions();
+        const auto record = system.startInstaller;
+        system.startInstaller = [=](const QString& path, const QString& version) {
+            *onUiThread = QThread::currentThread() == qApp->thread();
+            *entered = true;
+            // Bounded, so that a check on the UI thread cannot hang the test for good.
+            release->tryAcquire(1, 5000);
+            record(path, version);
+        };
+        UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s), system);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
+        auto* download = qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget());
+        auto* start = download->findChild<QPushButton*>(u"downloadStart"_s);
+        QTRY_VERIFY(start->isVisible());
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY(*entered);
+        QVERIFY(!*onUiThread);
+        // While the check runs: the event loop serves the window, and neither button nor Escape acts.
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTest::mouseClick(download->findChild<QPushButton*>(u"downloadCancel"_s), Qt::LeftButton);
+        QTest::keyClick(download, Qt::Key_Escape);
+        QCOMPARE(QApplication::activeModalWidget(), download);
+        QVERIFY(_ui.exitCodes.isEmpty());
+        release->release();
+        QTRY_COMPARE(_ui.exitCodes, QList<int>{0});
+        QCOMPARE(_ui.startedInstallers.size(), 1);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <utility>
@@ -70,9 +71,32 @@ private:
     HANDLE _handle;
     DWORD _error;
 };
+
+// The shell may hand the elevation prompt to extensions that need COM on the calling thread, which a
+// worker thread has not set up.
+class ComApartment
+{
+public:
+    ComApartment() : _initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
+    {
+    }
+    ~ComApartment()
+    {
+        if (_initialised)
+            CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool _initialised;
+};
 } // namespace
 
-InstallerLaunch::InstallerLaunch(InstallerTrust trust) : _trust(std::move(trust)) {}
+InstallerLaunch::InstallerLaunch(InstallerTrust trust, std::wstring installedVersion)
+    : _trust(std::move(trust)), _installedVersion(std::move(installedVersion))
+{
+}
 
 std::optional<std::array<unsigned, 4>> InstallerLaunch::versionNumbers(const std::wstring& text)
 {
@@ -111,6 +135,15 @@ InstallerLaunch::Result InstallerLaunch::start(const std::wstring& path, const s
                                                const Options& options) const
 {
     Result result;
+    // Never back to the installed version or an older one. An announced text that is no version is refused
+    // below, as no installer carries it.
+    const std::optional<std::array<unsigned, 4>> announced = versionNumbers(expectedVersion);
+    const std::optional<std::array<unsigned, 4>> installed = versionNumbers(_installedVersion);
+    if (announced && (!installed || *announced <= *installed))
+    {
+        result.failure = Failure::notNewer;
+        return result;
+    }
     const HeldFile file(path);
     if (!file.isOpen())
     {
@@ -162,6 +195,7 @@ InstallerLaunch::Result InstallerLaunch::start(const std::wstring& path, const s
     if (error == ERROR_ELEVATION_REQUIRED)
     {
         // The installer asks for administrator rights: the elevation prompt, on the same, still held file.
+        const ComApartment apartment;
         SHELLEXECUTEINFOW execute{};
         execute.cbSize = sizeof execute;
         execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -199,6 +233,9 @@ std::wstring InstallerLaunch::failureText(const Result& result, const std::wstri
     case Failure::otherVersion:
         return L"Das Installationsprogramm hat die Version " + result.version + L", angekündigt war die Version " +
                expectedVersion + L".";
+    case Failure::notNewer:
+        return L"Die angebotene Version " + expectedVersion + L" ist nicht neuer als die installierte Version " +
+               _installedVersion + L".";
     case Failure::notStarted:
         if (result.error == ERROR_CANCELLED)
             return L"Das Starten mit Administratorrechten wurde abgebrochen.";

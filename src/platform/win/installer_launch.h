@@ -8,11 +8,12 @@
 #include <string>
 
 // Starts a downloaded update installer as one step with its checks, so that the file that was checked is
-// the file that runs: the file is opened once, without sharing for writing or deleting; its signature is
-// verified through that handle and its version resource read while the handle is held; the process is
-// created with the file's full path as application name, no inherited handles and the installer's own
-// folder as working directory. When the installer asks for elevation, the system's elevation prompt is
-// started on the same file, still under the held handle. Only then is the handle closed.
+// the file that runs. Only a version newer than the installed one is started (a genuinely signed older
+// installer would otherwise take the program back to a version with known faults). The file is opened once, without
+// sharing for writing or deleting; its signature is verified through that handle and its version resource read while
+// the handle is held; the process is created with the file's full path as application name, no inherited handles and
+// the installer's own folder as working directory. When the installer asks for elevation, the system's elevation prompt
+// is started on the same file, still under the held handle. Only then is the handle closed.
 class InstallerLaunch
 {
 public:
@@ -22,6 +23,7 @@ public:
         refused,           // the signature does not hold; `trust` tells why
         versionUnreadable, // the installer carries no version
         otherVersion,      // its version is not the one announced
+        notNewer,          // the announced version is not newer than the installed one
         notStarted,        // the system did not start it; `error` tells why
     };
 
@@ -45,10 +47,12 @@ public:
         bool elevate = false;
     };
 
-    explicit InstallerLaunch(InstallerTrust trust);
+    // `installedVersion`: the version of the running program ("3.0.0").
+    InstallerLaunch(InstallerTrust trust, std::wstring installedVersion);
 
-    // Checks the installer at `path` and starts it without arguments when its signature holds and its
-    // version equals `expectedVersion`.
+    // Checks the installer at `path` and starts it without arguments when `expectedVersion` is newer than
+    // the installed version, its signature holds and its version equals `expectedVersion`. The elevation
+    // prompt may be started from any thread.
     Result start(const std::wstring& path, const std::wstring& expectedVersion, const Options& options) const;
     Result start(const std::wstring& path, const std::wstring& expectedVersion) const;
 
@@ -61,4 +65,5 @@ public:
 
 private:
     InstallerTrust _trust;
+    std::wstring _installedVersion;
 };

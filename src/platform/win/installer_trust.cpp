@@ -25,7 +25,7 @@ public:
         _data.cbStruct = sizeof _data;
         _data.dwUIChoice = WTD_UI_NONE;
         // Revocation of every certificate but the root. Without it (when the authorities' servers cannot
-        // be reached) the caller checks once more without revocation.
+        // be reached and the chain reports nothing else) the caller checks once more without revocation.
         _data.fdwRevocationChecks = revocation ? WTD_REVOKE_WHOLECHAIN : WTD_REVOKE_NONE;
         _data.dwProvFlags = revocation ? WTD_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT : WTD_REVOCATION_CHECK_NONE;
         _data.dwUnionChoice = WTD_CHOICE_FILE;
@@ -234,6 +234,12 @@ std::wstring InstallerTrust::nameText(const Name& name)
     return text;
 }
 
+bool InstallerTrust::onlyRevocationUnknown(unsigned long chainErrors)
+{
+    return (chainErrors &
+            ~static_cast<unsigned long>(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION)) == 0;
+}
+
 bool InstallerTrust::_pinned() const
 {
     return hasKey(_subject, L"CN") && hasKey(_subject, L"O") && hasKey(_subject, L"C") && hasKey(_issuer, L"CN");
@@ -273,14 +279,26 @@ InstallerTrust::Verdict InstallerTrust::check(const std::wstring& path, void* fi
     {
         const TrustCheck check(path, static_cast<HANDLE>(file), revocation);
         verdict.status = check.status();
+        const CRYPT_PROVIDER_SGNR* signer = check.signer();
         if (revocation && meansRevocationUnknown(check.status()))
         {
-            // An update must still work while the authorities' servers do not answer: the same check once
-            // more, without revocation.
-            verdict.revocationUnchecked = true;
-            continue;
+            // The policy stops at the unknown revocation and may leave other faults of the chain unnamed;
+            // the chain names them all.
+            const bool chained = signer && signer->pChainContext;
+            const DWORD chainErrors = chained ? signer->pChainContext->TrustStatus.dwErrorStatus : 0;
+            if (chained && onlyRevocationUnknown(chainErrors))
+            {
+                // An update must still work while the authorities' servers do not answer: the same check
+                // once more, without revocation.
+                verdict.revocationUnchecked = true;
+                continue;
+            }
+            const LONG chainError = chainErrorOf(chainErrors);
+            verdict.outcome = chainError == CERT_E_REVOKED ? Outcome::revoked : Outcome::signatureNotTrusted;
+            if (chainError != ERROR_SUCCESS)
+                verdict.status = chainError;
+            break;
         }
-        const CRYPT_PROVIDER_SGNR* signer = check.signer();
         if (check.status() != ERROR_SUCCESS)
             verdict.outcome = outcomeOf(check.status(), check.lastError());
         else if (!signer || !signer->pChainContext || signer->csCertChain < 2 || !signer->pasCertChain[0].pCert ||

@@ -35,7 +35,8 @@ public:
         long status = 0;     // what WinVerifyTrust answered
         std::wstring signer; // the signer's subject, once the signature holds ("CN=…; O=…; C=…")
         std::wstring issuer; // the subject of the signer's issuer, once the signature holds
-        // The revocation servers could not be asked; the signature holds otherwise.
+        // The revocation servers could not be asked, the certificate chain reported nothing else, and the
+        // signature holds otherwise.
         bool revocationUnchecked = false;
     };
 
@@ -49,6 +50,11 @@ public:
     Verdict check(const std::wstring& path, void* file) const;
     // What the user is told, in German, when the installer is not started; empty for a trusted one.
     std::wstring refusal(const Verdict& verdict) const;
+
+    // Whether a chain whose revocation could not be checked reports nothing else: its error flags
+    // (CERT_TRUST_*) are at most "revocation status unknown" and "revocation offline". Only then is the
+    // signature checked once more without revocation.
+    static bool onlyRevocationUnknown(unsigned long chainErrors);
 
     // A pin's attributes in their order, keys in capitals; empty when the text is no list of "KEY=value".
     static Name parseName(const std::wstring& text);
