@@ -42,6 +42,7 @@ public:
     bool isFooter(int row) const { return _footer != Footer::none && row == _query->count(); }
     // The view shows the row: the first time since the items were (re)loaded it counts as built.
     void noteShown(int row);
+    bool wasShown(int row) const { return row >= 0 && row < _shown.size() && _shown.at(row); }
     // Repaints every item row, for a change written into an item from elsewhere.
     void refreshRows();
 

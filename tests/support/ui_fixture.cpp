@@ -47,13 +47,24 @@ QString UiFixture::repeatedRequest(const QList<VezOreSimulator::RecordedRequest>
     return request + u" arrived "_s + QString::number(same) + u" times within one second"_s;
 }
 
+QString UiFixture::_runningTest()
+{
+    return QString::fromLatin1(QTest::currentTestFunction()) + u' ' + QString::fromLatin1(QTest::currentDataTag());
+}
+
+void UiFixture::allowRepeatedRequests()
+{
+    _repeatsAllowedIn = _runningTest();
+}
+
 void UiFixture::_checkRepeats()
 {
+    const QString test = _runningTest();
+    if (test == _repeatsAllowedIn)
+        return;
     const QString repeated = repeatedRequest(simulator.requests());
     if (repeated.isEmpty())
         return;
-    const QString test =
-        QString::fromLatin1(QTest::currentTestFunction()) + u' ' + QString::fromLatin1(QTest::currentDataTag());
     if (test != _reportedIn)
     {
         _reportedIn = test;

@@ -98,6 +98,9 @@ public:
     std::optional<QString> installerRefusal;
 
     static constexpr int repeatLimit = 5;
+    // For the running test only: requests that repeat on purpose (a redirect loop followed to the client's
+    // hop limit) are not a fault.
+    void allowRepeatedRequests();
     // When the last of `requests` is the same as more than repeatLimit of them (itself included) that
     // arrived within one second up to it: that request, described for a failure message. Else empty.
     static QString repeatedRequest(const QList<VezOreSimulator::RecordedRequest>& requests);
@@ -113,11 +116,13 @@ public:
 
 private:
     void _checkRepeats();
+    static QString _runningTest();
 
     std::shared_ptr<Tracking> _tracking;
     // The requests reported as repeated in the running test, and that test, so each is reported once.
     QStringList _reportedRepeats;
     QString _reportedIn;
+    QString _repeatsAllowedIn;
 };
 
 } // namespace TestSupport
