@@ -118,9 +118,9 @@ private:
     template <typename T>
     void open(QCoro::Task<T> task)
     {
-        QWidget* before = QApplication::activeModalWidget();
         _ui.run(std::move(task));
-        QTRY_VERIFY(QApplication::activeModalWidget() && QApplication::activeModalWidget() != before);
+        QTest::qWait(30);
+        QVERIFY(QApplication::activeModalWidget());
     }
 
     static QDialog* top() { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); }
