@@ -563,8 +563,12 @@ private Q_SLOTS:
             while (requestsTo("GET", "/recipients") < expected)
             {
                 const int before = requestsTo("GET", "/recipients");
-                view->scrollToBottom();
-                QTRY_VERIFY(requestsTo("GET", "/recipients") > before);
+                // Scrolled again at every look: rows just added may not be laid out at the first scroll.
+                const auto scrolledAndAsked = [&] {
+                    view->scrollToBottom();
+                    return requestsTo("GET", "/recipients") > before;
+                };
+                QTRY_VERIFY(scrolledAndAsked());
                 QTRY_VERIFY(!query->isLoadingMore());
             }
         };

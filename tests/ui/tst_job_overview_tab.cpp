@@ -108,20 +108,28 @@ private:
 
     void scrollTo(int value) { _tab->listView()->verticalScrollBar()->setValue(value); }
 
-    // Scrolls to the end until every job is loaded and the last one has been built.
+    // Scrolls to the end until every job is loaded and the last one has been built. It scrolls again at
+    // every look: rows just added may not be laid out yet at the first scroll.
     void scrollToEnd()
     {
         JobQuery* query = _tab->query();
+        QScrollBar* bar = _tab->listView()->verticalScrollBar();
         for (int round = 0; round < 10 && !QTest::currentTestFailed(); ++round)
         {
             const int before = loadedRows();
             if (before >= query->total())
                 break;
-            scrollTo(_tab->listView()->verticalScrollBar()->maximum());
-            QTRY_VERIFY(loadedRows() > before && !query->isLoadingMore());
+            const auto scrolledAndLoaded = [&] {
+                bar->setValue(bar->maximum());
+                return loadedRows() > before && !query->isLoadingMore();
+            };
+            QTRY_VERIFY(scrolledAndLoaded());
         }
-        scrollTo(_tab->listView()->verticalScrollBar()->maximum());
-        QTRY_VERIFY(_tab->listView()->pagedModel()->wasShown(loadedRows() - 1));
+        const auto scrolledAndBuilt = [&] {
+            bar->setValue(bar->maximum());
+            return _tab->listView()->pagedModel()->wasShown(loadedRows() - 1);
+        };
+        QTRY_VERIFY(scrolledAndBuilt());
     }
 
     static QByteArray jobJson(const QString& id, const QString& status, const QString& timeToSend)
