@@ -9,7 +9,7 @@ void PagedQueryBase::itemBuilt(qsizetype position)
     if (_firstPage != FirstPage::loaded || _refreshing || _furtherPage != FurtherPage::idle)
         return;
     const qsizetype loaded = count();
-    if (position != loaded - _options.distance)
+    if (position != loaded - _options.distance || loaded == _furtherAskedAt)
         return;
     const bool hasMore = loaded < _total;
     if (_options.traceHasMore)
@@ -17,8 +17,10 @@ void PagedQueryBase::itemBuilt(qsizetype position)
         Log::d(u"hasMore "_s % QString::number(loaded) % u" < "_s % QString::number(_total) % u' ' %
                (hasMore ? u"true"_s : u"false"_s));
     }
-    if (hasMore)
-        _requestFurther();
+    if (!hasMore)
+        return;
+    _furtherAskedAt = loaded;
+    _requestFurther();
 }
 
 void PagedQueryBase::_setFailure(std::exception_ptr failure)

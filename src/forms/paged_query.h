@@ -22,7 +22,9 @@
 //   - refresh() asks for the first page again but keeps the loaded items in view; when it arrives it
 //     replaces items and total in one step.
 //   - itemBuilt(position) is called by the view for every item it builds. At position count - distance,
-//     while no further page is loading or has failed, it asks for offset = count if count < total.
+//     while no further page is loading or has failed, it asks for offset = count if count < total. A
+//     further page is asked for once per count: when it brings nothing although the total promised more,
+//     the same count asks again only after a refresh or retry().
 //   - A failed further page stays failed until retry(); a failed refresh leaves the items as they were.
 //   - Every answer carries the generation it was asked for; one from an older generation (a request that
 //     a restart or refresh replaced) is dropped, whenever it arrives.
@@ -97,6 +99,8 @@ protected:
     quint64 _generation = 0;
     std::exception_ptr _failure;
     QString _failureText;
+    // The count at which the last further page was asked for; -1 after a restart or refresh.
+    qsizetype _furtherAskedAt = -1;
 };
 
 template <typename T>
@@ -123,6 +127,7 @@ public:
         _refreshing = false;
         _refreshFailed = false;
         _furtherPage = FurtherPage::idle;
+        _furtherAskedAt = -1;
         _setFailure({});
         _firstPage = FirstPage::pending;
         Q_EMIT itemsAboutToBeReset();
@@ -144,6 +149,7 @@ public:
         _refreshing = true;
         _refreshFailed = false;
         _furtherPage = FurtherPage::idle;
+        _furtherAskedAt = -1;
         _setFailure({});
         Q_EMIT stateChanged();
         _start(Request::refresh, 0);

@@ -4,18 +4,13 @@
 
 #include "rules/job_status_label.h"
 #include "utils/log.h"
-#include "widgets/labels.h"
-#include "widgets/progress_spinner.h"
 #include "widgets/theme.h"
 
 #include <QEasingCurve>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -67,46 +62,20 @@ void paintMagnifier(QPainter& painter, const QRectF& square, const QColor& colou
 
 // ---- JobListModel ----
 
-JobListModel::JobListModel(JobQuery* query, QObject* parent) : QAbstractListModel(parent), _query(query)
-{
-    connect(query, &PagedQueryBase::itemsAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(query, &PagedQueryBase::itemsReset, this, [this] {
-        _shown.clear();
-        _footer = false;
-        endResetModel();
-        _followState();
-    });
-    connect(query, &PagedQueryBase::itemsAboutToBeAppended, this,
-            [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first), int(last)); });
-    connect(query, &PagedQueryBase::itemsAppended, this, [this] { endInsertRows(); });
-    connect(query, &PagedQueryBase::stateChanged, this, &JobListModel::_followState);
-}
-
-int JobListModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return int(_query->count()) + (_footer ? 1 : 0);
-}
+JobListModel::JobListModel(JobQuery* query, QObject* parent) : PagedListModel(query, parent), _jobs(query) {}
 
 FaxJobPtr JobListModel::job(int row) const
 {
-    if (row < 0 || row >= _query->count())
+    if (row < 0 || row >= _jobs->count())
         return nullptr;
-    return _query->items().at(row);
+    return _jobs->items().at(row);
 }
 
-QVariant JobListModel::data(const QModelIndex& index, int role) const
+QVariant JobListModel::itemData(int row, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const FaxJobPtr job = this->job(index.row());
-    if (!job)
-        return role == footerRole ? QVariant(true) : QVariant();
+    const FaxJobPtr& job = _jobs->items().at(row);
     switch (role)
     {
-    case footerRole:
-        return false;
     case Qt::DisplayRole:
         return job->options.title.value_or(QString());
     case sendTimeRole:
@@ -117,56 +86,17 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const
     case statusColourRole:
         return int(JobStatusLabel::of(job->status).colour);
     case Qt::AccessibleTextRole:
-        return QStringList{data(index, Qt::DisplayRole).toString(), data(index, sendTimeRole).toString(),
-                           data(index, statusTextRole).toString()}
+        return QStringList{itemData(row, Qt::DisplayRole).toString(), itemData(row, sendTimeRole).toString(),
+                           itemData(row, statusTextRole).toString()}
             .join(u", "_s);
     default:
         return {};
     }
 }
 
-void JobListModel::noteShown(int row)
+void JobListModel::rowFirstShown(int row)
 {
-    if (row < 0 || row >= _query->count())
-        return;
-    if (_shown.size() < _query->count())
-        _shown.resize(_query->count(), false);
-    if (_shown.at(row))
-        return;
-    _shown[row] = true;
-    Log::d(u"building "_s % _query->items().at(row)->options.title.value_or(QString()));
-    _query->itemBuilt(row);
-}
-
-void JobListModel::refreshRows()
-{
-    if (_query->count() > 0)
-        Q_EMIT dataChanged(index(0), index(int(_query->count()) - 1));
-}
-
-void JobListModel::_followState()
-{
-    const bool footer = _query->firstPage() == PagedQueryBase::FirstPage::loaded && !_query->isRefreshing() &&
-                        _query->furtherPage() != PagedQueryBase::FurtherPage::idle;
-    const int row = int(_query->count());
-    if (footer == _footer)
-    {
-        if (_footer)
-            Q_EMIT dataChanged(index(row), index(row));
-        return;
-    }
-    if (footer)
-    {
-        beginInsertRows({}, row, row);
-        _footer = true;
-        endInsertRows();
-    }
-    else
-    {
-        beginRemoveRows({}, row, row);
-        _footer = false;
-        endRemoveRows();
-    }
+    Log::d(u"building "_s % _jobs->items().at(row)->options.title.value_or(QString()));
 }
 
 // ---- JobItemDelegate ----
@@ -232,41 +162,17 @@ void JobItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 // ---- JobListView ----
 
-JobListView::JobListView(JobListModel* model, JobQuery* query, QWidget* parent)
-    : QListView(parent), _model(model), _query(query)
+JobListView::JobListView(JobListModel* model, QWidget* parent)
+    : PagedListView(model, u"Weitere Aufträge konnten nicht geladen werden."_s, parent)
 {
     setObjectName(u"jobList"_s);
     setAccessibleName(u"Aufträge"_s);
-    setModel(model);
     setItemDelegate(new JobItemDelegate(this));
-    setUniformItemSizes(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     verticalScrollBar()->setSingleStep(20);
 
-    _visibleCheck.setSingleShot(true);
-    _visibleCheck.setInterval(0);
-    connect(&_visibleCheck, &QTimer::timeout, this, &JobListView::_noteVisibleRows);
-
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &JobListView::_followScroll);
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
-        _updateFooter();
-        _scheduleVisibleCheck();
-    });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
-        _updateFooter();
-        _scheduleVisibleCheck();
-    });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        _updateFooter();
-        _scheduleVisibleCheck();
-    });
-    connect(model, &QAbstractItemModel::dataChanged, this, &JobListView::_updateFooter);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid() && !index.data(JobListModel::footerRole).toBool())
             Q_EMIT jobActivated(index.row());
@@ -308,16 +214,14 @@ void JobListView::scrollToTopAnimated()
 
 void JobListView::resizeEvent(QResizeEvent* event)
 {
-    QListView::resizeEvent(event);
+    PagedListView::resizeEvent(event);
     _placeUpButton();
-    _scheduleVisibleCheck();
 }
 
 void JobListView::showEvent(QShowEvent* event)
 {
-    QListView::showEvent(event);
+    PagedListView::showEvent(event);
     _placeUpButton();
-    _scheduleVisibleCheck();
 }
 
 void JobListView::keyPressEvent(QKeyEvent* event)
@@ -328,31 +232,11 @@ void JobListView::keyPressEvent(QKeyEvent* event)
         Q_EMIT jobActivated(currentIndex().row());
         return;
     }
-    QListView::keyPressEvent(event);
-}
-
-void JobListView::_scheduleVisibleCheck()
-{
-    _visibleCheck.start();
-}
-
-void JobListView::_noteVisibleRows()
-{
-    if (!isVisible() || _model->rowCount() == 0)
-        return;
-    executeDelayedItemsLayout();
-    const QModelIndex top = indexAt(QPoint(4, 0));
-    if (!top.isValid())
-        return;
-    const QModelIndex bottom = indexAt(QPoint(4, viewport()->height() - 1));
-    const int last = bottom.isValid() ? bottom.row() : _model->rowCount() - 1;
-    for (int row = top.row(); row <= last; ++row)
-        _model->noteShown(row);
+    PagedListView::keyPressEvent(event);
 }
 
 void JobListView::_followScroll(int value)
 {
-    _scheduleVisibleCheck();
     const bool down = value >= scrolledDownFrom;
     if (down == _scrolledDown)
         return;
@@ -361,48 +245,6 @@ void JobListView::_followScroll(int value)
     if (down)
         _upButton->raise();
     Q_EMIT scrolledDownChanged(down);
-}
-
-void JobListView::_updateFooter()
-{
-    int kind = 0;
-    if (_model->hasFooter())
-        kind = _query->furtherPage() == PagedQueryBase::FurtherPage::failed ? 2 : 1;
-    const QModelIndex footer = kind ? _model->index(_model->rowCount() - 1) : QModelIndex();
-    if (kind == _footerKind && (!kind || indexWidget(footer)))
-        return;
-    _footerKind = kind;
-    if (!kind)
-        return; // the view releases the widget of a removed row itself
-    auto* card = new QWidget;
-    auto* layout = new QHBoxLayout(card);
-    layout->setContentsMargins(14, 4, 14, 4);
-    if (kind == 1)
-    {
-        card->setObjectName(u"loadingMoreCard"_s);
-        layout->addStretch();
-        layout->addWidget(new ProgressSpinner(card, 26));
-        layout->addStretch();
-    }
-    else
-    {
-        card->setObjectName(u"loadingMoreFailed"_s);
-        QLabel* text = plainLabel(u"Weitere Aufträge konnten nicht geladen werden."_s, card);
-        text->setObjectName(u"loadingMoreFailedText"_s);
-        Theme::useSmallFont(text);
-        // The view gives its index widgets its own palette; a style sheet colour stays.
-        text->setStyleSheet(u"color: %1;"_s.arg(Theme::errorColor().name()));
-        layout->addStretch();
-        layout->addWidget(text);
-        auto* retry = new QPushButton(u"Erneut versuchen"_s, card);
-        retry->setObjectName(u"loadingMoreRetry"_s);
-        // Queued: the retry replaces this card, button included.
-        connect(
-            retry, &QPushButton::clicked, _query, [query = _query] { query->retry(); }, Qt::QueuedConnection);
-        layout->addWidget(retry);
-        layout->addStretch();
-    }
-    setIndexWidget(footer, card);
 }
 
 void JobListView::_placeUpButton()

@@ -249,7 +249,7 @@ void JobOverviewTab::_build()
     messageLayout->addStretch();
     _listArea->addWidget(_messagePage);
 
-    _list = new JobListView(_model, _query, _listArea);
+    _list = new JobListView(_model, _listArea);
     _listArea->addWidget(_list);
     _listArea->setCurrentWidget(_messagePage);
     layout->addWidget(_listArea, 1);

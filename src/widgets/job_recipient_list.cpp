@@ -21,9 +21,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace {
 
@@ -56,97 +54,29 @@ QIcon resultIcon(RecipientResult::Symbol symbol, const QColor& colour)
 
 JobRecipientModel::JobRecipientModel(PagedQuery<FaxJobRecipient>* query, std::shared_ptr<const FaxJob> job,
                                      const ResultCodeProvider* resultCodes, QObject* parent)
-    : QAbstractListModel(parent), _query(query), _job(std::move(job)), _resultCodes(resultCodes),
-      _footer(_footerOf(*query))
+    : PagedListModel(query, parent), _recipients(query), _job(std::move(job)), _resultCodes(resultCodes)
 {
-    connect(query, &PagedQueryBase::itemsAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(query, &PagedQueryBase::itemsReset, this, [this] {
-        _footer = _footerOf(*_query);
-        endResetModel();
-    });
-    connect(query, &PagedQueryBase::itemsAboutToBeAppended, this,
-            [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first), int(last)); });
-    connect(query, &PagedQueryBase::itemsAppended, this, [this] { endInsertRows(); });
-    connect(query, &PagedQueryBase::stateChanged, this, &JobRecipientModel::_updateFooter);
 }
 
-JobRecipientModel::Kind JobRecipientModel::_footerOf(const PagedQueryBase& query)
+QVariant JobRecipientModel::itemData(int row, int role) const
 {
-    switch (query.furtherPage())
-    {
-    case PagedQueryBase::FurtherPage::loading:
-        return Kind::loadingMore;
-    case PagedQueryBase::FurtherPage::failed:
-        return Kind::retry;
-    case PagedQueryBase::FurtherPage::idle:
-        break;
-    }
-    return Kind::recipient;
-}
-
-void JobRecipientModel::_updateFooter()
-{
-    const Kind footer = _footerOf(*_query);
-    if (footer == _footer)
-        return;
-    const int row = int(_query->count());
-    if (_footer == Kind::recipient)
-    {
-        beginInsertRows({}, row, row);
-        _footer = footer;
-        endInsertRows();
-    }
-    else if (footer == Kind::recipient)
-    {
-        beginRemoveRows({}, row, row);
-        _footer = footer;
-        endRemoveRows();
-    }
-    else
-    {
-        _footer = footer;
-        Q_EMIT dataChanged(index(row), index(row));
-    }
-}
-
-int JobRecipientModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return int(_query->count()) + (_footer == Kind::recipient ? 0 : 1);
-}
-
-JobRecipientModel::Kind JobRecipientModel::kind(int row) const
-{
-    return row < _query->count() ? Kind::recipient : _footer;
-}
-
-QVariant JobRecipientModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const Kind rowKind = kind(index.row());
-    if (role == KindRole)
-        return int(rowKind);
-    if (rowKind != Kind::recipient)
-        return {};
-    const FaxJobRecipient& recipient = _query->items().at(index.row());
+    const FaxJobRecipient& recipient = _recipients->items().at(row);
     switch (role)
     {
     case Qt::DisplayRole:
         return recipient.faxNumber;
     case Qt::AccessibleTextRole:
     {
-        QStringList parts{recipient.faxNumber, data(index, SendTimeRole).toString(),
-                          data(index, ResultTextRole).toString()};
+        QStringList parts{recipient.faxNumber, itemData(row, SendTimeRole).toString(),
+                          itemData(row, ResultTextRole).toString()};
         parts.removeAll(QString());
         return parts.join(QStringLiteral(", "));
     }
     case SendTimeRole:
-        // As the service wrote it: a time without zone is the service's wall-clock time, one with a zone
-        // is shown in that zone's reading, not converted to this computer's time.
+        // A time with a zone is an instant (read as UTC): shown in local time, as the job's send time beside
+        // it. One without a zone is the service's wall-clock reading and stays as written.
         return recipient.senderTime && recipient.senderTime->isValid()
-                   ? recipient.senderTime->dateTime().toString(timeFormat) + QStringLiteral(" Uhr")
+                   ? recipient.senderTime->toLocalTime().toString(timeFormat) + QStringLiteral(" Uhr")
                    : QString();
     case Qt::ToolTipRole:
     case ResultTextRole:
@@ -167,12 +97,6 @@ QVariant JobRecipientModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void JobRecipientModel::jobChanged()
-{
-    if (_query->count() > 0)
-        Q_EMIT dataChanged(index(0), index(int(_query->count()) - 1));
-}
-
 // ---------------------------------------------------------------------------------------------------------
 
 QSize JobRecipientDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -185,7 +109,7 @@ QSize JobRecipientDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 
 void JobRecipientDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (JobRecipientModel::Kind(index.data(JobRecipientModel::KindRole).toInt()) != JobRecipientModel::Kind::recipient)
+    if (index.data(PagedListModel::footerRole).toBool())
         return; // the row's own widget shows it
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -305,24 +229,18 @@ JobRecipientList::JobRecipientList(std::shared_ptr<const FaxJob> job, Client cli
     refreshLine->addWidget(refreshRetry);
     _refreshFailedLine->hide();
     listLayout->addWidget(_refreshFailedLine);
-    _view = new QListView(listPage);
+    _view = new PagedListView(_model, QStringLiteral("Weitere Empfänger konnten nicht geladen werden."), listPage);
     _view->setObjectName(QStringLiteral("recipientView"));
     _view->setAccessibleName(QStringLiteral("Empfänger"));
-    _view->setModel(_model);
     _view->setItemDelegate(new JobRecipientDelegate(_view));
-    _view->setSelectionMode(QAbstractItemView::NoSelection);
     _view->setFocusPolicy(Qt::StrongFocus);
-    _view->setFrameShape(QFrame::NoFrame);
-    _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _view->setUniformItemSizes(true);
-    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _view->setResizeMode(QListView::Adjust);
     _view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     _view->viewport()->installEventFilter(this);
     listLayout->addWidget(_view, 1);
     _pages->addWidget(listPage);
 
-    _indicator = new ProgressSpinner(this, 28);
+    _indicator = new ProgressSpinner(this, 28, indicatorStroke);
     _indicator->setObjectName(QStringLiteral("refreshIndicator"));
     _indicator->hide();
 
@@ -332,13 +250,6 @@ JobRecipientList::JobRecipientList(std::shared_ptr<const FaxJob> job, Client cli
     connect(refreshKey, &QShortcut::activated, this, &JobRecipientList::refresh);
 
     connect(_query, &PagedQueryBase::stateChanged, this, &JobRecipientList::_updateState);
-    connect(_model, &QAbstractItemModel::rowsInserted, this, &JobRecipientList::_scheduleVisibleCheck);
-    connect(_model, &QAbstractItemModel::rowsRemoved, this, &JobRecipientList::_updateFooterWidget);
-    connect(_model, &QAbstractItemModel::rowsInserted, this, &JobRecipientList::_updateFooterWidget);
-    connect(_model, &QAbstractItemModel::dataChanged, this, &JobRecipientList::_updateFooterWidget);
-    connect(_model, &QAbstractItemModel::modelReset, this, &JobRecipientList::_scheduleVisibleCheck);
-    connect(_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &JobRecipientList::_scheduleVisibleCheck);
-    connect(_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &JobRecipientList::_scheduleVisibleCheck);
 
     _query->restart();
 }
@@ -387,7 +298,9 @@ void JobRecipientList::_updateState()
         {
             font.setPointSizeF(font.pointSizeF() * 0.85);
             _failureTitle->setText(accountFailureText(*refusal));
-            _failureTitle->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::errorColor().name()));
+            // The red of the job list's refusal text.
+            _failureTitle->setStyleSheet(
+                QStringLiteral("color: %1;").arg(StatusColours::of(StatusColour::red, {}).name()));
             _failureDetail->hide();
         }
         else
@@ -409,73 +322,6 @@ void JobRecipientList::_updateState()
         _refreshFailedText->setToolTip(plainToolTip(_query->failureText()));
     _refreshFailedLine->setVisible(_query->refreshFailed() && _query->firstPage() == PagedQueryBase::FirstPage::loaded);
     _placeIndicator();
-    _scheduleVisibleCheck();
-}
-
-void JobRecipientList::_updateFooterWidget()
-{
-    const int row = _model->rowCount() - 1;
-    if (row < 0 || _model->kind(row) == JobRecipientModel::Kind::recipient)
-        return;
-    const QModelIndex index = _model->index(row);
-    const QString name = _model->kind(row) == JobRecipientModel::Kind::loadingMore
-                             ? QStringLiteral("loadingMoreCard")
-                             : QStringLiteral("loadMoreFailedLine");
-    if (QWidget* shown = _view->indexWidget(index); shown && shown->objectName() == name)
-        return;
-    auto* holder = new QWidget;
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(8, 4, 8, 4);
-    if (_model->kind(row) == JobRecipientModel::Kind::loadingMore)
-    {
-        holder->setObjectName(QStringLiteral("loadingMoreCard"));
-        auto* spinner = new ProgressSpinner(holder, 28);
-        layout->addWidget(spinner, 0, Qt::AlignCenter);
-    }
-    else
-    {
-        holder->setObjectName(QStringLiteral("loadMoreFailedLine"));
-        auto* text = plainLabel(QStringLiteral("Weitere Empfänger konnten nicht geladen werden."), holder);
-        text->setObjectName(QStringLiteral("loadMoreFailedText"));
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::errorColor().name()));
-        text->setToolTip(plainToolTip(_query->failureText()));
-        Theme::useSmallFont(text);
-        layout->addWidget(text, 1);
-        auto* retry = new QPushButton(QStringLiteral("Erneut versuchen"), holder);
-        retry->setObjectName(QStringLiteral("loadMoreRetryButton"));
-        retry->setAutoDefault(false);
-        connect(retry, &QPushButton::clicked, _query, [query = _query] { query->retry(); });
-        layout->addWidget(retry);
-    }
-    _view->setIndexWidget(index, holder);
-}
-
-void JobRecipientList::_scheduleVisibleCheck()
-{
-    // After the view has laid the change out, not in the middle of a model change.
-    if (_visibleCheckPending)
-        return;
-    _visibleCheckPending = true;
-    QTimer::singleShot(0, this, [this] {
-        _visibleCheckPending = false;
-        _checkVisibleItems();
-    });
-}
-
-void JobRecipientList::_checkVisibleItems()
-{
-    // The rows in view count as built; the last loaded recipient in view asks for the next page.
-    if (!isVisible() || _pages->currentIndex() != 2 || _query->count() == 0)
-        return;
-    const QRect area = _view->viewport()->rect();
-    const QModelIndex first = _view->indexAt(QPoint(area.width() / 2, area.top()));
-    if (!first.isValid())
-        return;
-    QModelIndex last = _view->indexAt(QPoint(area.width() / 2, area.bottom()));
-    if (!last.isValid())
-        last = _model->index(_model->rowCount() - 1);
-    for (int row = first.row(); row <= last.row() && row < _query->count(); ++row)
-        _query->itemBuilt(row);
 }
 
 void JobRecipientList::_placeIndicator()
@@ -532,17 +378,6 @@ bool JobRecipientList::eventFilter(QObject* watched, QEvent* event)
             return true;
         break;
     }
-    case QEvent::Wheel:
-    {
-        // A turn of the wheel upwards while the list is at its top pulls it past the top.
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        if (atTop && wheel->angleDelta().y() > 0 && wheel->phase() != Qt::ScrollMomentum)
-        {
-            refresh();
-            return true;
-        }
-        break;
-    }
     default:
         break;
     }
@@ -553,11 +388,4 @@ void JobRecipientList::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     _placeIndicator();
-    _scheduleVisibleCheck();
-}
-
-void JobRecipientList::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    _scheduleVisibleCheck();
 }

@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-ProgressSpinner::ProgressSpinner(QWidget* parent, int diameter) : QWidget(parent), _diameter(diameter)
+ProgressSpinner::ProgressSpinner(QWidget* parent, int diameter, qreal stroke)
+    : QWidget(parent), _diameter(diameter), _stroke(stroke > 0 ? stroke : qMax(3.0, diameter / 10.0))
 {
     setObjectName(QStringLiteral("progressSpinner"));
     setFixedSize(diameter, diameter);
@@ -24,7 +25,7 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = qMax(3.0, _diameter / 10.0);
+    const qreal stroke = _stroke;
     QPen pen(Theme::brandColor(), stroke);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);

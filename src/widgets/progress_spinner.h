@@ -3,15 +3,17 @@
 #include <QTimer>
 #include <QWidget>
 
-// A circular progress indicator without end: an arc in the brand colour that turns while it is shown.
+// A circular progress indicator without end: an arc in the brand colour that turns while it is shown. Its
+// line is a tenth of the diameter, at least 3 pixels, unless a width is given.
 class ProgressSpinner : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ProgressSpinner(QWidget* parent = nullptr, int diameter = 36);
+    explicit ProgressSpinner(QWidget* parent = nullptr, int diameter = 36, qreal stroke = 0);
 
     QSize sizeHint() const override;
+    qreal stroke() const { return _stroke; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -21,5 +23,6 @@ protected:
 private:
     QTimer _timer;
     int _diameter;
+    qreal _stroke;
     int _angle = 0;
 };

@@ -127,6 +127,65 @@ private Q_SLOTS:
         QCOMPARE(written, traces);
     }
 
+    // The total promises 30, the pages bring fewer: a further page is asked for once per count, however
+    // often the last item is built again, until a refresh starts the pages anew.
+    void furtherPageAskedOncePerCount_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QList<int>>("offsets");
+        QTest::newRow("second page empty") << 20 << QList<int>{20};
+        QTest::newRow("second page short") << 25 << QList<int>{20, 25};
+    }
+    void furtherPageAskedOncePerCount()
+    {
+        QFETCH(int, held);
+        QFETCH(QList<int>, offsets);
+        FakePages pages;
+        // Pages of what the service holds, under a total of 30.
+        const auto answer = [&pages, held] {
+            auto* request = pages.last();
+            VezOreListResult<int> page;
+            page.data = range(request->argument, std::clamp(held - request->argument, 0, 20));
+            page.total = 30;
+            FakePages::HeldAnswers::answer(request, std::move(page));
+        };
+        PagedQuery<int> query(pages.function(), {1, false});
+        // The view building every loaded item, several times over.
+        const auto buildAll = [&query] {
+            for (int round = 0; round < 3; ++round)
+                for (qsizetype position = 0; position < query.count(); ++position)
+                    query.itemBuilt(position);
+        };
+        const auto askedFor = [&pages](qsizetype from) {
+            QList<int> asked;
+            for (qsizetype i = from; i < pages.count(); ++i)
+                asked << pages.at(i)->argument;
+            return asked;
+        };
+        for (const bool refreshed : {false, true})
+        {
+            const qsizetype from = pages.count();
+            if (refreshed)
+                query.refresh();
+            else
+                query.restart();
+            answer();
+            for (int step = 0; step < 5 && query.count() < 30; ++step)
+            {
+                const qsizetype before = pages.count();
+                buildAll();
+                if (pages.count() == before)
+                    break;
+                QCOMPARE(pages.count(), before + 1);
+                answer();
+            }
+            buildAll();
+            QCOMPARE(askedFor(from + 1), offsets);
+            QCOMPARE(query.items(), range(0, held));
+            QCOMPARE(query.total(), 30);
+        }
+    }
+
     void restartDropsTheOldFirstPage()
     {
         FakePages pages;

@@ -329,8 +329,7 @@ private Q_SLOTS:
         top()->findChild<QCalendarWidget*>(u"datePicker"_s)->setSelectedDate(QDate(2027, 3, 12));
         save(u"42-date-picker"_s);
         top()->findChild<QDialogButtonBox*>(u"pickerButtons"_s)->button(QDialogButtonBox::Ok)->click();
-        QTest::qWait(50);
-        QVERIFY(TestSupport::topmost(u"timePickerDialog"_s));
+        QTRY_VERIFY(TestSupport::topmost(u"timePickerDialog"_s));
         top()->findChild<QTimeEdit*>(u"timePicker"_s)->setTime(QTime(8, 15));
         save(u"43-time-picker"_s);
         top()->findChild<QDialogButtonBox*>(u"pickerButtons"_s)->button(QDialogButtonBox::Ok)->click();

@@ -19,9 +19,65 @@ UiFixture::UiFixture()
     : input(std::make_unique<InputFileProvider>(std::nullopt)), _tracking(std::make_shared<Tracking>())
 {
     config = freshConfig();
+    QObject::connect(&simulator, &VezOreSimulator::requestReceived, &simulator, [this] { _checkRepeats(); });
 }
 
 UiFixture::~UiFixture() = default;
+
+QString UiFixture::repeatedRequest(const QList<VezOreSimulator::RecordedRequest>& requests)
+{
+    if (requests.isEmpty())
+        return {};
+    const VezOreSimulator::RecordedRequest& last = requests.constLast();
+    int same = 0;
+    for (qsizetype i = requests.size() - 1; i >= 0; --i)
+    {
+        const VezOreSimulator::RecordedRequest& earlier = requests.at(i);
+        if (last.receivedMs - earlier.receivedMs >= 1000)
+            break;
+        if (earlier.method == last.method && earlier.target == last.target && earlier.body == last.body)
+            ++same;
+    }
+    if (same <= repeatLimit)
+        return {};
+    QString request = QString::fromLatin1(last.method) + u' ' + QString::fromUtf8(last.target);
+    if (!last.body.isEmpty())
+        request +=
+            u" with the body "_s + QString::fromUtf8(last.body.left(200)) + (last.body.size() > 200 ? u"…"_s : u""_s);
+    return request + u" arrived "_s + QString::number(same) + u" times within one second"_s;
+}
+
+QString UiFixture::_runningTest()
+{
+    return QString::fromLatin1(QTest::currentTestFunction()) + u' ' + QString::fromLatin1(QTest::currentDataTag());
+}
+
+void UiFixture::allowRepeatedRequests()
+{
+    _repeatsAllowedIn = _runningTest();
+}
+
+void UiFixture::_checkRepeats()
+{
+    const QString test = _runningTest();
+    if (test == _repeatsAllowedIn)
+        return;
+    const QString repeated = repeatedRequest(simulator.requests());
+    if (repeated.isEmpty())
+        return;
+    if (test != _reportedIn)
+    {
+        _reportedIn = test;
+        _reportedRepeats.clear();
+    }
+    // Once per request and test; the loop goes on meanwhile.
+    const VezOreSimulator::RecordedRequest last = simulator.lastRequest();
+    const QString what = QString::fromLatin1(last.method + ' ' + last.target) + QString::fromUtf8(last.body);
+    if (_reportedRepeats.contains(what))
+        return;
+    _reportedRepeats.append(what);
+    QTest::qFail(qPrintable(u"The same request again and again: "_s + repeated), __FILE__, __LINE__);
+}
 
 bool UiFixture::start()
 {

@@ -29,6 +29,10 @@ namespace TestSupport {
 // program's clients talk to, the shared state objects a screen reaches through its AppContext, system
 // actions that are recorded instead of carried out, a window of the program's size, and the coroutines
 // the test started, so that it can wait until all of them have ended.
+//
+// It also watches what the simulator receives: the same request (method, path with query, body) more than
+// repeatLimit times within one second fails the running test at once, naming the request. A screen that
+// asks again and again, with nobody acting, is a fault however it looks on screen.
 class UiFixture
 {
 public:
@@ -95,6 +99,14 @@ public:
     // When set, starting an installer fails with this message instead.
     std::optional<QString> installerRefusal;
 
+    static constexpr int repeatLimit = 5;
+    // For the running test only: requests that repeat on purpose (a redirect loop followed to the client's
+    // hop limit) are not a fault.
+    void allowRepeatedRequests();
+    // When the last of `requests` is the same as more than repeatLimit of them (itself included) that
+    // arrived within one second up to it: that request, described for a failure message. Else empty.
+    static QString repeatedRequest(const QList<VezOreSimulator::RecordedRequest>& requests);
+
     // The failures of the coroutines started through run(), as text.
     const QStringList& failures() const { return _tracking->failures; }
 
@@ -105,7 +117,14 @@ public:
     };
 
 private:
+    void _checkRepeats();
+    static QString _runningTest();
+
     std::shared_ptr<Tracking> _tracking;
+    // The requests reported as repeated in the running test, and that test, so each is reported once.
+    QStringList _reportedRepeats;
+    QString _reportedIn;
+    QString _repeatsAllowedIn;
 };
 
 } // namespace TestSupport

@@ -11,6 +11,9 @@
 #include "utils/preview_document.h"
 #include "widgets/job_details_dialog.h"
 #include "widgets/job_recipient_list.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/status_colours.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -451,16 +454,17 @@ private Q_SLOTS:
         const int red = int(StatusColour::red);
         const int failed = int(RecipientResult::Symbol::failedMessage);
         const QByteArray sent = R"(,"senderTime":"2026-03-04T09:31:00Z")";
+        // 09:31 UTC is 10:31 in Berlin in March.
         QTest::newRow("OK whatever the code")
             << std::optional(FaxJobStatus::finished) << R"("resultText":"OK","resultCode":999)" + sent << u"OK"_s
-            << int(StatusColour::green) << int(RecipientResult::Symbol::checkMark) << u"04.03.2026 09:31 Uhr"_s;
+            << int(StatusColour::green) << int(RecipientResult::Symbol::checkMark) << u"04.03.2026 10:31 Uhr"_s;
         QTest::newRow("listed code, message unchanged")
             << std::optional(FaxJobStatus::error) << R"("resultText":"NO FAX","resultCode":102)" + sent
             << u"Am Anschluss des Empfängers wurde kein Faxgerät erkannt"_s << red << failed
-            << u"04.03.2026 09:31 Uhr"_s;
+            << u"04.03.2026 10:31 Uhr"_s;
         QTest::newRow("unlisted code, service text")
             << std::optional(FaxJobStatus::error) << R"("resultText":"<i>Line noise</i>","resultCode":4711)" + sent
-            << u"<i>Line noise</i>"_s << red << failed << u"04.03.2026 09:31 Uhr"_s;
+            << u"<i>Line noise</i>"_s << red << failed << u"04.03.2026 10:31 Uhr"_s;
         QTest::newRow("no result, scheduled job")
             << std::optional(FaxJobStatus::scheduled) << QByteArray(R"("resultText":null,"resultCode":null)")
             << u"wird eingeplant"_s << int(StatusColour::normal) << int(RecipientResult::Symbol::clock) << QString();
@@ -470,10 +474,16 @@ private Q_SLOTS:
         QTest::newRow("no result, canceled job")
             << std::optional(FaxJobStatus::canceled) << QByteArray(R"("resultText":null)") << u"abgebrochen"_s << red
             << failed << QString();
-        QTest::newRow("time without zone, as read")
-            << std::optional(FaxJobStatus::processing) << R"("resultText":"OK","senderTime":"2026-07-01T18:05:00")"_ba
-            << u"OK"_s << int(StatusColour::green) << int(RecipientResult::Symbol::checkMark)
-            << u"01.07.2026 18:05 Uhr"_s;
+        // A time with a zone in local time, as the job's send time beside it; one without a zone as read.
+        const auto timeRow = [](const char* name, const QByteArray& time) -> QTestData& {
+            return QTest::newRow(name) << std::optional(FaxJobStatus::processing)
+                                       << "\"resultText\":\"OK\",\"senderTime\":\"" + time + "\"" << u"OK"_s
+                                       << int(StatusColour::green) << int(RecipientResult::Symbol::checkMark);
+        };
+        timeRow("time without zone, as read", "2026-07-01T18:05:00") << u"01.07.2026 18:05 Uhr"_s;
+        timeRow("UTC in summer time", "2026-07-01T16:05:00Z") << u"01.07.2026 18:05 Uhr"_s;
+        timeRow("offset +01:00", "2026-03-04T10:31:00+01:00") << u"04.03.2026 10:31 Uhr"_s;
+        timeRow("offset across midnight", "2026-03-04T23:30:00-02:00") << u"05.03.2026 02:30 Uhr"_s;
     }
     void recipientResults()
     {
@@ -526,6 +536,92 @@ private Q_SLOTS:
         QCOMPARE(requestsTo("GET", "/recipients"), 2);
     }
 
+    // The service promises 30 recipients but has fewer: each further page is asked for once, however long
+    // the last recipient stays on screen.
+    void lyingTotalAskedOnce_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("second page empty") << 20 << 2;
+        QTest::newRow("second page short") << 25 << 3;
+    }
+    void lyingTotalAskedOnce()
+    {
+        QFETCH(int, held);
+        QFETCH(int, requests);
+        QStringList numbers;
+        for (int number = 0; number < held; ++number)
+            numbers << u"+4930555%1"_s.arg(1001 + number);
+        auto job = std::make_shared<FaxJob>(newJob(numbers));
+        _ui.simulator.setRecipientTotal(job->id, 30);
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        QListView* view = dialog->recipientList()->view();
+        PagedQueryBase* query = dialog->recipientList()->query();
+        // Scrolls to the end of what is loaded until `expected` pages have been asked for.
+        const auto scrollThrough = [&](int expected) {
+            while (requestsTo("GET", "/recipients") < expected)
+            {
+                const int before = requestsTo("GET", "/recipients");
+                // Scrolled again at every look: rows just added may not be laid out at the first scroll.
+                const auto scrolledAndAsked = [&] {
+                    view->scrollToBottom();
+                    return requestsTo("GET", "/recipients") > before;
+                };
+                QTRY_VERIFY(scrolledAndAsked());
+                QTRY_VERIFY(!query->isLoadingMore());
+            }
+        };
+        scrollThrough(requests);
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY(!query->isLoadingMore());
+        view->scrollToBottom();
+        // Time for a loop to show itself while the last recipient is in view.
+        QTest::qWait(300);
+        QCOMPARE(requestsTo("GET", "/recipients"), requests);
+        QCOMPARE(query->count(), held);
+        QCOMPARE(recipients(dialog)->rowCount(), held);
+        QCOMPARE(query->total(), 30);
+        // After a refresh the pages are asked for once more, again once each.
+        QTest::keyClick(dialog, Qt::Key_F5);
+        QTRY_VERIFY(!query->isRefreshing());
+        scrollThrough(2 * requests);
+        QVERIFY(!QTest::currentTestFailed());
+        view->scrollToBottom();
+        QTest::qWait(300);
+        QCOMPARE(requestsTo("GET", "/recipients"), 2 * requests);
+        QCOMPARE(query->count(), held);
+    }
+
+    // The fixture's guard: more than five of the same request within one second is a loop; spread out, or
+    // differing in query or body, it is not.
+    void repeatedRequestGuard()
+    {
+        using Recorded = VezOreSimulator::RecordedRequest;
+        const auto request = [](qint64 at, const QByteArray& target = "/v3.0/rest/jobs/1/recipients?objectOffset=20",
+                                const QByteArray& body = QByteArray()) {
+            Recorded recorded;
+            recorded.method = "GET";
+            recorded.target = target;
+            recorded.body = body;
+            recorded.receivedMs = at;
+            return recorded;
+        };
+        const QByteArray recipientsPage = "/v3.0/rest/jobs/1/recipients?objectOffset=20";
+        QList<Recorded> record;
+        for (qint64 at : {0, 100, 200, 300, 400})
+            record << request(at);
+        QCOMPARE(TestSupport::UiFixture::repeatedRequest(record), QString());
+        record << request(500, "/v3.0/rest/jobs/1/recipients?objectOffset=40") << request(600, recipientsPage, "x");
+        QCOMPARE(TestSupport::UiFixture::repeatedRequest(record), QString());
+        // The sixth, one second after the first.
+        record << request(1000);
+        QCOMPARE(TestSupport::UiFixture::repeatedRequest(record), QString());
+        record << request(1050);
+        QCOMPARE(TestSupport::UiFixture::repeatedRequest(record),
+                 u"GET /v3.0/rest/jobs/1/recipients?objectOffset=20 arrived 6 times within one second"_s);
+    }
+
     void furtherPageFailsThenRetried()
     {
         QStringList numbers;
@@ -541,15 +637,16 @@ private Q_SLOTS:
         dialog->recipientList()->view()->scrollToBottom();
         // A progress card while the page loads, then a retry line in its place.
         QTRY_COMPARE(recipients(dialog)->rowCount(), 21);
-        QCOMPARE(recipients(dialog)->kind(20), JobRecipientModel::Kind::loadingMore);
-        QTRY_COMPARE(recipients(dialog)->kind(20), JobRecipientModel::Kind::retry);
-        QTRY_VERIFY(dialog->findChild<QWidget*>(u"loadMoreFailedLine"_s));
-        QCOMPARE(text(dialog, u"loadMoreFailedText"_s), u"Weitere Empfänger konnten nicht geladen werden."_s);
+        QCOMPARE(recipients(dialog)->footer(), PagedListModel::Footer::loadingMore);
+        QVERIFY(recipients(dialog)->isFooter(20));
+        QTRY_COMPARE(recipients(dialog)->footer(), PagedListModel::Footer::retry);
+        QTRY_VERIFY(dialog->findChild<QWidget*>(u"loadingMoreFailed"_s));
+        QCOMPARE(text(dialog, u"loadingMoreFailedText"_s), u"Weitere Empfänger konnten nicht geladen werden."_s);
         QTest::qWait(50);
         QCOMPARE(requestsTo("GET", "/recipients"), 2);
-        click(dialog, u"loadMoreRetryButton"_s);
+        click(dialog, u"loadingMoreRetry"_s);
         QTRY_COMPARE(recipients(dialog)->rowCount(), 25);
-        QCOMPARE(recipients(dialog)->kind(24), JobRecipientModel::Kind::recipient);
+        QCOMPARE(recipients(dialog)->footer(), PagedListModel::Footer::none);
     }
 
     void firstPageFailure_data()
@@ -557,15 +654,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("details");
-        QTest::newRow("account refused") << true << accountFailureText(812) << QString();
+        QTest::addColumn<QColor>("colour");
+        // The job list's colours: its red for a refused account, the error colour for anything else.
+        QTest::newRow("account refused") << true << accountFailureText(812) << QString()
+                                         << StatusColours::of(StatusColour::red, {});
         QTest::newRow("service failure") << false << u"Fehler bei Abfrage der Auftragsdaten"_s
-                                         << u"(VezOreException: *Storage offline* (code 999))"_s;
+                                         << u"(VezOreException: *Storage offline* (code 999))"_s << Theme::errorColor();
     }
     void firstPageFailure()
     {
         QFETCH(bool, refused);
         QFETCH(QString, title);
         QFETCH(QString, details);
+        QFETCH(QColor, colour);
         auto job = std::make_shared<FaxJob>(newJob());
         if (refused)
             _ui.simulator.setAccountState(key, VezOreSimulator::AccountState::inactive);
@@ -588,6 +689,7 @@ private Q_SLOTS:
         QCOMPARE(titleLabel->text(), title);
         QVERIFY(titleLabel->font().bold());
         QCOMPARE(titleLabel->font().pointSizeF() < dialog->font().pointSizeF(), refused);
+        QCOMPARE(titleLabel->palette().color(QPalette::WindowText), colour);
         auto* detailsLabel = dialog->findChild<QLabel*>(u"recipientFailureDetail"_s);
         QCOMPARE(detailsLabel->isVisible(), !details.isEmpty());
         if (!details.isEmpty())
@@ -604,7 +706,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("gesture");
         QTest::newRow("F5") << u"F5"_s;
         QTest::newRow("dragging past the top") << u"drag"_s;
-        QTest::newRow("wheel up at the top") << u"wheel"_s;
     }
     void pullToRefresh()
     {
@@ -631,15 +732,11 @@ private Q_SLOTS:
             QApplication::sendEvent(viewport, &further);
             QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 110));
         }
-        else
-        {
-            QWheelEvent wheel(QPointF(100, 40), viewport->mapToGlobal(QPointF(100, 40)), {}, QPoint(0, 120),
-                              Qt::NoButton, {}, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(viewport, &wheel);
-        }
         // The loaded recipients stay in view with the indicator until the new first page takes their place.
         QVERIFY(dialog->recipientList()->query()->isRefreshing());
-        QVERIFY(dialog->findChild<QWidget*>(u"refreshIndicator"_s)->isVisible());
+        auto* indicator = dialog->findChild<ProgressSpinner*>(u"refreshIndicator"_s);
+        QVERIFY(indicator->isVisible());
+        QCOMPARE(indicator->stroke(), 2.5);
         QCOMPARE(recipients(dialog)->rowCount(), 2);
         QCOMPARE(resultText(dialog, 0), u"wird eingeplant"_s);
         QTRY_VERIFY(!dialog->recipientList()->query()->isRefreshing());
@@ -647,6 +744,32 @@ private Q_SLOTS:
         QCOMPARE(resultText(dialog, 0), u"OK"_s);
         QVERIFY(!dialog->findChild<QWidget*>(u"refreshIndicator"_s)->isVisible());
         QCOMPARE(requestsTo("GET", "/recipients"), 2);
+    }
+
+    // A wheel turned up at the top of a long list only scrolls: it does not cut the list back to its first
+    // page.
+    void wheelAtTheTopOnlyScrolls()
+    {
+        QStringList numbers;
+        for (int number = 0; number < 30; ++number)
+            numbers << u"+4930555%1"_s.arg(1001 + number);
+        JobDetails* dialog = open(std::make_shared<FaxJob>(newJob(numbers)));
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        QListView* view = dialog->recipientList()->view();
+        view->scrollToBottom();
+        QTRY_COMPARE(dialog->recipientList()->query()->count(), 30);
+        view->scrollToTop();
+        QTRY_COMPARE(view->verticalScrollBar()->value(), 0);
+        QWidget* viewport = view->viewport();
+        QWheelEvent wheel(QPointF(100, 40), viewport->mapToGlobal(QPointF(100, 40)), {}, QPoint(0, 120), Qt::NoButton,
+                          {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QVERIFY(!dialog->recipientList()->query()->isRefreshing());
+        QVERIFY(!dialog->findChild<QWidget*>(u"refreshIndicator"_s)->isVisible());
+        // Time for a refresh to go out, which must not.
+        QTest::qWait(100);
+        QCOMPARE(requestsTo("GET", "/recipients"), 2);
+        QCOMPARE(dialog->recipientList()->query()->count(), 30);
     }
 
     void refreshFailureKeepsTheList()

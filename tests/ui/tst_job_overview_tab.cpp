@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -107,18 +108,28 @@ private:
 
     void scrollTo(int value) { _tab->listView()->verticalScrollBar()->setValue(value); }
 
-    // Scrolls to the end of what is loaded until no further page comes.
+    // Scrolls to the end until every job is loaded and the last one has been built. It scrolls again at
+    // every look: rows just added may not be laid out yet at the first scroll.
     void scrollToEnd()
     {
-        for (int round = 0; round < 10; ++round)
+        JobQuery* query = _tab->query();
+        QScrollBar* bar = _tab->listView()->verticalScrollBar();
+        for (int round = 0; round < 10 && !QTest::currentTestFailed(); ++round)
         {
             const int before = loadedRows();
-            scrollTo(_tab->listView()->verticalScrollBar()->maximum());
-            QTest::qWait(50);
-            QTRY_VERIFY(!_tab->query()->isLoadingMore());
-            if (loadedRows() == before)
-                return;
+            if (before >= query->total())
+                break;
+            const auto scrolledAndLoaded = [&] {
+                bar->setValue(bar->maximum());
+                return loadedRows() > before && !query->isLoadingMore();
+            };
+            QTRY_VERIFY(scrolledAndLoaded());
         }
+        const auto scrolledAndBuilt = [&] {
+            bar->setValue(bar->maximum());
+            return _tab->listView()->pagedModel()->wasShown(loadedRows() - 1);
+        };
+        QTRY_VERIFY(scrolledAndBuilt());
     }
 
     static QByteArray jobJson(const QString& id, const QString& status, const QString& timeToSend)
@@ -219,7 +230,6 @@ private Q_SLOTS:
             QTRY_COMPARE(loadedRows(), 40);
             QTRY_VERIFY(!_tab->listView()->findChild<QWidget*>(u"loadingMoreCard"_s));
             scrollToEnd();
-            QTest::qWait(100);
         });
         if (QTest::currentTestFailed())
             std::fputs(qPrintable(output), stderr);
@@ -248,6 +258,7 @@ private Q_SLOTS:
         QCOMPARE(loadedRows(), 20);
         QCOMPARE(_tab->listView()->findChild<QLabel*>(u"loadingMoreFailedText"_s)->text(),
                  u"Weitere Aufträge konnten nicht geladen werden."_s);
+        // Time for a repetition, which must not come by itself.
         QTest::qWait(100);
         QCOMPARE(requestedOffsets(), (QStringList{u"0"_s, u"20"_s}));
         QTest::mouseClick(_tab->listView()->findChild<QPushButton*>(u"loadingMoreRetry"_s), Qt::LeftButton);
@@ -268,6 +279,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!_tab->query()->isLoadingMore());
         scrollTo(0);
         scrollTo(_tab->listView()->verticalScrollBar()->maximum());
+        // Time for a repetition, which must not come.
         QTest::qWait(200);
         QCOMPARE(jobRequests().size(), 2);
         QCOMPARE(loadedRows(), 20);
@@ -283,7 +295,8 @@ private Q_SLOTS:
         QTest::keyClicks(find<QLineEdit>(u"searchField"_s), u"Rechnung"_s);
         QTRY_VERIFY(listShown());
         QCOMPARE(loadedRows(), 1);
-        QTest::qWait(600); // the unfiltered answer has arrived meanwhile
+        // The unfiltered answer arrives meanwhile and must change nothing.
+        QTest::qWait(600);
         QCOMPARE(loadedRows(), 1);
         QCOMPARE(_tab->query()->total(), 1);
         QCOMPARE(_tab->query()->items().first()->options.title, u"Rechnung 2026-17"_s);
@@ -476,11 +489,14 @@ private Q_SLOTS:
 
         scrollTo(600);
         QTest::mouseClick(up, Qt::LeftButton);
-        // Not at once, and faster than an even pace at first (ease-out).
+        // Not at once: over half a second, faster at first (ease-out sine).
         QCOMPARE(_tab->listView()->verticalScrollBar()->value(), 600);
-        QTest::qWait(150);
-        const int midway = _tab->listView()->verticalScrollBar()->value();
-        QVERIFY2(midway < 600 - 600 * 150 / 500, qPrintable(QString::number(midway)));
+        auto* scroll = _tab->listView()->findChild<QPropertyAnimation*>();
+        QVERIFY(scroll);
+        QCOMPARE(scroll->state(), QAbstractAnimation::Running);
+        QCOMPARE(scroll->duration(), 500);
+        QCOMPARE(scroll->easingCurve().type(), QEasingCurve::OutSine);
+        QCOMPARE(scroll->endValue().toInt(), 0);
         QTRY_COMPARE(_tab->listView()->verticalScrollBar()->value(), 0);
         QVERIFY(!up->isVisible());
 

@@ -198,9 +198,12 @@ private Q_SLOTS:
         // The user may try again.
         _ui.installerRefusal.reset();
         QTRY_VERIFY(!TestSupport::topmost(u"errorDialog"_s));
-        QTest::qWait(100);
-        QTest::mouseClick(start, Qt::LeftButton);
-        QTRY_COMPARE(_ui.startedInstallers.size(), 1);
+        // Pressed until the dialog, done with the failure, starts the installer.
+        const auto pressStart = [&] {
+            QTest::mouseClick(start, Qt::LeftButton);
+            return _ui.startedInstallers.size();
+        };
+        QTRY_COMPARE(pressStart(), 1);
     }
 
     void refusedDownloadAndCancel()
@@ -261,6 +264,7 @@ private Q_SLOTS:
         loop.headers = {{"Location", _ui.simulator.installerUrl().toEncoded()}};
         loop.times = 0;
         _ui.simulator.injectFault("GET", _ui.simulator.installerUrl().path(), loop);
+        _ui.allowRepeatedRequests(); // the download follows the loop up to its hop limit
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(TestSupport::topmost(u"errorDialog"_s), 10000);

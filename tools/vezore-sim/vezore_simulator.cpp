@@ -145,6 +145,7 @@ QByteArray VezOreSimulator::RecordedRequest::header(const QByteArray& name) cons
 VezOreSimulator::VezOreSimulator(QObject* parent)
     : QObject(parent), _codes(std::make_unique<ResultCodeTable>()), _jobs(std::make_unique<JobStore>(*_codes))
 {
+    _started.start();
     const QDateTime start = QDateTime::currentDateTime();
     _now = start.addMSecs(-start.time().msec());
 
@@ -318,9 +319,15 @@ void VezOreSimulator::injectFault(const QByteArray& method, const QString& path,
     _faults.append({method.toUpper(), path, fault});
 }
 
+void VezOreSimulator::setRecipientTotal(const QString& jobId, qint64 total)
+{
+    _recipientTotals.insert(jobId, total);
+}
+
 void VezOreSimulator::clearFaults()
 {
     _faults.clear();
+    _recipientTotals.clear();
 }
 
 VezOreSimulator::RecordedRequest VezOreSimulator::lastRequest() const
@@ -340,6 +347,7 @@ void VezOreSimulator::_handle(QTcpSocket* socket, const RawRequest& raw)
     request.target = raw.target;
     request.headers = raw.headers;
     request.body = raw.body;
+    request.receivedMs = _started.elapsed();
     const qsizetype question = raw.target.indexOf('?');
     request.hasQuery = question >= 0;
     request.path = request.hasQuery ? raw.target.left(question) : raw.target;
@@ -698,8 +706,11 @@ HttpAnswer VezOreSimulator::_listRecipients(const RecordedRequest& request, cons
     int limit = 0;
     if (std::optional<HttpAnswer> refusal = readPaging(QueryParams(request.query), offset, limit))
         return *refusal;
-    return HttpAnswer::json(
-        200, page(job.recipients, offset, limit, [](const SimRecipient& recipient) { return recipient.toJson(); }));
+    QJsonObject answer =
+        page(job.recipients, offset, limit, [](const SimRecipient& recipient) { return recipient.toJson(); });
+    if (const auto total = _recipientTotals.constFind(job.id); total != _recipientTotals.constEnd())
+        answer.insert(u"total"_s, *total);
+    return HttpAnswer::json(200, answer);
 }
 
 HttpAnswer VezOreSimulator::_listAddresses(const RecordedRequest& request, const Account& account) const

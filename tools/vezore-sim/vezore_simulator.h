@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -77,6 +78,8 @@ public:
         bool hasQuery = false;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        // When it arrived, in milliseconds of a steady clock that starts with the simulator.
+        qint64 receivedMs = 0;
 
         bool hasHeader(const QByteArray& name) const;
         // The value of the first header of that name (compared without regard to case); null when absent.
@@ -167,6 +170,9 @@ public:
     // ("jobs", "jobs/240001/preview") or, starting with "/", absolute ("/downloads/TessaroBrevimo-3.1.0.exe");
     // a trailing "*" matches any rest. The first matching fault, in the order of injection, applies.
     void injectFault(const QByteArray& method, const QString& path, const Fault& fault);
+    // A service that counts wrong: the job's recipient pages report `total` whatever the job holds, until
+    // clearFaults().
+    void setRecipientTotal(const QString& jobId, qint64 total);
     void clearFaults();
 
     // Recording is on from the start; a long-running simulator turns it off so that it does not keep
@@ -221,6 +227,8 @@ private:
     QHash<QString, Account> _accounts;
     QList<PendingFault> _faults;
     QList<RecordedRequest> _requests;
+    QElapsedTimer _started;
+    QHash<QString, qint64> _recipientTotals;
     QDateTime _now;
     QTimer _tick;
     QString _versionStatus = QStringLiteral("active");
