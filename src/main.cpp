@@ -11,9 +11,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTextStream>
 #include <QTimer>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -46,7 +49,12 @@ private:
         if (!_firstPage)
             return watched->objectName() == QLatin1String("mainScreen");
         const auto* view = qobject_cast<PdfPageView*>(watched);
-        return view && qobject_cast<SmallPreview*>(view->parentWidget()) && view->isCurrentPageReady();
+        if (!view || !qobject_cast<SmallPreview*>(view->parentWidget()) || !view->isCurrentPageReady())
+            return false;
+        // The benchmark renders the same page at this size for comparison.
+        const QSize pixels = view->imageSize(view->currentPage());
+        QTextStream(stdout) << u"first page painted: "_s << pixels.width() << u"x"_s << pixels.height() << Qt::endl;
+        return true;
     }
 
     bool _done = false;

@@ -34,9 +34,9 @@ void dropRender(const RenderPromise& promise)
     promise->finish();
 }
 
-// The worker threads still running. At the program's end they get a short while to finish the QtPdf call
-// they are in (so that no thread uses QtPdf while the library is torn down); a worker stuck in QtPdf is
-// left behind.
+// The workers not yet deleted. At the program's end they get a short while to finish the QtPdf call they
+// are in and close their document (so that no thread uses QtPdf while the library is torn down); a worker
+// stuck in QtPdf is left behind.
 struct RunningWorkers
 {
     QMutex mutex;
@@ -104,6 +104,9 @@ public:
     PreviewDocumentWorker(std::shared_ptr<PreviewDocumentLink> link, Report report)
         : _link(std::move(link)), _report(std::move(report))
     {
+        RunningWorkers& workers = runningWorkers();
+        QMutexLocker lock(&workers.mutex);
+        ++workers.count;
     }
 
     ~PreviewDocumentWorker() override
@@ -113,6 +116,11 @@ public:
         delete _buffer;
         for (const Request& request : _waiting)
             dropRender(request.promise);
+        // Done with QtPdf.
+        RunningWorkers& workers = runningWorkers();
+        QMutexLocker lock(&workers.mutex);
+        --workers.count;
+        workers.ended.wakeAll();
     }
 
     void openFile(const QString& path)
@@ -401,20 +409,6 @@ void PreviewDocument::_start()
     connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
     static std::once_flag atExit;
     std::call_once(atExit, [] { qAddPostRoutine(waitForWorkersAtExit); });
-    {
-        RunningWorkers& workers = runningWorkers();
-        QMutexLocker lock(&workers.mutex);
-        ++workers.count;
-    }
-    connect(
-        _thread, &QThread::finished, _thread,
-        [] {
-            RunningWorkers& workers = runningWorkers();
-            QMutexLocker lock(&workers.mutex);
-            --workers.count;
-            workers.ended.wakeAll();
-        },
-        Qt::DirectConnection);
     _thread->start();
 }
 

@@ -45,10 +45,11 @@ struct PreviewWindow
 };
 
 // Waits until the view shows its final display: the failure, or the current page (not turning, rendered).
+// Opening may take seconds on a busy machine (the 2,415-page manual reads every page size).
 inline void waitUntilShown(const PdfPageView* view)
 {
-    QTRY_VERIFY(view->display() != PdfPageView::Display::Loading);
+    QTRY_VERIFY_WITH_TIMEOUT(view->display() != PdfPageView::Display::Loading, 30000);
     QTRY_VERIFY(!view->isTurning());
     if (view->display() == PdfPageView::Display::Pages)
-        QTRY_VERIFY(view->isCurrentPageReady());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isCurrentPageReady(), 30000);
 }

@@ -31,6 +31,8 @@ void checkSharpAndIdle(PdfPageView* view, const PreviewDocument& document)
     waitUntilShown(view);
     QVERIFY(view->display() == PdfPageView::Display::Pages);
     const int page = view->currentPage();
+    // The page at the size it is shown at now.
+    view->repaint();
     QTRY_VERIFY(!view->isRendering());
     const int renders = document.renderCount();
     for (int paint = 0; paint < 5; ++paint)
@@ -105,17 +107,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QSize>("window");
-        QTest::newRow("letter, start size") << samplePdf << QSize(850, 640);
-        QTest::newRow("letter, 2560 x 1400") << samplePdf << QSize(2560, 1400);
+        // The window's size once the page has been shown at the first.
+        QTest::addColumn<QSize>("grownTo");
+        QTest::newRow("letter, start size") << samplePdf << QSize(850, 640) << QSize();
+        QTest::newRow("letter, 2560 x 1400") << samplePdf << QSize(2560, 1400) << QSize();
+        QTest::newRow("letter, made larger") << samplePdf << QSize(850, 640) << QSize(2560, 1400);
         // 28,800 pixels square at twice its size: rendered at the size shown instead.
-        QTest::newRow("14,400 pt page, 2560 x 1400") << _dir.filePath(u"riesig.pdf"_s) << QSize(2560, 1400);
+        QTest::newRow("14,400 pt page, 2560 x 1400") << _dir.filePath(u"riesig.pdf"_s) << QSize(2560, 1400) << QSize();
     }
 
     void smallPreview()
     {
         QFETCH(QString, file);
         QFETCH(QSize, window);
+        QFETCH(QSize, grownTo);
         PreviewWindow shown(file, window, true);
+        if (grownTo.isValid())
+        {
+            waitUntilShown(shown.preview->pageView());
+            shown.window.resize(grownTo);
+        }
         checkSharpAndIdle(shown.preview->pageView(), *shown.preview->document());
         // Not larger than shown either.
         const QSize image = shown.preview->pageView()->imageSize(1);
