@@ -2,7 +2,8 @@
 //   bench_preview_still FILE.pdf full|small WIDTHxHEIGHT SECONDS
 // full: the full-window preview on page 1 in a window of that size; small: the job creation tab's small
 // preview, in the right two fifths of a window of that size. Once the page is shown (rendered at its
-// size), waits SECONDS and prints "processor time at rest: X % of one core" (process time, all threads).
+// size) and the fade to it has ended, waits SECONDS and prints "processor time at rest: X % of one core" (process time,
+// all threads).
 #include "app/app_context.h"
 #include "screens/preview_screen.h"
 #include "utils/memory_tuning.h"
@@ -77,13 +78,16 @@ int main(int argc, char** argv)
         }
         if (view->display() != PdfPageView::Display::Pages || !view->isCurrentPageReady() || view->isRendering())
             return;
-        // Shown: from now on nothing should happen.
+        // Shown: once the fade from the progress indicator to the page has ended, nothing should happen.
         step.stop();
-        startedAt = processNanoseconds();
-        QTimer::singleShot(seconds * 1000, &app, [&] {
-            const double used = double(processNanoseconds() - startedAt) / (seconds * 1e9) * 100;
-            out << u"processor time at rest: "_s << QString::number(used, 'f', 2) << u" % of one core"_s << Qt::endl;
-            app.quit();
+        QTimer::singleShot(PdfPageView::fadeMilliseconds + 100, &app, [&] {
+            startedAt = processNanoseconds();
+            QTimer::singleShot(seconds * 1000, &app, [&] {
+                const double used = double(processNanoseconds() - startedAt) / (seconds * 1e9) * 100;
+                out << u"processor time at rest: "_s << QString::number(used, 'f', 2) << u" % of one core"_s
+                    << Qt::endl;
+                app.quit();
+            });
         });
     });
     step.start();
