@@ -5,32 +5,34 @@
 #include "utils/build_settings.h"
 #include "utils/fax_api_client_factory.h"
 #include "utils/memory_tuning.h"
+#include "widgets/pdf_page_view.h"
+#include "widgets/small_preview.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QTextStream>
 #include <QTimer>
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-// With BREVIMO_EXIT_WHEN_READY set (to anything but empty or 0), the program ends with exit code 0 once
-// the main screen has been painted for the first time: the start-up benchmark measures the way from
-// launch to a usable window this way. Arguments stay untouched (the first one is the input path).
+// With BREVIMO_EXIT_WHEN_READY set, the program ends with exit code 0 once it has painted what the value
+// names: "page" the first page of the small preview (the input document shown), anything else but empty or
+// 0 the main screen. The start-up benchmark measures the way from launch to a usable window this way.
+// Arguments stay untouched (the first one is the input path).
 class ExitWhenReady : public QObject
 {
 public:
-    static bool requested()
-    {
-        const QByteArray value = qgetenv("BREVIMO_EXIT_WHEN_READY");
-        return !value.isEmpty() && value != "0";
-    }
+    static bool requested() { return !value().isEmpty() && value() != "0"; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!_done && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("mainScreen"))
+        if (!_done && event->type() == QEvent::Paint && _isReady(watched))
         {
             _done = true;
             // After this paint has reached the screen.
@@ -40,7 +42,23 @@ protected:
     }
 
 private:
+    static QByteArray value() { return qgetenv("BREVIMO_EXIT_WHEN_READY"); }
+
+    bool _isReady(QObject* watched) const
+    {
+        if (!_firstPage)
+            return watched->objectName() == QLatin1String("mainScreen");
+        const auto* view = qobject_cast<PdfPageView*>(watched);
+        if (!view || !qobject_cast<SmallPreview*>(view->parentWidget()) || !view->isCurrentPageReady())
+            return false;
+        // The benchmark renders the same page at this size for comparison.
+        const QSize pixels = view->imageSize(view->currentPage());
+        QTextStream(stdout) << u"first page painted: "_s << pixels.width() << u"x"_s << pixels.height() << Qt::endl;
+        return true;
+    }
+
     bool _done = false;
+    bool _firstPage = value() == "page";
 };
 
 QCoro::Task<void> start(QWidget* window, VezOreClientFactory* clients, std::unique_ptr<MyApp>* app)

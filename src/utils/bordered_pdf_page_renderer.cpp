@@ -37,13 +37,24 @@ QRect verticalLine(int x, int y1, int y2)
 constexpr int pngWriterQuality = 80;
 } // namespace
 
+QSize withinPixelBudget(QSize size)
+{
+    if (size.isEmpty())
+        return size;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels <= pagePixelBudget)
+        return size;
+    const double factor = std::sqrt(double(pagePixelBudget) / double(pixels));
+    return QSize(std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor)));
+}
+
 QSize borderedPageImageSize(QSizeF pagePointSize)
 {
     const auto cut = [](qreal side) {
         const qreal doubled = std::trunc(side * 2);
         return doubled > 0 && doubled < 1e6 ? int(doubled) : 0;
     };
-    return QSize(cut(pagePointSize.width()), cut(pagePointSize.height()));
+    return withinPixelBudget(QSize(cut(pagePointSize.width()), cut(pagePointSize.height())));
 }
 
 void drawPageFrame(QImage& image)
@@ -62,18 +73,26 @@ void drawPageFrame(QImage& image)
         painter.fillRect(line & bounds, frameColour);
 }
 
-std::optional<BorderedPageImage> borderedPdfPageRenderer(QPdfDocument& document, int pageNumber)
+QImage renderFramedPage(QPdfDocument& document, int pageNumber, QSize size)
 {
     if (document.status() != QPdfDocument::Status::Ready || pageNumber < 1 || pageNumber > document.pageCount())
-        return std::nullopt;
+        return {};
     const int pageIndex = pageNumber - 1;
-    const QSize size = borderedPageImageSize(document.pagePointSize(pageIndex));
-    if (size.isEmpty())
-        return std::nullopt;
+    size = size.isValid() ? withinPixelBudget(size) : borderedPageImageSize(document.pagePointSize(pageIndex));
+    if (size.isEmpty() || document.pagePointSize(pageIndex).isEmpty())
+        return {};
     QImage image = document.render(pageIndex, size);
     if (image.isNull() || image.size() != size)
-        return std::nullopt;
+        return {};
     drawPageFrame(image);
+    return image;
+}
+
+std::optional<BorderedPageImage> borderedPdfPageRenderer(QPdfDocument& document, int pageNumber, QSize size)
+{
+    QImage image = renderFramedPage(document, pageNumber, size);
+    if (image.isNull())
+        return std::nullopt;
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

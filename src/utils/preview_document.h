@@ -4,22 +4,26 @@
 
 #include <QByteArray>
 #include <QFuture>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPdfDocument>
 #include <QPromise>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
-#include <QThread>
+#include <QTimer>
 
 #include <QCoroTask>
 
-#include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class PreviewDocumentWorker;
+struct PreviewDocumentLink;
+class QThread;
 
 // A PDF document as both previews show it, opened once and shared by every screen that shows it.
 //
@@ -28,17 +32,22 @@ class PreviewDocumentWorker;
 // its whole run. The UI thread makes no QtPdf call at all; it receives the page sizes once after opening
 // and finished page images afterwards. Every awaitable operation completes on the UI thread.
 //
-// Holders share the object through std::shared_ptr; releasing a holder never closes the document. When
-// the last holder goes away the worker stops: renders still waiting are dropped (their awaiters get no
-// image), reading the page sizes stops between two pages, and the destructor waits at most for the one
-// QtPdf call running at that moment (a page render, or loading the file). The object is made, used and
-// released on the UI thread only.
+// The UI thread never waits for the worker. Each piece of work in the worker (opening with the page sizes,
+// one render) has a deadline; a document whose worker misses it counts as failed from then on (a PDF can
+// keep QtPdf busy for good, for example with a page tree that lists itself). Such a worker is abandoned:
+// nothing waits for it, and its thread ends and cleans up by itself if QtPdf ever returns.
 //
-// Renders: a request for a page whose render is still pending joins that render instead of queuing a
-// second one, so there is never more than one pending render per page. Of the waiting pages the worker
-// takes the most recently requested first, so when pages are turned faster than they render, the page
-// the user looks at now is the next one drawn. The object keeps no rendered images; caching them is the
-// view's business.
+// Holders share the object through std::shared_ptr; releasing a holder never closes the document. When
+// the last holder goes away the worker is told to stop and left to end by itself: renders still waiting
+// are dropped (their awaiters get no image), reading the page sizes stops between two pages, and the
+// QtPdf call running at that moment ends in the worker. The object is made, used and released on the UI
+// thread only.
+//
+// Renders: a request for a page at a size whose render is still pending joins that render instead of
+// queuing a second one, so there is never more than one pending render per page and size. Of the waiting
+// pages the worker takes the most recently requested first, so when pages are turned faster than they
+// render, the page the user looks at now is the next one drawn. The object keeps no rendered images;
+// caching them is the view's business.
 class PreviewDocument : public QObject
 {
     Q_OBJECT
@@ -51,22 +60,39 @@ public:
         Failed,
     };
 
+    // How long one piece of work in the worker may take before the document counts as failed. Opening the
+    // 2,415-page reference manual with all its page sizes takes under a second, a page render well under one.
+    static constexpr std::chrono::milliseconds defaultDeadline{30'000};
+
     // Starts opening the PDF file at `path`, or the PDF in `bytes` (a job's document from the service).
-    static std::shared_ptr<PreviewDocument> openFile(const QString& path);
-    static std::shared_ptr<PreviewDocument> openBytes(const QByteArray& bytes);
+    static std::shared_ptr<PreviewDocument> openFile(const QString& path,
+                                                     std::chrono::milliseconds deadline = defaultDeadline);
+    static std::shared_ptr<PreviewDocument> openBytes(const QByteArray& bytes,
+                                                      std::chrono::milliseconds deadline = defaultDeadline);
+    // The document of the file at `path`, opened only once it is asked for: by open(), waitUntilOpened() or
+    // renderPage(). Until then it is Loading, and no thread runs for it.
+    static std::shared_ptr<PreviewDocument> openFileLater(const QString& path,
+                                                          std::chrono::milliseconds deadline = defaultDeadline);
 
     ~PreviewDocument() override;
+
+    // Starts opening a document made by openFileLater; nothing when opening has started already.
+    void open();
 
     // The text the previews show in place of the pages when the document cannot be opened: a missing or
     // unreadable file, data that is no PDF, a PDF without pages or one that asks for a password.
     static QString failureText();
+    // failureText() with the reason in brackets, "Das Dokument konnte nicht geöffnet werden. ({reason})";
+    // empty unless the state is Failed.
+    QString failureMessage() const;
 
     State state() const { return _state; }
     // Why opening failed as QtPdf reports it (None while loading or once loaded; Unknown for a PDF
-    // without pages).
+    // without pages and for a worker that missed its deadline).
     QPdfDocument::Error failureCause() const { return _failureCause; }
-    // Why opening failed, in words for the user (the file is missing, it is no PDF, it is protected by a
-    // password, it is damaged); empty unless the state is Failed.
+    // Why opening failed, in words for the user (the file is missing or cannot be read, it is no PDF, it is
+    // damaged, it is protected by a password, it has no pages, or QtPdf did not finish in time); empty
+    // unless the state is Failed.
     QString failureReason() const;
 
     // Known once loaded; 0 and empty before, and after a failure.
@@ -75,32 +101,68 @@ public:
     const QList<QSizeF>& pageSizes() const { return _pageSizes; }
 
     // Completes once opening has ended, loaded or failed; at once when it already has. Several screens may
-    // await it. The awaiting code must hold the object (or check that it still exists) after resuming.
+    // await it. Starts a deferred opening. The awaiting code must hold the object (or check that it still
+    // exists) after resuming.
     QCoro::Task<void> waitUntilOpened() const;
 
     // Renders page `pageNumber` (1-based) framed, as borderedPdfPageRenderer does, in the worker, with the
-    // page on white paper and, when `screenSize` is given and smaller, scaled to that size. Nothing when the
-    // document did not open, the page does not exist or cannot be rendered, or the object went away before
-    // the render was done. Awaiting it does not keep the object alive. A request joining a pending render
-    // of the same page gets that render's screen size.
+    // page on white paper. With a `screenSize`, the page is rendered at that size (the size the view shows
+    // it at, kept within the pixel budget) and carries only the paper image; without one, at its full size
+    // with the PNG as well. Nothing when the document did not open, the page does not exist or cannot be
+    // rendered, or the object went away or failed before the render was done. Starts a deferred opening.
+    // Awaiting it does not keep the object alive.
     QCoro::Task<std::optional<BorderedPageImage>> renderPage(int pageNumber, QSize screenSize = {});
+
+    // How many page renders the worker has run, for tests and benchmarks.
+    int renderCount() const;
 
 Q_SIGNALS:
     // Opening has ended; state() is Loaded or Failed.
     void opened();
+    // The state has become Failed: opening failed, or later the worker missed its deadline on a render.
+    void failed();
 
 private:
-    PreviewDocument();
-    void start();
-    void finishOpening(QPdfDocument::Error cause, QList<QSizeF> pageSizes);
+    friend class PreviewDocumentWorker;
 
-    QThread _thread;
+    // Why opening failed, in more detail than QtPdf's error.
+    enum class Reason
+    {
+        None,
+        Missing,
+        Unreadable,
+        NotPdf,
+        Damaged,
+        Password,
+        NoPages,
+        TimedOut,
+    };
+    struct PendingRender
+    {
+        std::shared_ptr<QPromise<std::optional<BorderedPageImage>>> promise;
+        QFuture<std::optional<BorderedPageImage>> future;
+    };
+
+    explicit PreviewDocument(std::chrono::milliseconds deadline);
+    void _start();
+    void _finishOpening(QPdfDocument::Error cause, Reason reason, QList<QSizeF> pageSizes);
+    void _fail(QPdfDocument::Error cause, Reason reason);
+    void _letWorkerGo();
+    void _workStarted();
+    void _workEnded();
+
+    std::shared_ptr<PreviewDocumentLink> _link;
+    QThread* _thread = nullptr;
     PreviewDocumentWorker* _worker = nullptr;
-    std::shared_ptr<std::atomic_bool> _stopping;
+    // What the worker opens first, for a document whose opening has not started.
+    std::optional<QString> _deferredPath;
+    QTimer _deadline;
     State _state = State::Loading;
     QPdfDocument::Error _failureCause = QPdfDocument::Error::None;
+    Reason _reason = Reason::None;
     QList<QSizeF> _pageSizes;
     QFuture<void> _openedFuture;
     std::shared_ptr<QPromise<void>> _openedPromise;
-    QHash<int, QFuture<std::optional<BorderedPageImage>>> _pendingRenders;
+    // By page number, width and height.
+    std::map<std::tuple<int, int, int>, PendingRender> _pendingRenders;
 };

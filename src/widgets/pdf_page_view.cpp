@@ -13,9 +13,6 @@
 #include <QPinchGesture>
 #include <QVariantAnimation>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +101,9 @@ PdfPageView::PdfPageView(std::shared_ptr<PreviewDocument> document, int initialP
 
     if (_document->state() == PreviewDocument::State::Loading)
         connect(_document.get(), &PreviewDocument::opened, this, &PdfPageView::_onOpened);
+    // A worker that misses its deadline on a render fails the document after it has loaded.
+    if (_document->state() != PreviewDocument::State::Failed)
+        connect(_document.get(), &PreviewDocument::failed, this, &PdfPageView::_onFailed);
     // A document that has opened already is shown at once, without a fade.
     _onOpened();
 }
@@ -138,6 +138,7 @@ void PdfPageView::_onOpened()
         _updateIndicator();
         return;
     case PreviewDocument::State::Failed:
+        _failure->setText(_document->failureMessage());
         _setDisplay(Display::Failed);
         break;
     case PreviewDocument::State::Loaded:
@@ -153,6 +154,19 @@ void PdfPageView::_onOpened()
         break;
     }
     }
+    _updateIndicator();
+    Q_EMIT documentOpened();
+}
+
+void PdfPageView::_onFailed()
+{
+    if (_display == Display::Failed || _display == Display::Loading)
+        return;
+    _failure->setText(_document->failureMessage());
+    _turn->stop();
+    _zoom = 1.0;
+    _pan = {};
+    _setDisplay(Display::Failed);
     _updateIndicator();
     Q_EMIT documentOpened();
 }
@@ -218,7 +232,8 @@ void PdfPageView::_setPosition(qreal position)
 
 void PdfPageView::_requestPages()
 {
-    if (_display != Display::Pages)
+    // Not before the view is shown: until then its size is not the one the pages are drawn at.
+    if (_display != Display::Pages || !isVisible())
         return;
     const int count = _document->pageCount();
     // The pages on screen first (the document renders the most recent request first), then the neighbours.
@@ -237,70 +252,56 @@ void PdfPageView::_requestPages()
     }
 }
 
-QCoro::Task<void> PdfPageView::_render(int pageNumber, bool fullSize)
+QSize PdfPageView::_pixelSize(int pageNumber) const
 {
+    // Whole pixels, as paintEvent draws it.
+    return (QSizeF(pixelRect(pageRect(pageNumber)).size()) * devicePixelRatioF()).toSize();
+}
+
+QCoro::Task<void> PdfPageView::_render(int pageNumber)
+{
+    const QSize size = _pixelSize(pageNumber);
+    if (size.isEmpty())
+        co_return;
     _pending.insert(pageNumber);
     const QPointer<PdfPageView> self(this);
-    // Scaled in the worker to the size the page is drawn at now, unzoomed.
-    const QSize screenSize =
-        fullSize ? QSize() : (QSizeF(pixelRect(_fittedRect(pageNumber - 1)).size()) * devicePixelRatioF()).toSize();
-    const std::optional<BorderedPageImage> page = co_await _document->renderPage(pageNumber, screenSize);
+    const std::optional<BorderedPageImage> page = co_await _document->renderPage(pageNumber, size);
     if (!self)
         co_return;
     _pending.remove(pageNumber);
-    if (page && !page->screen.isNull())
-        _storePage(pageNumber, page->paper, page->screen);
-    else if (page)
-        _storePage(pageNumber, page->paper, _cache.value(pageNumber).scaled);
+    if (page && !page->paper.isNull())
+        _storePage(pageNumber, page->paper, size);
     else if (_document->state() == PreviewDocument::State::Loaded)
+    {
         _failedPages.insert(pageNumber);
+        if (const auto earlier = _cache.constFind(pageNumber); earlier != _cache.cend())
+        {
+            _cachedBytes -= earlier->image.sizeInBytes();
+            _cache.erase(earlier);
+        }
+    }
     _updateIndicator();
     update();
     Q_EMIT pageRendered(pageNumber);
 }
 
-void PdfPageView::_storePage(int pageNumber, const QImage& image, const QImage& scaled)
+void PdfPageView::_storePage(int pageNumber, const QImage& image, QSize requested)
 {
     CachedPage entry;
-    // The full-size page only while it is zoomed into; otherwise the image at the view's size is all that
-    // is drawn.
-    if (scaled.isNull() || (pageNumber == _currentPage && _zoom > 1.0))
-        entry.image = image;
-    entry.scaled = scaled;
-    entry.scalingTo = scaled.size();
-    entry.bytes = entry.image.sizeInBytes() + scaled.sizeInBytes();
-    // A page rendered again replaces its earlier images.
+    entry.image = image;
+    entry.requested = requested;
+    // A page rendered again replaces its earlier image.
     if (const auto earlier = _cache.constFind(pageNumber); earlier != _cache.cend())
-        _cachedBytes -= earlier->bytes;
+        _cachedBytes -= earlier->image.sizeInBytes();
     _cache.insert(pageNumber, entry);
-    _cachedBytes += entry.bytes;
+    _cachedBytes += image.sizeInBytes();
     _touch(pageNumber);
     _evict();
 }
 
-QCoro::Task<void> PdfPageView::_scale(int pageNumber, QSize size)
+QSize PdfPageView::imageSize(int pageNumber) const
 {
-    auto entry = _cache.find(pageNumber);
-    if (entry == _cache.end() || entry->image.isNull())
-        co_return;
-    entry->scalingTo = size;
-    const QImage image = entry->image;
-    const QPointer<PdfPageView> self(this);
-    // Bound to a local first: GCC 12 mishandles a temporary future with a capturing lambda inside co_await.
-    QFuture<QImage> scaling = QtConcurrent::run(
-        [image, size] { return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
-    const QImage scaled = co_await scaling;
-    if (!self)
-        co_return;
-    entry = _cache.find(pageNumber);
-    // The page may have left the cache, or be drawn at another size by now.
-    if (entry == _cache.end() || entry->scalingTo != size)
-        co_return;
-    _cachedBytes += scaled.sizeInBytes() - entry->scaled.sizeInBytes();
-    entry->bytes += scaled.sizeInBytes() - entry->scaled.sizeInBytes();
-    entry->scaled = scaled;
-    _evict();
-    update();
+    return _cache.value(pageNumber).image.size();
 }
 
 void PdfPageView::_touch(int pageNumber)
@@ -318,19 +319,9 @@ void PdfPageView::setCacheBudget(qint64 bytes)
 
 void PdfPageView::_evict()
 {
-    // The pages on screen stay, whatever the budget says. Only the page zoomed into keeps its full-size
-    // image; the others keep the image at the view's size, and the full one is rendered again when zoom
-    // needs it.
+    // The pages on screen stay, whatever the budget says.
     const int first = int(std::floor(_position)) + 1;
     const int second = int(std::ceil(_position)) + 1;
-    for (auto entry = _cache.begin(); entry != _cache.end(); ++entry)
-    {
-        if ((entry.key() == _currentPage && _zoom > 1.0) || entry->image.isNull() || entry->scaled.isNull())
-            continue;
-        entry->bytes -= entry->image.sizeInBytes();
-        _cachedBytes -= entry->image.sizeInBytes();
-        entry->image = QImage();
-    }
     while (_cachedBytes > _cacheBudget)
     {
         auto oldest = _cache.end();
@@ -340,7 +331,7 @@ void PdfPageView::_evict()
                 oldest = entry;
         if (oldest == _cache.end())
             return;
-        _cachedBytes -= oldest->bytes;
+        _cachedBytes -= oldest->image.sizeInBytes();
         _cache.erase(oldest);
     }
 }
@@ -456,25 +447,12 @@ void PdfPageView::paintEvent(QPaintEvent*)
         const auto entry = _cache.constFind(page);
         if (entry != _cache.cend())
         {
-            const QSize pixels = (QSizeF(target.size()) * devicePixelRatioF()).toSize();
-            if (entry->scaled.size() == pixels)
-            {
-                painter.drawImage(target, entry->scaled);
-            }
-            else if (!entry->image.isNull())
-            {
-                painter.drawImage(target, entry->image);
-                if (pixels.width() < entry->image.width() && entry->scalingTo != pixels)
-                    runDetached(_scale(page, pixels));
-            }
-            else
-            {
-                // Only the view-sized image is kept: shown stretched until the page has been rendered again
-                // at full size (zoomed) or at the view's new size.
-                painter.drawImage(target, entry->scaled);
-                if (!_pending.contains(page))
-                    runDetached(_render(page, pixels.width() > entry->scaled.width()));
-            }
+            painter.drawImage(target, entry->image);
+            // Drawn stretched until the page has been rendered at the size it is shown at now; asked for
+            // once per size, so a page on screen at rest is not rendered again.
+            if (entry->requested != (QSizeF(target.size()) * devicePixelRatioF()).toSize() &&
+                !_pending.contains(page) && !_failedPages.contains(page))
+                runDetached(_render(page));
         }
         else if (_failedPages.contains(page))
         {
@@ -494,6 +472,12 @@ void PdfPageView::resizeEvent(QResizeEvent* event)
         _fade->setGeometry(rect());
     _clampPan();
     _updateIndicator();
+}
+
+void PdfPageView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    _requestPages();
 }
 
 void PdfPageView::wheelEvent(QWheelEvent* event)

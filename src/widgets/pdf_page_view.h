@@ -21,10 +21,13 @@ class QVariantAnimation;
 // three times that (Ctrl + wheel, pinch, + and - keys; a zoomed page is moved by dragging or the wheel).
 //
 // The view never calls QtPdf itself: it asks the document for framed page images, which are rendered in
-// the document's worker thread, and keeps the images it got in a cache of bounded size (least recently
-// used out; only the page zoomed into keeps its full-size image). While the document opens, the view shows a
-// progress indicator (or nothing), then the pages, or the document's failure text; the change between these displays
-// fades over one second. A page that cannot be rendered shows a short note in its place.
+// the document's worker thread at the size the page is shown at (device pixels, zoom included), and keeps
+// the images it got in a cache of bounded size (least recently used out, never a page on screen). A page
+// is rendered once for each size it is shown at: when the size changes (a resize, zoom, another screen),
+// the image at hand is drawn stretched until the one for the new size arrives. While the document opens,
+// the view shows a progress indicator (or nothing), then the pages, or the document's failure text with its
+// reason; the change between these displays fades over one second. A page that cannot be rendered shows a
+// short note in its place.
 class PdfPageView : public QWidget
 {
     Q_OBJECT
@@ -47,6 +50,7 @@ public:
     static constexpr qreal maximumZoom = 3.0;
     // Pages are kept at the size they are drawn (about 0.5 MiB in the small preview, 1 MiB in the full window),
     // so this holds the last few pages either way; turning further back renders again (tens of milliseconds).
+    // The pages on screen stay whatever their size.
     static constexpr qint64 defaultCacheBytes = 4ll * 1024 * 1024;
 
     // `indicatorWhileLoading`: show the progress indicator while the document opens (the small preview),
@@ -65,6 +69,8 @@ public:
     bool isBusy() const;
     // Whether the current page is shown: its image is there, or it failed to render.
     bool isCurrentPageReady() const;
+    // Whether a page render the view asked for is still on its way.
+    bool isRendering() const { return !_pending.isEmpty(); }
 
     // Turn to the neighbour of the page nearest to the current position, animated; nothing at either end.
     void nextPage();
@@ -82,6 +88,8 @@ public:
 
     // Where page `pageNumber` (1-based) is drawn now, in view coordinates (empty before loading).
     QRectF pageRect(int pageNumber) const;
+    // The pixel size of the image the view holds for page `pageNumber` (empty when it holds none).
+    QSize imageSize(int pageNumber) const;
 
 Q_SIGNALS:
     void currentPageChanged(int page);
@@ -93,6 +101,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -103,25 +112,24 @@ protected:
 private:
     struct CachedPage
     {
+        // The framed page on white paper.
         QImage image;
-        // The image scaled down to the size it is drawn at, made in a worker (scaling with area averaging
-        // keeps thin lines such as the frame visible, but takes too long for the UI thread).
-        QImage scaled;
-        QSize scalingTo;
-        qint64 bytes = 0;
+        // The size it was asked for (the image is smaller only when the pixel budget cut it down).
+        QSize requested;
         quint64 lastUse = 0;
     };
 
     void _onOpened();
+    void _onFailed();
     void _setDisplay(Display display);
     void _turnTo(int index);
     void _setPosition(qreal position);
     void _requestPages();
-    // `fullSize`: the page at its full size (for zooming), else at the size the view draws it.
-    QCoro::Task<void> _render(int pageNumber, bool fullSize = false);
-    void _storePage(int pageNumber, const QImage& image, const QImage& scaled);
+    // The page at the size the view draws it now, in device pixels.
+    QCoro::Task<void> _render(int pageNumber);
+    QSize _pixelSize(int pageNumber) const;
+    void _storePage(int pageNumber, const QImage& image, QSize requested);
     void _touch(int pageNumber);
-    QCoro::Task<void> _scale(int pageNumber, QSize size);
     void _evict();
     void _updateIndicator();
     void _clampPan();

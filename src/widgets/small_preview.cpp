@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,7 +38,7 @@ QToolButton* arrowButton(const QIcon& icon, const QString& toolTip, const QStrin
 
 SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
     : QWidget(parent), _app(std::move(app)), _pdfPath(std::move(pdfPath)),
-      _document(PreviewDocument::openFile(_pdfPath)),
+      _document(PreviewDocument::openFileLater(_pdfPath)),
       _view(new PdfPageView(_document, 1, PdfPageView::Direction::Horizontal, true, this)),
       _zoomButton(new QToolButton(_view)), _pageRow(new QWidget(this)),
       _back(arrowButton(Icons::arrowBack(Theme::brandColor()), u"Vorherige Seite"_s, u"previousPage"_s, _pageRow)),
@@ -88,6 +89,22 @@ SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
 }
 
 SmallPreview::~SmallPreview() = default;
+
+const std::shared_ptr<PreviewDocument>& SmallPreview::document() const
+{
+    _document->open();
+    return _document;
+}
+
+void SmallPreview::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (_painted)
+        return;
+    _painted = true;
+    // After this paint has reached the screen: the window first, then the document.
+    QTimer::singleShot(0, this, [document = _document] { document->open(); });
+}
 
 void SmallPreview::_refresh()
 {

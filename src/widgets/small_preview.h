@@ -23,7 +23,9 @@ public:
     SmallPreview(AppContext app, QString pdfPath, QWidget* parent = nullptr);
     ~SmallPreview() override;
 
-    const std::shared_ptr<PreviewDocument>& document() const { return _document; }
+    // The document shown here, from construction on. It is opened once the preview has been painted for the
+    // first time (so that the window comes up before QtPdf starts), or at once when it is asked for here.
+    const std::shared_ptr<PreviewDocument>& document() const;
     int currentPage() const { return _currentPage; }
     bool isHovered() const { return _hovered; }
     PdfPageView* pageView() const { return _view; }
@@ -33,6 +35,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -45,6 +48,7 @@ private:
     std::shared_ptr<PreviewDocument> _document;
     int _currentPage = 1;
     bool _hovered = false;
+    bool _painted = false;
     PdfPageView* _view;
     QToolButton* _zoomButton;
     QWidget* _pageRow;

@@ -113,6 +113,32 @@ inline QByteArray withBrokenSecondPage()
                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>"});
 }
 
+// A page tree that lists itself as its own kid: QtPdf never finishes opening it.
+inline QByteArray withSelfListingPageTree()
+{
+    return handWritten({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"});
+}
+
+// One page whose content is a form that draws itself twice: the document opens at once, but QtPdf never
+// finishes rendering the page.
+inline QByteArray withPageDrawingItselfForEver()
+{
+    const QByteArray content = "/X Do /X Do";
+    return handWritten({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 4 0 R "
+                        ">> >> /Contents 4 0 R >>",
+                        "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /X 4 0 R >> "
+                        ">> /Length " +
+                            QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+}
+
+// One page of 14,400 x 14,400 points (the largest a PDF allows): 28,800 pixels square at twice its size.
+inline QByteArray withHugePage()
+{
+    return handWritten({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] >>"});
+}
+
 // The 2,415-page R reference manual of Debian's r-doc-pdf package, or an empty text when it is missing.
 inline QString referenceManual()
 {

@@ -93,13 +93,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("letter");
         QTest::addColumn<int>("pageNumber");
         QTest::addColumn<QSize>("size");
+        // The size a view asked for (none: the page's own size).
+        QTest::addColumn<QSize>("asked");
         // Twice the page size, cut: A4 is 1190.55 x 1683.78 pixels, so rounding would give 1191 x 1684.
-        QTest::newRow("portrait A4") << false << 1 << QSize(1190, 1683);
-        QTest::newRow("landscape A4") << false << 2 << QSize(1683, 1190);
-        QTest::newRow("100.7 x 200.3 pt") << false << 3 << QSize(201, 400);
-        QTest::newRow("9 x 10 pixels") << false << 4 << QSize(9, 10);
-        QTest::newRow("letter, page 1") << true << 1 << QSize();
-        QTest::newRow("letter, page 2") << true << 2 << QSize();
+        QTest::newRow("portrait A4") << false << 1 << QSize(1190, 1683) << QSize();
+        QTest::newRow("landscape A4") << false << 2 << QSize(1683, 1190) << QSize();
+        QTest::newRow("100.7 x 200.3 pt") << false << 3 << QSize(201, 400) << QSize();
+        QTest::newRow("9 x 10 pixels") << false << 4 << QSize(9, 10) << QSize();
+        QTest::newRow("letter, page 1") << true << 1 << QSize() << QSize();
+        QTest::newRow("letter, page 2") << true << 2 << QSize() << QSize();
+        // At the size a view shows the page at, the frame is drawn on that image as rendered.
+        QTest::newRow("A4 at 300 x 424") << false << 1 << QSize(300, 424) << QSize(300, 424);
+        QTest::newRow("odd size at 7 x 9") << false << 3 << QSize(7, 9) << QSize(7, 9);
     }
 
     // Every pixel of the outer 4-pixel band is the frame's grey except the nine corner pixels; those and
@@ -109,6 +114,7 @@ private Q_SLOTS:
         QFETCH(bool, letter);
         QFETCH(int, pageNumber);
         QFETCH(QSize, size);
+        QFETCH(QSize, asked);
         QPdfDocument& document = letter ? _letter : _pages;
         if (!size.isValid())
         {
@@ -116,7 +122,7 @@ private Q_SLOTS:
             size = QSize(int(points.width() * 2), int(points.height() * 2));
         }
 
-        const std::optional<BorderedPageImage> page = borderedPdfPageRenderer(document, pageNumber);
+        const std::optional<BorderedPageImage> page = borderedPdfPageRenderer(document, pageNumber, asked);
         QVERIFY(page);
         QCOMPARE(page->pageNumber, pageNumber);
         QCOMPARE(QSize(page->width, page->height), size);
@@ -149,6 +155,27 @@ private Q_SLOTS:
         // The kept corners really are the page's own colour, not grey, so the check above can tell them apart.
         if (!letter)
             QCOMPARE(decoded.pixel(0, 0), plain.pixel(w / 2, 1));
+    }
+
+    // Sides are cut, not rounded, and a page of absurd size is scaled down to the pixel budget with its
+    // proportions.
+    void imageSizes_data()
+    {
+        QTest::addColumn<QSizeF>("points");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("A4") << QSizeF(595.2756, 841.8898) << QSize(1190, 1683);
+        QTest::newRow("14,400 pt square") << QSizeF(14400, 14400) << QSize(6324, 6324);
+        QTest::newRow("14,400 x 200 pt") << QSizeF(14400, 200) << QSize(28800, 400);
+        QTest::newRow("14,400 x 2,000 pt") << QSizeF(14400, 2000) << QSize(16970, 2357);
+        QTest::newRow("nothing") << QSizeF(0, 300) << QSize(0, 600);
+    }
+
+    void imageSizes()
+    {
+        QFETCH(QSizeF, points);
+        QFETCH(QSize, pixels);
+        QCOMPARE(borderedPageImageSize(points), pixels);
+        QVERIFY(qint64(pixels.width()) * pixels.height() <= pagePixelBudget);
     }
 
     // The render makes no use of the UI thread: from a worker it gives the same pixels.

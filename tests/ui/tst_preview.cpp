@@ -5,6 +5,7 @@
 #include "widgets/pdf_page_view.h"
 #include "widgets/small_preview.h"
 
+#include "preview_window.h"
 #include "test_pdfs.h"
 
 #include <QApplication>
@@ -24,33 +25,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString samplePdf = QStringLiteral(BREVIMO_SAMPLE_PDF);
 
-// A program window as the app root builds it: a navigator with the route "/preview" and, on its first
-// screen, the small preview of one document.
-struct Window
-{
-    QWidget window;
-    Navigator* navigator = new Navigator(&window);
-    AppContext app;
-    QWidget* home = new QWidget;
-    SmallPreview* preview = nullptr;
-
-    explicit Window(const QString& path)
-    {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
-        app.navigator = navigator;
-        PreviewScreen::registerRoute(app);
-        navigator->setHome(home);
-        preview = new SmallPreview(app, path, home);
-        auto* homeLayout = new QVBoxLayout(home);
-        homeLayout->addWidget(preview);
-        window.resize(500, 650);
-        window.show();
-    }
-
-    PreviewScreen* fullWindow() const { return qobject_cast<PreviewScreen*>(navigator->currentWidget()); }
-};
+using Window = PreviewWindow;
 
 QString pageText(const SmallPreview* preview)
 {
@@ -81,13 +56,6 @@ bool pageRowShown(const SmallPreview* preview)
     return button(preview, u"nextPage"_s)->isVisibleTo(preview->window());
 }
 
-void waitUntilShown(const PdfPageView* view)
-{
-    QTRY_VERIFY(view->display() != PdfPageView::Display::Loading);
-    QTRY_VERIFY(!view->isTurning());
-    if (view->display() == PdfPageView::Display::Pages)
-        QTRY_VERIFY(view->isCurrentPageReady());
-}
 } // namespace
 
 class TestPreview : public QObject
@@ -231,23 +199,30 @@ private Q_SLOTS:
     void documentsThatCannotBeOpened_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("missing") << u"fehlt.pdf"_s;
-        QTest::newRow("empty") << u"leer.pdf"_s;
-        QTest::newRow("no PDF") << u"kein-pdf.pdf"_s;
-        QTest::newRow("truncated") << u"abgeschnitten.pdf"_s;
-        QTest::newRow("password") << u"passwort.pdf"_s;
-        QTest::newRow("no pages") << u"ohne-seiten.pdf"_s;
+        QTest::addColumn<QString>("reason");
+        // The full window opens the file's bytes, as it does a job's document from the service.
+        QTest::addColumn<QString>("reasonFromBytes");
+        QTest::newRow("missing") << u"fehlt.pdf"_s << u"Datei nicht gefunden"_s << u"keine PDF-Datei"_s;
+        QTest::newRow("empty") << u"leer.pdf"_s << u"keine PDF-Datei"_s << u"keine PDF-Datei"_s;
+        QTest::newRow("no PDF") << u"kein-pdf.pdf"_s << u"keine PDF-Datei"_s << u"keine PDF-Datei"_s;
+        QTest::newRow("truncated") << u"abgeschnitten.pdf"_s << u"beschädigt"_s << u"beschädigt"_s;
+        QTest::newRow("password") << u"passwort.pdf"_s << u"durch ein Kennwort geschützt"_s
+                                  << u"durch ein Kennwort geschützt"_s;
+        QTest::newRow("no pages") << u"ohne-seiten.pdf"_s << u"keine Seiten"_s << u"keine Seiten"_s;
     }
     void documentsThatCannotBeOpened()
     {
         QFETCH(QString, file);
+        QFETCH(QString, reason);
+        QFETCH(QString, reasonFromBytes);
         Window window(path(file));
         PdfPageView* view = window.preview->pageView();
         waitUntilShown(view);
         QCOMPARE(view->display(), PdfPageView::Display::Failed);
         auto* failure = view->findChild<QLabel*>(u"previewFailure"_s);
         QVERIFY(failure->isVisible());
-        QCOMPARE(failure->text(), u"Das Dokument konnte nicht geöffnet werden."_s);
+        QCOMPARE(failure->text(), u"Das Dokument konnte nicht geöffnet werden. ("_s + reason + u")"_s);
+        QCOMPARE(window.preview->document()->failureReason(), reason);
         QCOMPARE(failure->textFormat(), Qt::PlainText);
         QVERIFY(!view->isBusy());
         QVERIFY(!pageRowShown(window.preview));
@@ -261,6 +236,8 @@ private Q_SLOTS:
         PreviewScreen* full = window.fullWindow();
         waitUntilShown(full->pageView());
         QVERIFY(full->pageView()->findChild<QLabel*>(u"previewFailure"_s)->isVisible());
+        QCOMPARE(full->pageView()->findChild<QLabel*>(u"previewFailure"_s)->text(),
+                 u"Das Dokument konnte nicht geöffnet werden. ("_s + reasonFromBytes + u")"_s);
         QCOMPARE(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"1/0"_s);
         QVERIFY(!button(full, u"previousPage"_s)->isEnabled());
         QVERIFY(!button(full, u"nextPage"_s)->isEnabled());

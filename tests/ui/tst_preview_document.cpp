@@ -110,24 +110,27 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("fromBytes");
         QTest::addColumn<QPdfDocument::Error>("cause");
+        QTest::addColumn<QString>("reason");
 
         const QByteArray sample = readFile(samplePdf);
-        QTest::newRow("missing file") << u"fehlt.pdf"_s << QByteArray() << false << QPdfDocument::Error::FileNotFound;
+        QTest::newRow("missing file") << u"fehlt.pdf"_s << QByteArray() << false << QPdfDocument::Error::FileNotFound
+                                      << u"Datei nicht gefunden"_s;
         QTest::newRow("empty file") << u"leer.pdf"_s << QByteArray("") << false
-                                    << QPdfDocument::Error::InvalidFileFormat;
-        QTest::newRow("text file named .pdf")
-            << u"text.pdf"_s << QByteArray("Kein PDF\n") << false << QPdfDocument::Error::InvalidFileFormat;
+                                    << QPdfDocument::Error::InvalidFileFormat << u"keine PDF-Datei"_s;
+        QTest::newRow("text file named .pdf") << u"text.pdf"_s << QByteArray("Kein PDF\n") << false
+                                              << QPdfDocument::Error::InvalidFileFormat << u"keine PDF-Datei"_s;
         QTest::newRow("password file") << u"geschuetzt.pdf"_s << TestPdfs::passwordProtected() << false
-                                       << QPdfDocument::Error::IncorrectPassword;
-        QTest::newRow("empty bytes") << QString() << QByteArray() << true << QPdfDocument::Error::InvalidFileFormat;
+                                       << QPdfDocument::Error::IncorrectPassword << u"durch ein Kennwort geschützt"_s;
+        QTest::newRow("empty bytes") << QString() << QByteArray() << true << QPdfDocument::Error::InvalidFileFormat
+                                     << u"keine PDF-Datei"_s;
         QTest::newRow("bad bytes") << QString() << QByteArray("<html>Fehler 500</html>") << true
-                                   << QPdfDocument::Error::InvalidFileFormat;
+                                   << QPdfDocument::Error::InvalidFileFormat << u"keine PDF-Datei"_s;
         QTest::newRow("truncated bytes") << QString() << sample.left(sample.size() / 3) << true
-                                         << QPdfDocument::Error::InvalidFileFormat;
+                                         << QPdfDocument::Error::InvalidFileFormat << u"beschädigt"_s;
         QTest::newRow("password bytes") << QString() << TestPdfs::passwordProtected() << true
-                                        << QPdfDocument::Error::IncorrectPassword;
+                                        << QPdfDocument::Error::IncorrectPassword << u"durch ein Kennwort geschützt"_s;
         QTest::newRow("pdf without pages")
-            << QString() << TestPdfs::withoutPages() << true << QPdfDocument::Error::Unknown;
+            << QString() << TestPdfs::withoutPages() << true << QPdfDocument::Error::Unknown << u"keine Seiten"_s;
     }
 
     void failures()
@@ -136,6 +139,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(bool, fromBytes);
         QFETCH(QPdfDocument::Error, cause);
+        QFETCH(QString, reason);
 
         std::shared_ptr<PreviewDocument> document;
         if (fromBytes)
@@ -157,7 +161,8 @@ private Q_SLOTS:
         QCoro::waitFor(document->waitUntilOpened());
         QCOMPARE(document->state(), PreviewDocument::State::Failed);
         QCOMPARE(document->failureCause(), cause);
-        QCOMPARE(PreviewDocument::failureText(), u"Das Dokument konnte nicht geöffnet werden."_s);
+        QCOMPARE(document->failureReason(), reason);
+        QCOMPARE(document->failureMessage(), u"Das Dokument konnte nicht geöffnet werden. ("_s + reason + u")"_s);
         QCOMPARE(document->pageCount(), 0);
         QCOMPARE(opened.count(), 1);
         QVERIFY(!QCoro::waitFor(document->renderPage(1)).has_value());
@@ -259,6 +264,46 @@ private Q_SLOTS:
         opening.reset();
         QCoro::waitFor(std::move(waiting));
         QCoro::waitFor(std::move(render));
+    }
+
+    // A document opened later opens when it is waited for or a page is asked for, whichever comes first.
+    void deferredOpeningStartsWhenAsked()
+    {
+        const auto waited = PreviewDocument::openFileLater(samplePdf);
+        QCOMPARE(waited->state(), PreviewDocument::State::Loading);
+        QCoro::waitFor(waited->waitUntilOpened());
+        QCOMPARE(waited->state(), PreviewDocument::State::Loaded);
+        QCOMPARE(waited->pageCount(), 3);
+
+        const auto rendered = PreviewDocument::openFileLater(samplePdf);
+        const std::optional<BorderedPageImage> page = QCoro::waitFor(rendered->renderPage(2, QSize(200, 283)));
+        QVERIFY(page.has_value());
+        QCOMPARE(rendered->state(), PreviewDocument::State::Loaded);
+    }
+
+    // Asked for at a size, a page is rendered at that size and travels as the one image on paper; the same
+    // page at two sizes is two renders. A page of 14,400 x 14,400 points is rendered at the size shown, and stays
+    // within the pixel budget (asked for at 40,000 pixels square, too).
+    void rendersAtTheSizeAskedFor()
+    {
+        const auto letter = openedDocument(PreviewDocument::openFile(samplePdf));
+        const std::optional<BorderedPageImage> small = QCoro::waitFor(letter->renderPage(1, QSize(300, 424)));
+        const std::optional<BorderedPageImage> large = QCoro::waitFor(letter->renderPage(1, QSize(2000, 2828)));
+        QVERIFY(small && large);
+        QCOMPARE(small->paper.size(), QSize(300, 424));
+        QCOMPARE(large->paper.size(), QSize(2000, 2828));
+        QVERIFY(small->image.isNull() && small->bytes.isEmpty());
+        QCOMPARE(letter->renderCount(), 2);
+
+        const auto huge = openedDocument(PreviewDocument::openBytes(TestPdfs::withHugePage()));
+        QCOMPARE(huge->pageSizes(), QList<QSizeF>{QSizeF(14400, 14400)});
+        const std::optional<BorderedPageImage> shown = QCoro::waitFor(huge->renderPage(1, QSize(320, 320)));
+        QVERIFY(shown.has_value());
+        QCOMPARE(shown->paper.size(), QSize(320, 320));
+        const std::optional<BorderedPageImage> tooLarge = QCoro::waitFor(huge->renderPage(1, QSize(40000, 40000)));
+        QVERIFY(tooLarge.has_value());
+        QVERIFY(qint64(tooLarge->paper.width()) * tooLarge->paper.height() <= pagePixelBudget);
+        QCOMPARE(tooLarge->paper.width(), tooLarge->paper.height());
     }
 
     // The 2,415-page reference manual opens with every page size, and its last page renders.
