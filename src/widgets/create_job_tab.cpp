@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -465,6 +466,10 @@ void CreateJobTab::_updateSubmitButton()
 
 QCoro::Task<void> CreateJobTab::_reportMissingDocument()
 {
+    // Only a missing file is reported before the first paint; asking the preview for its document
+    // would open an existing one at once, ahead of the main screen.
+    if (QFileInfo::exists(_pdfPath))
+        co_return;
     QPointer<CreateJobTab> self(this);
     const std::shared_ptr<PreviewDocument> document = _preview->document();
     co_await document->waitUntilOpened();
