@@ -52,9 +52,11 @@ QCoro::Task<void> addAccount(CliSession& session)
     {
         co_await config.addApiAccount(ApiAccount::create(*name, key));
     }
-    catch (const Exception&)
+    catch (const AccountTakenException&)
     {
-        // Another process may have added the same account meanwhile: the store as it is now tells.
+        // Another process added the same account meanwhile; the list now shows the store as it is. (Any
+        // other failure, a store that cannot be written, goes on as it is: the list in memory then holds the
+        // account that was not stored.)
         if (config.hasApiAccount(std::nullopt, {.ignore = nullptr, .name = *name}))
             throwUsageError(u"Ein Konto mit dem Namen \"" % *name % u"\" existiert bereits.");
         if (const auto error = validateApiKeyEntry(config, key))
