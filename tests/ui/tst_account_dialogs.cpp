@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -187,9 +188,11 @@ private Q_SLOTS:
     void nameOfAConfiguredAccount()
     {
         TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, otherValidKey)));
-        QDialog* dialog = openKeyDialog(nullptr, false);
+        const QPointer<QDialog> dialog = openKeyDialog(nullptr, false);
         enter(dialog, validKey);
-        QTRY_COMPARE(fieldError(dialog), u"Ein Konto mit dem Namen \"Kanzlei Berger\" existiert bereits."_s);
+        QTRY_VERIFY(!dialog || !fieldError(dialog).isEmpty());
+        QVERIFY2(dialog, "the dialog closed");
+        QCOMPARE(fieldError(dialog), u"Ein Konto mit dem Namen \"Kanzlei Berger\" existiert bereits."_s);
         auto* field = dialog->findChild<QLineEdit*>(u"apiKeyField"_s);
         QCOMPARE(field->text(), validKey);
         QVERIFY(field->isEnabled());
