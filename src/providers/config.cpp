@@ -606,7 +606,13 @@ void Config::_keepInMemory(const Change& change)
 
 bool Config::hasApiAccount(const std::optional<QString>& apiKey, const HasApiAccountOptions& options) const
 {
-    return taken(_apiAccounts, apiKey, options);
+    // An account that a failed change left in the list is not stored and takes no name or key: adding it
+    // again, once the store can be written, is no duplicate.
+    QList<ApiAccountPtr> stored;
+    stored.reserve(_apiAccounts.size());
+    std::copy_if(_apiAccounts.begin(), _apiAccounts.end(), std::back_inserter(stored),
+                 [this](const ApiAccountPtr& account) { return _storedIds.contains(account.get()); });
+    return taken(stored, apiKey, options);
 }
 
 bool Config::isDefaultAccountConfigured() const

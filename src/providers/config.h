@@ -90,6 +90,7 @@ public:
     // was last read or written with); nothing to remove when another process has removed it already.
     QCoro::Task<void> removeApiAccount(ApiAccountPtr account);
 
+    // Looks at the accounts in memory that stand for a stored entry (not at one a failed change left there).
     bool hasApiAccount(const std::optional<QString>& apiKey, const HasApiAccountOptions& options = {}) const;
     bool isDefaultAccountConfigured() const;
 
