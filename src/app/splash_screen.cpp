@@ -62,10 +62,15 @@ QCoro::Task<void> SplashScreen::_load()
         co_return;
     if (!loaded)
     {
-        // The store stays as it is on disk; the program cannot go on without its accounts.
+        // The store stays as it is on disk; the program cannot go on without its accounts. The details
+        // name the file also when the failure is about one of its entries.
+        const QString& path = _app.config->settingsPath();
+        QString details = loaded.failureText();
+        if (!details.contains(path))
+            details += u"\nEinstellungsdatei: " % path;
         co_await _fail(QStringLiteral("Die Konfiguration konnte nicht geladen werden.\n"
                                       "Bitte wenden Sie sich an den Support."),
-                       loaded.failureText());
+                       details);
         co_return;
     }
     co_await _checkVersion();

@@ -47,16 +47,18 @@ QCoro::Task<void> addAccount(CliSession& session)
     if (!name)
         throw CliFailure(exitAccountRefused, QStringLiteral("Ungültiger Schlüssel"));
     if (config.hasApiAccount(std::nullopt, {.ignore = nullptr, .name = *name}))
-        throwUsageError(u"Ein Konto mit dem Namen \"" % *name % u"\" existiert bereits.");
+        throwUsageError(accountNameTakenText(*name));
     try
     {
         co_await config.addApiAccount(ApiAccount::create(*name, key));
     }
-    catch (const Exception&)
+    catch (const AccountTakenException&)
     {
-        // Another process may have added the same account meanwhile: the store as it is now tells.
+        // Another process added the same account meanwhile; the list now shows the store as it is. (Any
+        // other failure, a store that cannot be written, goes on as it is: the list in memory then holds the
+        // account that was not stored.)
         if (config.hasApiAccount(std::nullopt, {.ignore = nullptr, .name = *name}))
-            throwUsageError(u"Ein Konto mit dem Namen \"" % *name % u"\" existiert bereits.");
+            throwUsageError(accountNameTakenText(*name));
         if (const auto error = validateApiKeyEntry(config, key))
             throwUsageError(*error);
         throw;

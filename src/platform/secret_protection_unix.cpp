@@ -1,4 +1,5 @@
 #include "platform/sodium_secret_protection.h"
+#include "platform/store_file.h"
 #include "utils/exception.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 namespace {
 const QString sboxTag = QStringLiteral("enc:sbox:");
+const QString keyFileNoun = QStringLiteral("Die Schlüsseldatei");
 
 void ensureSodium()
 {
@@ -27,22 +29,18 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// The master key; empty when there is no key file yet. A link, a FIFO or a folder in its place is refused.
 QByteArray readKeyFile(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    std::optional<QByteArray> key = StoreFile::read(path, keyFileNoun);
+    if (!key)
         return {};
-    QByteArray key(crypto_secretbox_KEYBYTES + 1, Qt::Uninitialized);
-    const ssize_t got = ::read(fd, key.data(), static_cast<size_t>(key.size()));
-    ::close(fd);
-    if (got != crypto_secretbox_KEYBYTES)
+    if (key->size() != crypto_secretbox_KEYBYTES)
     {
-        sodium_memzero(key.data(), static_cast<size_t>(key.size()));
+        sodium_memzero(key->data(), static_cast<size_t>(key->size()));
         throw Exception(u"Die Schlüsseldatei " % path % u" ist beschädigt.");
     }
-    key.truncate(crypto_secretbox_KEYBYTES);
-    return key;
+    return *key;
 }
 
 // Writes a fresh key beside the target and links it into place, so that a reader never sees a

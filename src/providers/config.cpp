@@ -2,6 +2,7 @@
 
 #include "platform/legacy_key_source.h"
 #include "platform/secret_protection.h"
+#include "platform/store_file.h"
 #include "utils/exception.h"
 #include "utils/key_mask.h"
 #include "utils/log.h"
@@ -14,7 +15,6 @@
 #include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,7 +26,6 @@
 namespace {
 const QString accountsEntry = QStringLiteral("accounts");
 const QString defaultAccountName = QStringLiteral("Standardkonto");
-const QString alreadyConfigured = QStringLiteral("Account with name/apiKey already configured");
 
 // A change holds the lock for milliseconds. A lock file older than this is left by a process that hangs;
 // one left by a process that ended is taken over at once (QLockFile looks at its process id).
@@ -38,14 +37,17 @@ constexpr int retryMaxMs = 40;
 // Time for a burst of file events to settle before the store is looked at.
 constexpr int settleMs = 50;
 
-Exception unreadable(const QString& path)
+const QString storeNoun = QStringLiteral("Die Einstellungsdatei");
+const QString lockNoun = QStringLiteral("Die Sperrdatei");
+
+Exception unreadable(const QString& path, const QString& reason)
 {
-    return Exception(u"Die Einstellungsdatei " % path % u" kann nicht gelesen werden.");
+    return Exception(StoreFile::unreadableText(storeNoun, path, reason));
 }
 
-Exception unwritable(const QString& path)
+Exception unwritable(const QString& path, const QString& reason)
 {
-    return Exception(u"Die Einstellungsdatei " % path % u" kann nicht geschrieben werden.");
+    return Exception(StoreFile::unwritableText(storeNoun, path, reason));
 }
 
 // QSettings keeps each file it has read in a cache of the process and answers from it as long as the
@@ -57,15 +59,20 @@ Exception unwritable(const QString& path)
 class IniCopy
 {
 public:
-    IniCopy(const QByteArray& bytes, const QString& storePath, Exception (*failure)(const QString&))
+    using Failure = Exception (*)(const QString& storePath, const QString& reason);
+
+    IniCopy(const QByteArray& bytes, const QString& storePath, Failure failure)
         : _storePath(storePath), _failure(failure)
     {
         if (!_dir.isValid())
-            throw _failure(_storePath);
+            throw _failure(_storePath, copyFailure(_dir.errorString()));
         _path = _dir.filePath(QStringLiteral("store.ini"));
         QFile file(_path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-            throw _failure(_storePath);
+            throw _failure(_storePath, copyFailure(file.errorString()));
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            throw _failure(_storePath, copyFailure(file.errorString()));
     }
 
     // Checks what QSettings reports for the copy, in the store's own name.
@@ -76,7 +83,7 @@ public:
         case QSettings::NoError:
             return;
         case QSettings::AccessError:
-            throw _failure(_storePath);
+            throw _failure(_storePath, copyFailure(QStringLiteral("Zugriffsfehler")));
         case QSettings::FormatError:
             throw FormatException(u"Die Einstellungsdatei " % _storePath % u" ist beschädigt.");
         }
@@ -86,35 +93,67 @@ public:
     {
         QFile file(_path);
         if (!file.open(QIODevice::ReadOnly))
-            throw _failure(_storePath);
-        return file.readAll();
+            throw _failure(_storePath, copyFailure(file.errorString()));
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw _failure(_storePath, copyFailure(file.errorString()));
+        return bytes;
     }
 
     const QString& path() const { return _path; }
+    // The reason of a failure of the copy, which lies in the temporary folder, not beside the store.
+    static QString copyFailure(const QString& reason)
+    {
+        return u"Arbeitskopie in " % QDir::tempPath() % u": " % reason;
+    }
 
 private:
     QTemporaryDir _dir;
     QString _path;
     QString _storePath;
-    Exception (*_failure)(const QString&);
+    Failure _failure;
 };
+
+// What an INI text holds: its "accounts" entry (absent when it has none) and the names of all its entries.
+struct IniContent
+{
+    std::optional<QStringList> accounts;
+    QStringList keys;
+};
+
+IniContent readIni(const QByteArray& bytes, const QString& storePath, IniCopy::Failure failure)
+{
+    if (bytes.isEmpty())
+        return {};
+    IniCopy copy(bytes, storePath, failure);
+    const QSettings settings(copy.path(), QSettings::IniFormat);
+    copy.check(settings);
+    IniContent content;
+    if (settings.contains(accountsEntry))
+        content.accounts = settings.value(accountsEntry).toStringList();
+    content.keys = settings.allKeys();
+    content.keys.sort();
+    return content;
+}
 
 // The "accounts" entry of the store's bytes; absent when the store has none.
 std::optional<QStringList> parseAccounts(const QByteArray& bytes, const QString& storePath)
 {
-    if (bytes.isEmpty())
-        return std::nullopt;
-    IniCopy copy(bytes, storePath, unreadable);
-    const QSettings settings(copy.path(), QSettings::IniFormat);
-    copy.check(settings);
-    if (!settings.contains(accountsEntry))
-        return std::nullopt;
-    return settings.value(accountsEntry).toStringList();
+    return readIni(bytes, storePath, unreadable).accounts;
 }
 
 // The store's bytes with "accounts" replaced by `texts`; every other entry of `base` stays as it was.
+// QSettings does not notice every failure to write its file (a write cut short by a full disk or a size
+// limit can pass as success), so what it wrote is read again under a new name and compared with what was
+// meant before it may replace the store.
 QByteArray withAccounts(const QByteArray& base, const QStringList& texts, const QString& storePath)
 {
+    QStringList keys = readIni(base, storePath, unwritable).keys;
+    if (!keys.contains(accountsEntry))
+    {
+        keys.append(accountsEntry);
+        keys.sort();
+    }
     IniCopy copy(base, storePath, unwritable);
     {
         QSettings settings(copy.path(), QSettings::IniFormat);
@@ -123,7 +162,21 @@ QByteArray withAccounts(const QByteArray& base, const QStringList& texts, const 
         settings.sync();
         copy.check(settings);
     }
-    return copy.bytes();
+    QByteArray bytes = copy.bytes();
+    const Exception incomplete =
+        unwritable(storePath, IniCopy::copyFailure(QStringLiteral("unvollständig geschrieben")));
+    IniContent written;
+    try
+    {
+        written = readIni(bytes, storePath, unwritable);
+    }
+    catch (const FormatException&)
+    {
+        throw incomplete;
+    }
+    if (written.accounts != texts || written.keys != keys)
+        throw incomplete;
+    return bytes;
 }
 
 bool taken(const QList<ApiAccountPtr>& accounts, const std::optional<QString>& apiKey,
@@ -161,11 +214,43 @@ QString Config::lockPath(const QString& settingsPath)
 
 // ---- the lock ----
 
+namespace {
+// QLockFile reads a lock file that is there already, through a link and waiting for a writer of a FIFO;
+// so what stands at the lock's name is looked at first. A dangling link is left by no running process and
+// is taken over like a stale lock: removed under the guard QLockFile itself takes for removing a stale lock
+// file, so that two processes never both remove something and then both hold the lock. Anything else that
+// is not a regular file is refused.
+void checkLockFile(const QString& path)
+{
+    const QString guardPath = path % u".rmlock";
+    switch (StoreFile::kindOf(path))
+    {
+    case StoreFile::Kind::missing:
+    case StoreFile::Kind::regular:
+        return;
+    case StoreFile::Kind::other:
+        throw Exception(StoreFile::notRegularText(lockNoun, path));
+    case StoreFile::Kind::danglingLink:
+        break;
+    }
+    const StoreFile::Kind guardKind = StoreFile::kindOf(guardPath);
+    if (guardKind != StoreFile::Kind::missing && guardKind != StoreFile::Kind::regular)
+        throw Exception(StoreFile::notRegularText(lockNoun, guardPath));
+    QLockFile guard(guardPath);
+    if (guard.tryLock(0) && StoreFile::kindOf(path) == StoreFile::Kind::danglingLink)
+    {
+        Log::d(u"Taking over the lock " % path % u", a link to nothing");
+        QFile::remove(path);
+    }
+}
+} // namespace
+
 Config::LockAttempt Config::_tryLock(QLockFile& lock) const
 {
     // The lock file lives beside the store, so the store's folder must exist first; when it cannot be
     // made, taking the lock fails and says so.
     QDir().mkpath(QFileInfo(_settingsPath).absolutePath());
+    checkLockFile(lockPath(_settingsPath));
     lock.setStaleLockTime(staleLockMs);
     if (lock.tryLock(0))
         return LockAttempt::locked;
@@ -185,7 +270,14 @@ QCoro::Task<std::unique_ptr<QLockFile>> Config::_acquireLock()
             co_return lock;
         if (attempt == LockAttempt::impossible)
         {
-            Log::d(u"No lock can be made beside " % _settingsPath);
+            const QString folder = QFileInfo(_settingsPath).absolutePath();
+            if (!QFileInfo(folder).isDir())
+                _lockFailure = u"der Ordner " % folder % u" kann nicht angelegt werden";
+            else if (lock->error() == QLockFile::PermissionError)
+                _lockFailure = u"keine Schreibberechtigung im Ordner " % folder;
+            else
+                _lockFailure = u"die Sperrdatei " % lockPath(_settingsPath) % u" kann nicht angelegt werden";
+            Log::d(u"No lock can be made beside " % _settingsPath % u": " % _lockFailure);
             co_return std::unique_ptr<QLockFile>();
         }
         if (deadline.hasExpired())
@@ -198,7 +290,7 @@ QCoro::Task<std::unique_ptr<QLockFile>> Config::_acquireLock()
 void Config::_requireLock(const std::unique_ptr<QLockFile>& lock) const
 {
     if (!lock)
-        throw unwritable(_settingsPath);
+        throw unwritable(_settingsPath, _lockFailure);
 }
 
 // ---- reading and writing, under the lock ----
@@ -208,15 +300,7 @@ Config::Snapshot Config::_readStore()
     // Known before it is read: a store that cannot be read or parsed is not looked at again until it changes.
     Snapshot snapshot;
     _knownStamp = _stamp();
-    if (_knownStamp.exists)
-    {
-        QFile file(_settingsPath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw unreadable(_settingsPath);
-        snapshot.bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw unreadable(_settingsPath);
-    }
+    snapshot.bytes = StoreFile::read(_settingsPath, storeNoun).value_or(QByteArray());
     _knownBytes = snapshot.bytes;
     const std::optional<QStringList> texts = parseAccounts(snapshot.bytes, _settingsPath);
     snapshot.present = texts.has_value();
@@ -237,10 +321,9 @@ void Config::_writeStore(const QByteArray& base, const QList<ApiAccountPtr>& acc
         texts.append(QString::fromStdString(json.dump()));
     }
     const QByteArray bytes = withAccounts(base, texts, _settingsPath);
-    // Written beside the store and renamed over it: a reader sees the old or the new store, never a part.
-    QSaveFile file(_settingsPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw unwritable(_settingsPath);
+    // Written beside the store, checked and renamed over it: a reader sees the old or the new store, never
+    // a part, and a write that fails leaves the old one.
+    StoreFile::replace(_settingsPath, bytes, storeNoun);
     _knownBytes = bytes;
     _knownStamp = _stamp();
 }
@@ -438,10 +521,10 @@ QCoro::Task<void> Config::update()
 QCoro::Task<void> Config::addApiAccount(ApiAccountPtr account)
 {
     if (hasApiAccount(account->apiKey(), {.ignore = nullptr, .name = account->name()}))
-        throw Exception(alreadyConfigured);
+        throw AccountTakenException();
     Change append = [account](QList<ApiAccountPtr>& accounts) {
         if (taken(accounts, account->apiKey(), {.ignore = nullptr, .name = account->name()}))
-            throw Exception(alreadyConfigured);
+            throw AccountTakenException();
         accounts.append(account);
     };
     QCoro::Task<void> task = _change(std::move(append));
@@ -523,7 +606,13 @@ void Config::_keepInMemory(const Change& change)
 
 bool Config::hasApiAccount(const std::optional<QString>& apiKey, const HasApiAccountOptions& options) const
 {
-    return taken(_apiAccounts, apiKey, options);
+    // An account that a failed change left in the list is not stored and takes no name or key: adding it
+    // again, once the store can be written, is no duplicate.
+    QList<ApiAccountPtr> stored;
+    stored.reserve(_apiAccounts.size());
+    std::copy_if(_apiAccounts.begin(), _apiAccounts.end(), std::back_inserter(stored),
+                 [this](const ApiAccountPtr& account) { return _storedIds.contains(account.get()); });
+    return taken(stored, apiKey, options);
 }
 
 bool Config::isDefaultAccountConfigured() const
@@ -578,17 +667,17 @@ void Config::_checkStore()
     if (!_fileTouched && _stamp() == _knownStamp)
         return;
 
-    QLockFile lock(lockPath(_settingsPath));
-    if (_tryLock(lock) == LockAttempt::busy)
-    {
-        // Another process is changing the store: look again once it is done.
-        _checkTimer->start();
-        return;
-    }
-    _fileTouched = false;
-    const QByteArray before = _knownBytes;
     try
     {
+        QLockFile lock(lockPath(_settingsPath));
+        if (_tryLock(lock) == LockAttempt::busy)
+        {
+            // Another process is changing the store: look again once it is done.
+            _checkTimer->start();
+            return;
+        }
+        _fileTouched = false;
+        const QByteArray before = _knownBytes;
         const Snapshot snapshot = _readStore();
         if (snapshot.bytes == before)
             return;
@@ -607,6 +696,7 @@ void Config::_checkStore()
     catch (const std::exception& error)
     {
         // The next change reads the store again and reports the failure to its caller.
+        _fileTouched = false;
         Log::d(u"The changed store cannot be read: " % errorText(error));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/api_account.h"
+#include "utils/exception.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -21,6 +22,13 @@ class QLockFile;
 class QTimer;
 class LegacyKeySource;
 class SecretProtection;
+
+// An account that is to be added has the name or the key of one that is stored already.
+class AccountTakenException : public Exception
+{
+public:
+    AccountTakenException() : Exception(QStringLiteral("Account with name/apiKey already configured")) {}
+};
 
 // The configured accounts, kept in the user's preference store (an INI file) under "accounts": one JSON
 // text {"name":…,"apiKey":…} per account, the default account first, the key in protected form. On the
@@ -75,13 +83,14 @@ public:
     QCoro::Task<void> update();
     // Empties the whole store and the list, then takes over legacy keys again; a failed reset changes nothing.
     QCoro::Task<void> reset();
-    // Fails with "Account with name/apiKey already configured" when the name or key is taken, in memory or
-    // in the store as it is on disk.
+    // Fails with AccountTakenException ("Account with name/apiKey already configured") when the name or key
+    // is taken, in memory or in the store as it is on disk.
     QCoro::Task<void> addApiAccount(ApiAccountPtr account);
     // Removes the entry that very account object stands for (on disk: the entry with its name and the key it
     // was last read or written with); nothing to remove when another process has removed it already.
     QCoro::Task<void> removeApiAccount(ApiAccountPtr account);
 
+    // Looks at the accounts in memory that stand for a stored entry (not at one a failed change left there).
     bool hasApiAccount(const std::optional<QString>& apiKey, const HasApiAccountOptions& options = {}) const;
     bool isDefaultAccountConfigured() const;
 
@@ -152,6 +161,8 @@ private:
     bool _loaded = false;
     int _importedKeyCount = 0;
     std::chrono::milliseconds _lockTimeout{15000};
+    // Why the last attempt could make no lock beside the store.
+    QString _lockFailure;
 
     // Observation of the file: the bytes and stamp last read or written by this object.
     QFileSystemWatcher* _watcher = nullptr;

@@ -10,3 +10,8 @@ std::optional<QString> validateApiKeyEntry(const Config& config, const QString& 
         return QStringLiteral("Muss 32 Zeichen lang sein");
     return std::nullopt;
 }
+
+QString accountNameTakenText(const QString& name)
+{
+    return u"Ein Konto mit dem Namen \"" % name % u"\" existiert bereits.";
+}

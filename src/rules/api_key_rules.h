@@ -12,3 +12,6 @@ class Config;
 // "Ein Konto mit diesen Schlüssel existiert bereits" when another account has it, else "Muss 32 Zeichen
 // lang sein" unless it has exactly 32 characters.
 std::optional<QString> validateApiKeyEntry(const Config& config, const QString& key, const ApiAccountPtr& ignore = {});
+
+// The text for a key that the service names as an account already configured.
+QString accountNameTakenText(const QString& name);

@@ -7,7 +7,6 @@
 #include "rules/api_key_rules.h"
 #include "utils/exception.h"
 #include "utils/fax_api_client_factory.h"
-#include "utils/log.h"
 #include "widgets/error_dialog.h"
 #include "widgets/labels.h"
 #include "widgets/progress_spinner.h"
@@ -169,6 +168,13 @@ QCoro::Task<void> ApiAccountDialog::_submit()
         _showFieldError(QStringLiteral("Ungültiger Schlüssel"));
         co_return;
     }
+    // The service names an account that is configured already: the key stays for another try.
+    if (!_account && _app.config->hasApiAccount(std::nullopt, {.ignore = nullptr, .name = *name}))
+    {
+        _setLoading(false);
+        _showFieldError(accountNameTakenText(*name));
+        co_return;
+    }
     if (_account)
     {
         _account->setApiKey(key);
@@ -191,12 +197,7 @@ QCoro::Task<void> ApiAccountDialog::showAsync(QWidget* context, AppContext app, 
     const ApiAccountPtr result = guard ? guard->result() : nullptr;
     if (!result)
         co_return;
-    // Not reported to the user: a name or key that is already configured is refused without a message.
-    const auto traceOnly = [](std::exception_ptr failure) {
-        Log::d(QStringLiteral("account not stored: ") + errorText(failure));
-    };
-    if (account)
-        runDetached(app.config->update(), traceOnly);
-    else
-        runDetached(app.config->addApiAccount(result), traceOnly);
+    // A store that cannot be written is reported; so is an account that another process added meanwhile.
+    QCoro::Task<void> store = account ? app.config->update() : app.config->addApiAccount(result);
+    runShowingFailure(context, std::move(store), storeChangeFailedMessage);
 }

@@ -5,6 +5,7 @@
 #include "utils/key_mask.h"
 #include "utils/log.h"
 #include "widgets/api_account_dialog.h"
+#include "widgets/error_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/labels.h"
 #include "widgets/message_dialog.h"
@@ -147,7 +148,7 @@ QCoro::Task<void> ConfigDialog::_showRemoveApiAccount(ApiAccountPtr account)
         this, QStringLiteral("Möchten Sie das Brevimo-Konto \"%1\" wirklich entfernen?").arg(account->name()),
         QStringLiteral("Abbrechen"), QStringLiteral("Bestätigen"));
     if (confirmed)
-        runDetached(config->removeApiAccount(account));
+        runShowingFailure(this, config->removeApiAccount(account), storeChangeFailedMessage);
 }
 
 QCoro::Task<void> showConfigDialog(QWidget* context, AppContext app)

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -75,4 +76,14 @@ ErrorDialog::ErrorDialog(QWidget* parent, const QString& message, const std::opt
 QCoro::Task<void> showErrorDialog(QWidget* context, QString message, std::optional<QString> details)
 {
     co_await awaitDialog(new ErrorDialog(context, message, details));
+}
+
+void runShowingFailure(QWidget* context, QCoro::Task<void> task, QString message)
+{
+    // The window as well: a screen that started the change may have been replaced because of it.
+    const QPointer<QWidget> over(context);
+    const QPointer<QWidget> window(context ? context->window() : nullptr);
+    runDetached(std::move(task), [over, window, message](const std::exception_ptr& failure) {
+        runDetached(showErrorDialog(over ? over.data() : window.data(), message, errorText(failure)));
+    });
 }

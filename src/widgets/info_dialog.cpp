@@ -210,7 +210,7 @@ QCoro::Task<void> InfoDialog::_confirmReset(QDialog* support)
     if (!confirmed || !self)
         co_return;
     // The home screen follows the emptied configuration by itself; the reset is not awaited here.
-    runDetached(_app.config->reset());
+    runShowingFailure(parentWidget(), _app.config->reset(), storeChangeFailedMessage);
     if (supportDialog)
         supportDialog->reject();
     reject();

@@ -480,6 +480,15 @@ private Q_SLOTS:
         QCOMPARE(fresh->apiAccounts().size(), 2);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(profile.file(), before);
+
+        // What was not stored takes neither its name nor its key: once the key file is mended, the same
+        // account is added.
+        QVERIFY(!fresh->hasApiAccount(keyB));
+        QVERIFY(!fresh->hasApiAccount(std::nullopt, {.ignore = nullptr, .name = u"Zweites"_s}));
+        QVERIFY(QDir().rmdir(profile.dir.filePath(QStringLiteral("config/secret.key"))));
+        QCOMPARE(failureOf(fresh->addApiAccount(ApiAccount::create(QStringLiteral("Zweites"), keyB))), QString());
+        // (The first key was protected under the key file that is gone.)
+        QCOMPARE(entriesOf(*profile.loaded()), (QStringList{u"Erstes=?"_s, u"Zweites=B"_s}));
     }
 
     // Two program windows on one store: the one that changes second has not seen the first one's change

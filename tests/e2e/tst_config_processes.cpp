@@ -2,6 +2,7 @@
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
 #include "task_helpers.h"
+#include "tmpfs_mount.h"
 #include "user_profile.h"
 #include "vezore_simulator.h"
 
@@ -11,7 +12,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -100,11 +105,54 @@ public:
                QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
+    struct Run
+    {
+        bool ended = false;
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    // Runs one command with this event loop running (the simulator answers in it); `prepare` runs in the
+    // child before the program starts. A command that has not ended after 30 s, far beyond its normal
+    // time, is killed and counts as not ended.
+    Run run(const QStringList& arguments, const QString& temporaryFolder = {},
+            const std::function<void()>& prepare = {})
+    {
+        QProcess process;
+        QProcessEnvironment environment = _environment();
+        if (!temporaryFolder.isEmpty())
+            environment.insert(u"TMPDIR"_s, temporaryFolder);
+        process.setProcessEnvironment(environment);
+        if (prepare)
+            process.setChildProcessModifier(prepare);
+        process.start(QStringLiteral(BREVIMO_CLI_EXECUTABLE), arguments);
+        process.closeWriteChannel();
+        Run result;
+        result.ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000) &&
+                       process.exitStatus() == QProcess::NormalExit;
+        result.exitCode = process.exitCode();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+
+    QString storePath() const { return home.filePath(u"data/Tessaro/Brevimo/brevimo.ini"_s); }
+    QString keyPath() const { return home.filePath(u"config/Tessaro/Brevimo/secret.key"_s); }
+
     // The store as the program opens it.
     std::unique_ptr<Config> config() const { return TestSupport::profileConfig(home); }
 
     // "name=key" per stored account, sorted.
     QStringList stored() const { return entriesOf(*config()); }
+
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(not readable)");
+    }
 
     static QStringList entriesOf(const Config& config)
     {
@@ -229,6 +277,134 @@ private Q_SLOTS:
         QCOMPARE(TestSupport::failureOf(open->removeApiAccount(gone)), QString());
         QCOMPARE(Profile::entriesOf(*open), Profile::entries({1}));
         QCOMPARE(profile.stored(), Profile::entries({1}));
+    }
+
+    // A write that fails in any way leaves the store as it was and is reported; the command fails.
+    void failedWriteKeepsTheStore_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("size limit of the process") << u"size limit"_s;
+        QTest::newRow("temporary folder full") << u"temporary folder full"_s;
+        // Nothing can be written beside the store, not even its lock file: the command must not claim
+        // that the account exists (it is not stored).
+        QTest::newRow("data folder read-only") << u"read-only"_s;
+    }
+    void failedWriteKeepsTheStore()
+    {
+        QFETCH(QString, fault);
+        Profile profile;
+        QCOMPARE(profile.runTogether({{u"accounts"_s, u"add"_s, keyOf(0)}}), QStringList{added(0)});
+        const QByteArray before = Profile::bytesOf(profile.storePath());
+        const QString folder = QFileInfo(profile.storePath()).absolutePath();
+        const QString temporary = profile.home.filePath(u"tmp"_s);
+        QVERIFY(QDir().mkpath(temporary));
+
+        std::function<void()> prepare;
+        std::unique_ptr<TestSupport::TmpfsMount> mount;
+        QString reason;
+        if (fault == u"size limit")
+        {
+            // Every file the process writes is cut off at the size of the store as it is.
+            const auto limit = static_cast<rlim_t>(before.size());
+            prepare = [limit] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit cap{limit, limit};
+                ::setrlimit(RLIMIT_FSIZE, &cap);
+            };
+            reason = u"Arbeitskopie in "_s % temporary % u": unvollständig geschrieben"_s;
+        }
+        else if (fault == u"temporary folder full")
+        {
+            // Room for the copy of the store, not for the new content beside it.
+            mount = std::make_unique<TestSupport::TmpfsMount>(temporary, 2);
+            if (!mount->mounted())
+                QSKIP("a tmpfs can only be mounted as root");
+            reason = u"Arbeitskopie in "_s % temporary % u": unvollständig geschrieben"_s;
+        }
+        else
+        {
+            mount = std::make_unique<TestSupport::TmpfsMount>(folder, 16);
+            if (!mount->mounted())
+                QSKIP("a tmpfs can only be mounted as root");
+            QFile store(profile.storePath());
+            QVERIFY(store.open(QIODevice::WriteOnly));
+            QCOMPARE(store.write(before), before.size());
+            store.close();
+            QVERIFY(mount->makeReadOnly());
+            reason = u"keine Schreibberechtigung im Ordner "_s % folder;
+        }
+
+        const Profile::Run run = profile.run({u"accounts"_s, u"add"_s, keyOf(1)}, temporary, prepare);
+        QVERIFY(run.ended);
+        QCOMPARE(run.err, u"Fehler: Exception: Die Einstellungsdatei "_s % profile.storePath() %
+                              u" kann nicht geschrieben werden ("_s % reason % u").\n"_s);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(Profile::bytesOf(profile.storePath()), before);
+        QCOMPARE(profile.stored(), Profile::entries({0}));
+    }
+
+    // The store, its lock file and the key file are used only when they are regular files: nothing is
+    // written through a link, and a FIFO in their place does not keep a process waiting. A link to nothing
+    // as lock file is left by no running process and is taken over.
+    void filesThatAreNotRegular_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        for (const QString& file : {u"store"_s, u"lock"_s, u"key"_s})
+        {
+            for (const QString& kind : {u"link to another file"_s, u"FIFO"_s})
+                QTest::addRow("%s: %s", qPrintable(file), qPrintable(kind)) << file << kind;
+        }
+        QTest::newRow("key: folder") << u"key"_s << u"folder"_s;
+        QTest::newRow("lock: link to nothing") << u"lock"_s << u"link to nothing"_s;
+    }
+    void filesThatAreNotRegular()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        Profile profile;
+        QCOMPARE(profile.runTogether({{u"accounts"_s, u"add"_s, keyOf(0)}}), QStringList{added(0)});
+        const QByteArray storeBefore = Profile::bytesOf(profile.storePath());
+        const QString path = file == u"store"  ? profile.storePath()
+                             : file == u"lock" ? Config::lockPath(profile.storePath())
+                                               : profile.keyPath();
+        const QString other = profile.home.filePath(u"anderes-programm.ini"_s);
+        // Another program's settings, in a form the store's reader would take.
+        const QByteArray otherBytes = "[Fenster]\nbreite=1200\n";
+        {
+            QFile note(other);
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write(otherBytes);
+        }
+        QFile::remove(path);
+        if (kind == u"link to another file")
+            QVERIFY(QFile::link(other, path));
+        else if (kind == u"link to nothing")
+            QVERIFY(QFile::link(profile.home.filePath(u"nirgends"_s), path));
+        else if (kind == u"FIFO")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(path));
+
+        const Profile::Run run = profile.run({u"accounts"_s, u"add"_s, keyOf(1)});
+        QVERIFY(run.ended);
+        QCOMPARE(Profile::bytesOf(other), otherBytes);
+        if (kind == u"link to nothing")
+        {
+            QCOMPARE(run.out, u"Konto \""_s % nameOf(1) % u"\" hinzugefügt.\n"_s);
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(profile.stored(), Profile::entries({0, 1}));
+            return;
+        }
+        const QString noun = file == u"store"  ? u"Die Einstellungsdatei"_s
+                             : file == u"lock" ? u"Die Sperrdatei"_s
+                                               : u"Die Schlüsseldatei"_s;
+        QCOMPARE(run.err, u"Fehler: Exception: "_s % noun % u' ' % path %
+                              u" ist keine gewöhnliche Datei und wird nicht verwendet.\n"_s);
+        QCOMPARE(run.exitCode, 1);
+        if (file != u"store")
+            QCOMPARE(Profile::bytesOf(profile.storePath()), storeBefore);
     }
 };
 

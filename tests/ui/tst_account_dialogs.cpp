@@ -7,6 +7,7 @@
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "task_helpers.h"
+#include "tmpfs_mount.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "widgets/api_account_dialog.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -179,6 +181,77 @@ private Q_SLOTS:
         QTRY_VERIFY(closed());
         QTRY_COMPARE(_ui.storedAccounts(), QStringList{u"Kanzlei Berger="_s + validKey});
         QVERIFY(!_ui.overview.showIntroduction());
+    }
+
+    // A new key for an account that is configured already (the service issued another key): the dialog
+    // says so and keeps the key for another try; nothing is added.
+    void nameOfAConfiguredAccount()
+    {
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, otherValidKey)));
+        const QPointer<QDialog> dialog = openKeyDialog(nullptr, false);
+        enter(dialog, validKey);
+        QTRY_VERIFY(!dialog || !fieldError(dialog).isEmpty());
+        QVERIFY2(dialog, "the dialog closed");
+        QCOMPARE(fieldError(dialog), u"Ein Konto mit dem Namen \"Kanzlei Berger\" existiert bereits."_s);
+        auto* field = dialog->findChild<QLineEdit*>(u"apiKeyField"_s);
+        QCOMPARE(field->text(), validKey);
+        QVERIFY(field->isEnabled());
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(validationRequests(), 1);
+        QCOMPARE(_ui.storedAccounts(), QStringList{u"Kanzlei Berger="_s + otherValidKey});
+    }
+
+    // A change that cannot be stored (here: a store in a folder nobody can write) is shown in the error
+    // dialog with the store's path and the reason; the store stays as it was.
+    void failedStoreChangesAreShown_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("add") << u"add"_s;
+        QTest::newRow("new key") << u"new key"_s;
+        QTest::newRow("remove") << u"remove"_s;
+    }
+    void failedStoreChangesAreShown()
+    {
+        QFETCH(QString, change);
+        const QString folder = _ui.profile.filePath(u"nur-lesen"_s);
+        TestSupport::TmpfsMount mount(folder, 4);
+        if (!mount.mounted())
+            QSKIP("a tmpfs can only be mounted as root");
+        const QString store = folder % u"/brevimo.ini"_s;
+        const auto storeAt = [&] {
+            return std::make_unique<Config>(store,
+                                            std::make_shared<SodiumSecretProtection>(_ui.profile.filePath(u"key"_s)),
+                                            std::make_shared<NoLegacyKeySource>());
+        };
+        _ui.config = storeAt();
+        TestSupport::awaitTask(_ui.config->load());
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, validKey)));
+        QVERIFY(mount.makeReadOnly());
+
+        if (change == u"remove")
+        {
+            QDialog* dialog = openConfigDialog();
+            QTest::mouseClick(dialog->findChild<QToolButton*>(u"removeAccountButton"_s), Qt::LeftButton);
+            QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+            QTest::mouseClick(TestSupport::topmost(u"confirmationDialog"_s)->findChild<QPushButton*>(u"acceptButton"_s),
+                              Qt::LeftButton);
+        }
+        else
+        {
+            QDialog* dialog = openKeyDialog(change == u"add" ? nullptr : _ui.config->apiAccounts().first(), false);
+            enter(dialog, otherValidKey);
+        }
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        QDialog* error = TestSupport::topmost(u"errorDialog"_s);
+        QCOMPARE(error->findChild<QLabel*>(u"errorMessage"_s)->text(),
+                 u"Die Konfiguration konnte nicht gespeichert werden."_s);
+        QCOMPARE(error->findChild<QLabel*>(u"errorDetails"_s)->text(),
+                 u"Exception: Die Einstellungsdatei "_s % store %
+                     u" kann nicht geschrieben werden (keine Schreibberechtigung im Ordner "_s % folder % u")."_s);
+        auto stored = storeAt();
+        TestSupport::awaitTask(stored->load());
+        QCOMPARE(stored->apiAccounts().size(), 1);
+        QCOMPARE(stored->apiAccounts().first()->apiKey(), validKey);
     }
 
     void checkingShowsProgress()

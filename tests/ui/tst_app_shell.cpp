@@ -14,6 +14,7 @@
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
 #include "task_helpers.h"
+#include "tmpfs_mount.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "utils/build_settings.h"
@@ -53,11 +54,16 @@ private:
     std::shared_ptr<FakeLegacyKeySource> _legacy;
     std::unique_ptr<QWidget> _window;
     std::unique_ptr<MyApp> _app;
+    // The store the program is started with, when not the fixture's.
+    QString _settingsPath;
 
     MyApp* start(std::optional<QString> input = std::nullopt)
     {
         _window = std::make_unique<QWidget>();
-        _app = std::make_unique<MyApp>(std::move(input), &_ui.clients, _ui.appOptions(_legacy), _window.get());
+        MyApp::Options options = _ui.appOptions(_legacy);
+        if (!_settingsPath.isEmpty())
+            options.settingsPath = _settingsPath;
+        _app = std::make_unique<MyApp>(std::move(input), &_ui.clients, std::move(options), _window.get());
         _window->resize(MyApp::windowWidth, MyApp::windowHeight);
         _window->show();
         return _app.get();
@@ -114,6 +120,7 @@ private Q_SLOTS:
         _legacy = std::make_shared<FakeLegacyKeySource>();
         _legacy->mainKeyExists = false;
         _ui.simulator.setVersionVerdict(u"active"_s, u"3.0.0"_s);
+        _settingsPath.clear();
     }
 
     void cleanup()
@@ -173,7 +180,14 @@ private Q_SLOTS:
         QTest::newRow("unreadable store") << u"bad store"_s
                                           << u"Die Konfiguration konnte nicht geladen werden.\nBitte wenden Sie "
                                              u"sich an den Support."_s
-                                          << u"FormatException"_s;
+                                          << u"FormatException: Missing key: apiKey\nEinstellungsdatei: {store}"_s;
+        // A first start (no store yet) in a data folder nobody can write: the legacy import cannot store
+        // its result.
+        QTest::newRow("read-only data folder") << u"read-only"_s
+                                               << u"Die Konfiguration konnte nicht geladen werden.\nBitte wenden Sie "
+                                                  u"sich an den Support."_s
+                                               << u"Exception: Die Einstellungsdatei {store} kann nicht geschrieben "
+                                                  u"werden (keine Schreibberechtigung im Ordner {folder})."_s;
     }
     void failedStartEnds()
     {
@@ -181,7 +195,18 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, details);
         QByteArray storeBefore;
-        if (fault == u"closed port"_s)
+        std::unique_ptr<TestSupport::TmpfsMount> mount;
+        if (fault == u"read-only"_s)
+        {
+            const QString folder = _ui.profile.filePath(u"nur-lesen"_s);
+            mount = std::make_unique<TestSupport::TmpfsMount>(folder, 4);
+            if (!mount->mounted())
+                QSKIP("a tmpfs can only be mounted as root");
+            QVERIFY(mount->makeReadOnly());
+            _settingsPath = folder % u"/brevimo.ini"_s;
+            details.replace(u"{folder}"_s, folder);
+        }
+        else if (fault == u"closed port"_s)
         {
             _ui.pointAtClosedPort();
         }
@@ -202,6 +227,7 @@ private Q_SLOTS:
             storeBefore = "[General]\naccounts=\"{\\\"name\\\":\\\"A\\\"}\"\n";
             file.write(storeBefore);
         }
+        details.replace(u"{store}"_s, _settingsPath.isEmpty() ? _ui.settingsPath() : _settingsPath);
         start();
         QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
         auto* dialog = TestSupport::topmost(u"errorDialog"_s);
