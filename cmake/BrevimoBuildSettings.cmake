@@ -19,6 +19,7 @@ if(WIN32 AND BREVIMO_INSTALLER_ISSUER STREQUAL "")
                     "A release build names the certificate authority that issues Tessaro's signing certificate.")
 endif()
 set(BREVIMO_UPDATE_SIZE_LIMIT "1073741824" CACHE STRING "Largest update installer that is downloaded, in bytes")
+set(BREVIMO_RECIPIENT_LIMIT "10000" CACHE STRING "Most recipients of one job that brevimo-cli send takes")
 
 if(BREVIMO_REVISION STREQUAL "")
     find_package(Git QUIET)

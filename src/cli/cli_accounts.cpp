@@ -22,7 +22,7 @@ void listAccounts(CliSession& session)
         const QString key =
             account->keyError() ? QStringLiteral("(Schlüssel nicht lesbar)") : maskApiKey(account->apiKey());
         list.push_back(Json{{"name", utf8(account->name())}, {"apiKey", utf8(key)}, {"default", first}});
-        session.print((first ? u"* " : u"  ") % account->name() % u'\t' % key);
+        session.printColumns({(first ? u"* " : u"  ") % account->name(), key});
         first = false;
     }
     if (session.config().apiAccounts().isEmpty())
@@ -47,7 +47,7 @@ QCoro::Task<void> addAccount(CliSession& session)
     if (!name)
         throw CliFailure(exitAccountRefused, QStringLiteral("Ungültiger Schlüssel"));
     if (config.hasApiAccount(std::nullopt, {.ignore = nullptr, .name = *name}))
-        throwUsageError(u"Ein Konto mit dem Namen \"" % *name % u"\" existiert bereits.");
+        throwUsageError(u"Ein Konto mit dem Namen \"" % CliSession::shown(*name) % u"\" existiert bereits.");
     try
     {
         co_await config.addApiAccount(ApiAccount::create(*name, key));
@@ -56,7 +56,7 @@ QCoro::Task<void> addAccount(CliSession& session)
     {
         // Another process may have added the same account meanwhile: the store as it is now tells.
         if (config.hasApiAccount(std::nullopt, {.ignore = nullptr, .name = *name}))
-            throwUsageError(u"Ein Konto mit dem Namen \"" % *name % u"\" existiert bereits.");
+            throwUsageError(u"Ein Konto mit dem Namen \"" % CliSession::shown(*name) % u"\" existiert bereits.");
         if (const auto error = validateApiKeyEntry(config, key))
             throwUsageError(*error);
         throw;

@@ -18,4 +18,6 @@ QString installerPublisher();
 QString installerIssuer();
 // The largest update installer that is downloaded, in bytes (0 or unreadable: none is).
 qint64 updateSizeLimit();
+// The most recipients one job sent from the command line may have (0 or unreadable: none).
+int recipientLimit();
 } // namespace BuildSettings
