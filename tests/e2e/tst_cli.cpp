@@ -527,8 +527,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("mostRecipientRequests");
         // Every page takes at least 400 ms: after the third, the second of --timeout has passed.
         QTest::newRow("long list, slow pages") << 200 << 400 << false << 3;
-        // The first poll at once, the second after the poll interval, when the time is up.
-        QTest::newRow("page sent again and again") << 1 << 0 << true << 4;
+        // Two requests a poll; the time is up after the second poll, or the third when the wait between polls
+        // ended a little early (a coarse timer may).
+        QTest::newRow("page sent again and again") << 1 << 0 << true << 6;
     }
     void waitEndsAtItsDeadline()
     {
