@@ -27,6 +27,7 @@ if(BREVIMO_UPDATE_LOOPBACK_HTTP)
 else()
     set(BREVIMO_UPDATE_LOOPBACK_HTTP_VALUE "false")
 endif()
+set(BREVIMO_RECIPIENT_LIMIT "10000" CACHE STRING "Most recipients of one job that brevimo-cli send takes")
 
 if(BREVIMO_REVISION STREQUAL "")
     find_package(Git QUIET)

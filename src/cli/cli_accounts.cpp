@@ -22,7 +22,7 @@ void listAccounts(CliSession& session)
         const QString key =
             account->keyError() ? QStringLiteral("(Schlüssel nicht lesbar)") : maskApiKey(account->apiKey());
         list.push_back(Json{{"name", utf8(account->name())}, {"apiKey", utf8(key)}, {"default", first}});
-        session.print((first ? u"* " : u"  ") % account->name() % u'\t' % key);
+        session.printColumns({(first ? u"* " : u"  ") % account->name(), key});
         first = false;
     }
     if (session.config().apiAccounts().isEmpty())
@@ -47,7 +47,7 @@ QCoro::Task<void> addAccount(CliSession& session)
     if (!name)
         throw CliFailure(exitAccountRefused, QStringLiteral("Ungültiger Schlüssel"));
     if (config.hasApiAccount(std::nullopt, {.ignore = nullptr, .name = *name}))
-        throwUsageError(accountNameTakenText(*name));
+        throwUsageError(accountNameTakenText(CliSession::shown(*name)));
     try
     {
         co_await config.addApiAccount(ApiAccount::create(*name, key));
@@ -58,7 +58,7 @@ QCoro::Task<void> addAccount(CliSession& session)
         // other failure, a store that cannot be written, goes on as it is: the list in memory then holds the
         // account that was not stored.)
         if (config.hasApiAccount(std::nullopt, {.ignore = nullptr, .name = *name}))
-            throwUsageError(accountNameTakenText(*name));
+            throwUsageError(accountNameTakenText(CliSession::shown(*name)));
         if (const auto error = validateApiKeyEntry(config, key))
             throwUsageError(*error);
         throw;

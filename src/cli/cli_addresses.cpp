@@ -19,7 +19,7 @@ QCoro::Task<void> runAddressesCommand(CliSession& session)
     Json list = Json::array();
     for (const Address& address : page.data)
     {
-        session.print(address.getDisplayName() % u'\t' % address.faxNumber);
+        session.printColumns({address.getDisplayName(), address.faxNumber});
         list.push_back(CliRecords::addressJson(address));
     }
     session.emitJson(Json{{"data", std::move(list)}, {"total", page.total}});

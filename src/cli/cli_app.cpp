@@ -75,9 +75,10 @@ QCoro::Task<int> CliApp::run()
         co_await _dispatch();
         co_return exitSuccess;
     }
+    // Failures carry outside text (the service's details, names, the call's words): shown like the output.
     catch (const CliFailure& failure)
     {
-        _err << failure.message() << Qt::endl;
+        _err << CliSession::shownLines(failure.message()) << Qt::endl;
         co_return failure.exitCode();
     }
     catch (const VezOreAuthException& refused)
@@ -87,26 +88,26 @@ QCoro::Task<int> CliApp::run()
     }
     catch (const VezOreException& failure)
     {
-        _err << QString(communicationFailure % u" (" % failure.toString() % u')') << Qt::endl;
+        _err << QString(communicationFailure % u" (" % CliSession::shown(failure.toString()) % u')') << Qt::endl;
         co_return exitServiceFailure;
     }
     catch (const AnswerTimeoutException& failure)
     {
         // The request reached the service: not a matter of the connection. For a new job the text says
         // that it may exist all the same.
-        _err << QString(communicationFailure % u" (" % failure.toString() % u')') << Qt::endl;
+        _err << QString(communicationFailure % u" (" % CliSession::shown(failure.toString()) % u')') << Qt::endl;
         co_return exitServiceFailure;
     }
     catch (const ConnectionException& failure)
     {
-        _err << QString(communicationFailure % u"\nBitte prüfen Sie Ihre Internetverbindung. (" % failure.toString() %
-                        u')')
+        _err << QString(communicationFailure % u"\nBitte prüfen Sie Ihre Internetverbindung. (" %
+                        CliSession::shown(failure.toString()) % u')')
              << Qt::endl;
         co_return exitServiceFailure;
     }
     catch (const std::exception& failure)
     {
-        _err << QString(u"Fehler: " % errorText(failure)) << Qt::endl;
+        _err << QString(u"Fehler: " % CliSession::shown(errorText(failure))) << Qt::endl;
         co_return exitServiceFailure;
     }
 }

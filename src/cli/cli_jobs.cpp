@@ -20,19 +20,16 @@ const Sorting<GetJobsSortField> newestFirst{GetJobsSortField::createTime, SortOr
 QCoro::Task<std::optional<FaxJobStatus>> listedStatus(const Client& client, const QString& id)
 {
     const GetJobsFilter filter{std::nullopt, true};
-    int offset = 0;
-    while (true)
+    const Listing<FaxJob> listing = co_await fetchPages<FaxJob>(
+        [&](int from) { return client.getJobs(filter, from, newestFirst); },
+        PageWalk<FaxJob>{
+            .all = true, .identity = jobIdentity, .until = [&id](const FaxJob& job) { return job.id == id; }});
+    for (const FaxJob& job : listing.list.data)
     {
-        const VezOreListResult<FaxJob> page = co_await client.getJobs(filter, offset, newestFirst);
-        for (const FaxJob& job : page.data)
-        {
-            if (job.id == id)
-                co_return job.status;
-        }
-        offset += static_cast<int>(page.data.size());
-        if (page.data.isEmpty() || offset >= page.total)
-            co_return std::nullopt;
+        if (job.id == id)
+            co_return job.status;
     }
+    co_return std::nullopt;
 }
 } // namespace
 
@@ -46,13 +43,15 @@ QCoro::Task<void> runJobsCommand(CliSession& session)
     session.expectNoMore();
     const Client client = session.client();
     const GetJobsFilter filter{search, true};
-    const auto jobs =
-        co_await fetchPages<FaxJob>([&](int from) { return client.getJobs(filter, from, newestFirst); }, offset, all);
+    const VezOreListResult<FaxJob> jobs =
+        (co_await fetchPages<FaxJob>([&](int from) { return client.getJobs(filter, from, newestFirst); },
+                                     PageWalk<FaxJob>{.offset = offset, .all = all, .identity = jobIdentity}))
+            .list;
     Json list = Json::array();
     for (const FaxJob& job : jobs.data)
     {
-        session.print(job.id % u'\t' % job.options.title.value_or(QString()) % u'\t' %
-                      localTime(job.options.timeToSend) % u'\t' % JobStatusLabel::of(job.status).text);
+        session.printColumns({job.id, job.options.title.value_or(QString()), localTime(job.options.timeToSend),
+                              JobStatusLabel::of(job.status).text});
         list.push_back(jobJson(job));
     }
     session.emitJson(Json{{"data", std::move(list)}, {"total", jobs.total}});
@@ -68,8 +67,10 @@ QCoro::Task<void> runRecipientsCommand(CliSession& session)
     co_await session.resultCodes().load();
     const Client client = session.client();
     const FaxJob job = jobWithId(id);
-    const auto recipients =
-        co_await fetchPages<FaxJobRecipient>([&](int from) { return client.getJobRecipients(job, from); }, 0, all);
+    const VezOreListResult<FaxJobRecipient> recipients =
+        (co_await fetchPages<FaxJobRecipient>([&](int from) { return client.getJobRecipients(job, from); },
+                                              PageWalk<FaxJobRecipient>{.all = all, .identity = recipientIdentity}))
+            .list;
     // A recipient without result reads after the job's state (held, canceled), which only the job list
     // tells; it is asked only then.
     std::optional<FaxJobStatus> status;
@@ -80,9 +81,10 @@ QCoro::Task<void> runRecipientsCommand(CliSession& session)
     Json list = Json::array();
     for (const FaxJobRecipient& recipient : recipients.data)
     {
-        session.print(recipient.faxNumber % u'\t' %
-                      (recipient.senderTime ? recipient.senderTime->dateTime().toString(dateTimeFormat) : QString()) %
-                      u'\t' % RecipientResult::of(recipient, status, session.resultCodes()).text);
+        session.printColumns(
+            {recipient.faxNumber,
+             recipient.senderTime ? recipient.senderTime->dateTime().toString(dateTimeFormat) : QString(),
+             RecipientResult::of(recipient, status, session.resultCodes()).text});
         list.push_back(recipientJson(recipient));
     }
     session.emitJson(Json{{"data", std::move(list)}, {"total", recipients.total}});

@@ -6,6 +6,7 @@
 #include "rules/recipient_result.h"
 #include "rules/recipient_rules.h"
 #include "rules/send_window.h"
+#include "utils/build_settings.h"
 #include "utils/clock.h"
 #include "vezOre/client.h"
 
@@ -23,9 +24,17 @@ namespace {
     throwUsageError(u"Die Datei " % path % u" kann nicht gelesen werden: " % reason);
 }
 
+[[noreturn]] void tooManyRecipients(int limit)
+{
+    throwUsageError(u"Zu viele Empfänger: ein Auftrag kann höchstens " % QString::number(limit) % u" Empfänger haben.");
+}
+
+// The numbers of --to, then one number per line of --to-file (by the line rule of the clipboard import),
+// read a line at a time; more recipients than the build allows are refused as soon as they are read.
 QList<FaxJobRecipient> recipientsOf(const QStringList& numbers, const std::optional<QString>& numberFile,
                                     QTextStream& in)
 {
+    const int limit = BuildSettings::recipientLimit();
     QList<FaxJobRecipient> recipients;
     for (const QString& number : numbers)
     {
@@ -33,23 +42,34 @@ QList<FaxJobRecipient> recipientsOf(const QStringList& numbers, const std::optio
             continue;
         if (const auto error = RecipientRules::validateEntry(number, recipients))
             throwUsageError(*error % u": " % number);
+        if (limit > 0 && recipients.size() >= limit)
+            tooManyRecipients(limit);
         FaxJobRecipient recipient;
         recipient.faxNumber = number;
         recipients.append(recipient);
     }
     if (numberFile)
     {
-        QString text;
-        if (*numberFile == QLatin1String("-"))
-            text = in.readAll();
-        else
+        QFile list(*numberFile);
+        QTextStream fromFile;
+        QTextStream* lines = &in;
+        if (*numberFile != QLatin1String("-"))
         {
-            QFile list(*numberFile);
             if (!list.open(QIODevice::ReadOnly))
                 unreadableFile(*numberFile, list.errorString());
-            text = QString::fromUtf8(list.readAll());
+            fromFile.setDevice(&list);
+            lines = &fromFile;
         }
-        RecipientRules::importLines(text, recipients);
+        RecipientRules::LineImport import(recipients);
+        QString line;
+        while (lines->readLineInto(&line))
+        {
+            import.take(line);
+            if (limit > 0 && recipients.size() > limit)
+                tooManyRecipients(limit);
+        }
+        if (list.isOpen() && list.error() != QFileDevice::NoError)
+            unreadableFile(*numberFile, list.errorString());
     }
     if (recipients.isEmpty())
         throwUsageError(QStringLiteral("Bitte fügen Sie mindestens einen Empfänger hinzu."));
@@ -81,12 +101,16 @@ QCoro::Task<bool> waitForResults(CliSession& session, const Client& client, FaxJ
     const QDeadlineTimer deadline(std::chrono::seconds{timeoutSeconds});
     while (true)
     {
-        const QList<FaxJobRecipient> all = (co_await fetchPages<FaxJobRecipient>(
-                                                [&](int from) { return client.getJobRecipients(job, from); }, 0, true))
-                                               .data;
-        const bool done = !all.isEmpty() && std::all_of(all.begin(), all.end(), [](const FaxJobRecipient& recipient) {
-            return recipient.resultText.has_value();
-        });
+        // The deadline is also checked between the pages of one poll: a long list (or a service that
+        // reports more than it sends) does not hold the wait beyond it.
+        const Listing<FaxJobRecipient> listing = co_await fetchPages<FaxJobRecipient>(
+            [&](int from) { return client.getJobRecipients(job, from); },
+            PageWalk<FaxJobRecipient>{.all = true, .identity = recipientIdentity, .deadline = deadline});
+        const QList<FaxJobRecipient>& all = listing.list.data;
+        const bool done = !listing.timedOut && !all.isEmpty() &&
+                          std::all_of(all.begin(), all.end(), [](const FaxJobRecipient& recipient) {
+                              return recipient.resultText.has_value();
+                          });
         if (done)
         {
             Json list = Json::array();
@@ -95,8 +119,8 @@ QCoro::Task<bool> waitForResults(CliSession& session, const Client& client, FaxJ
             {
                 allDelivered = allDelivered && recipient.resultText == u"OK";
                 // Every recipient has its result here, so the job's state does not enter into it.
-                session.print(recipient.faxNumber % u'\t' %
-                              RecipientResult::of(recipient, std::nullopt, session.resultCodes()).text);
+                session.printColumns(
+                    {recipient.faxNumber, RecipientResult::of(recipient, std::nullopt, session.resultCodes()).text});
                 list.push_back(recipientJson(recipient));
             }
             session.emitJson(Json{{"id", utf8(job.id)}, {"recipients", std::move(list)}});
@@ -104,7 +128,7 @@ QCoro::Task<bool> waitForResults(CliSession& session, const Client& client, FaxJ
         }
         if (deadline.hasExpired())
         {
-            session.err() << QString(u"Wartezeit überschritten: der Auftrag " % job.id %
+            session.err() << QString(u"Wartezeit überschritten: der Auftrag " % CliSession::shown(job.id) %
                                      u" ist noch nicht abgeschlossen.")
                           << Qt::endl;
             session.emitJson(Json{{"id", utf8(job.id)}, {"timedOut", true}});

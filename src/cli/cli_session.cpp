@@ -4,6 +4,8 @@
 #include "providers/result_code_provider.h"
 #include "utils/fax_api_client_factory.h"
 
+#include <algorithm>
+
 void throwUsageError(const QString& message)
 {
     throw CliFailure(exitUsageError, message);
@@ -84,10 +86,58 @@ bool CliSession::helpRequested(const QString& usage)
     return true;
 }
 
+namespace {
+bool isControl(char16_t ch)
+{
+    return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F);
+}
+
+QString escaped(const QString& text, bool keepLineBreaks)
+{
+    const auto needsEscape = [keepLineBreaks](QChar ch) {
+        return isControl(ch.unicode()) && !(keepLineBreaks && ch == u'\n');
+    };
+    if (std::none_of(text.begin(), text.end(), needsEscape))
+        return text;
+    static constexpr char hex[] = "0123456789abcdef";
+    QString result;
+    result.reserve(text.size() + 16);
+    for (const QChar ch : text)
+    {
+        if (needsEscape(ch))
+            result += u"\\x" % QLatin1Char(hex[ch.unicode() >> 4]) % QLatin1Char(hex[ch.unicode() & 0xF]);
+        else
+            result += ch;
+    }
+    return result;
+}
+} // namespace
+
+QString CliSession::shown(const QString& text)
+{
+    return escaped(text, false);
+}
+
+QString CliSession::shownLines(const QString& text)
+{
+    return escaped(text, true);
+}
+
 void CliSession::print(const QString& line)
 {
     if (!_json)
-        _out << line << Qt::endl;
+        _out << shown(line) << Qt::endl;
+}
+
+void CliSession::printColumns(const QStringList& columns)
+{
+    if (_json)
+        return;
+    QStringList shownColumns;
+    shownColumns.reserve(columns.size());
+    for (const QString& column : columns)
+        shownColumns.append(shown(column));
+    _out << shownColumns.join(u'\t') << Qt::endl;
 }
 
 void CliSession::emitJson(Json document)

@@ -85,8 +85,17 @@ public:
     // With "--help" among the words: prints the usage text and returns true.
     bool helpRequested(const QString& usage);
 
-    // A line of the plain output; nothing with --json.
+    // Outside text (service answers, stored account names, the call's own words) as the terminal gets it:
+    // C0 and C1 control characters and DEL as "\xNN", so that no escape sequence reaches the terminal and
+    // no line break or tab in the text starts a line or column of its own.
+    static QString shown(const QString& text);
+    // The same for a message of several lines: its line breaks are kept.
+    static QString shownLines(const QString& text);
+
+    // A line of the plain output, shown as by shown(); nothing with --json.
     void print(const QString& line);
+    // A line of columns, each shown as by shown(), separated by tabs; nothing with --json.
+    void printColumns(const QStringList& columns);
     // The JSON document of the output; nothing without --json.
     void emitJson(Json document);
 

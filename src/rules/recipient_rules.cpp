@@ -69,31 +69,45 @@ std::optional<QString> RecipientRules::validateEntry(const QString& text, const 
 
 RecipientRules::TextImport RecipientRules::importLines(const QString& text, QList<FaxJobRecipient>& recipients)
 {
-    TextImport result;
-    // The listed numbers as a set: the same verdict as isListed, without a pass over the list for every
-    // line of a long text.
-    QSet<QString> listed;
-    listed.reserve(recipients.size());
-    for (const FaxJobRecipient& recipient : recipients)
-        listed.insert(comparableNumber(recipient.faxNumber));
+    LineImport import(recipients);
     for (const QString& line : text.split(u'\n'))
+        import.take(line);
+    return import.result();
+}
+
+RecipientRules::LineImport::LineImport(QList<FaxJobRecipient>& recipients) : _recipients(recipients)
+{
+    _listed.reserve(recipients.size());
+    // The listed numbers as a set of their comparable forms: the same verdict as isListed, without a pass
+    // over the list for every line of a long text.
+    for (const FaxJobRecipient& recipient : recipients)
+        _listed.insert(comparableNumber(recipient.faxNumber));
+}
+
+void RecipientRules::LineImport::take(const QString& line)
+{
+    const QString number = line.trimmed();
+    if (!matchesNumberRule(number))
+        return;
+    QString comparable = comparableNumber(number);
+    if (_listed.contains(comparable))
     {
-        const QString number = line.trimmed();
-        if (!matchesNumberRule(number))
-            continue;
-        QString comparable = comparableNumber(number);
-        if (listed.contains(comparable))
-        {
-            ++result.duplicates;
-            continue;
-        }
-        listed.insert(std::move(comparable));
-        FaxJobRecipient recipient;
-        recipient.faxNumber = number;
-        recipients.append(recipient);
-        ++result.imported;
+        ++_duplicates;
+        return;
     }
-    result.message = importMessage(result.imported, result.duplicates);
+    _listed.insert(std::move(comparable));
+    FaxJobRecipient recipient;
+    recipient.faxNumber = number;
+    _recipients.append(recipient);
+    ++_imported;
+}
+
+RecipientRules::TextImport RecipientRules::LineImport::result() const
+{
+    TextImport result;
+    result.imported = _imported;
+    result.duplicates = _duplicates;
+    result.message = importMessage(_imported, _duplicates);
     return result;
 }
 

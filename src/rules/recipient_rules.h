@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -41,6 +42,26 @@ public:
     // Takes one number per line (trimmed; lines that break the number rule are skipped) and appends the
     // ones not yet listed (in comparable form) to `recipients`.
     static TextImport importLines(const QString& text, QList<FaxJobRecipient>& recipients);
+
+    // The line rule of importLines for text that is read a line at a time.
+    class LineImport
+    {
+    public:
+        // `recipients` is the list the lines are appended to.
+        explicit LineImport(QList<FaxJobRecipient>& recipients);
+        // Appends the line's number when it is one and not listed yet.
+        void take(const QString& line);
+        // The counts and the message of the lines taken so far.
+        TextImport result() const;
+
+    private:
+        QList<FaxJobRecipient>& _recipients;
+        // The listed numbers as a set: the same verdict as isListed, without a pass over the list for
+        // every line of a long text.
+        QSet<QString> _listed;
+        int _imported = 0;
+        int _duplicates = 0;
+    };
     // The message after taking numbers from a text: how many were found, imported and ignored as
     // duplicates, or that none was found.
     static QString importMessage(int imported, int duplicates);

@@ -20,4 +20,6 @@ QString installerIssuer();
 qint64 updateSizeLimit();
 // Whether update installers may come over plain http from a loopback address (a setting for tests).
 bool updateLoopbackHttp();
+// The most recipients one job sent from the command line may have (0 or unreadable: none).
+int recipientLimit();
 } // namespace BuildSettings

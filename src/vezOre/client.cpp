@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 using VezOreJson::Json;
 
@@ -60,12 +61,21 @@ QNetworkReply* send(QNetworkAccessManager& manager, const QNetworkRequest& reque
 }
 
 const QString noAnswerInTime = QStringLiteral("Der Faxdienst hat nicht rechtzeitig geantwortet.");
+const QString answerTooLarge = QStringLiteral("Die Antwort des Faxdienstes ist zu groß.");
+const QString answerNotCompleteInTime =
+    QStringLiteral("Die Antwort des Faxdienstes kam nicht rechtzeitig vollständig an.");
 
-// Ends a request that stalls. While the request is being sent and while its answer arrives, every sign
-// of progress restarts the inactivity limit; from the last byte of the body sent to the first byte of
-// the answer, while the service works on the request, the answer limit applies instead. (The network
-// layer reports a request as sent once its head is out, so the body's own progress tells when it is
-// complete; a request without body stays under the inactivity limit.) A redirect starts over.
+// The reply holds this much of the answer at most before the network layer waits for it to be taken; the
+// watch takes it at once, so that the answer's size is counted as it arrives.
+constexpr qint64 replyBufferBytes = 1024 * 1024;
+
+// Ends a request that stalls, takes too long as a whole or brings too large an answer, and collects the
+// answer's body meanwhile. While the request is being sent and while its answer arrives, every sign of
+// progress restarts the inactivity limit; from the last byte of the body sent to the first byte of the
+// answer, while the service works on the request, the answer limit applies instead. (The network layer
+// reports a request as sent once its head is out, so the body's own progress tells when it is complete;
+// a request without body stays under the inactivity limit.) A redirect starts these over, but not the
+// deadline, which runs from the start of the request to its end.
 class TransferWatch
 {
 public:
@@ -75,43 +85,89 @@ public:
         awaitingAnswer,
         receiving,
     };
-
-    TransferWatch(QNetworkReply& reply, std::chrono::milliseconds inactivity, std::chrono::milliseconds answer)
-        : _inactivity(inactivity), _answer(answer)
+    enum class Ending
     {
+        none,
+        inactive,
+        deadline,
+        tooLarge,
+    };
+
+    TransferWatch(QNetworkReply& reply, std::chrono::milliseconds inactivity, std::chrono::milliseconds answer,
+                  Client::Bounds bounds)
+        : _reply(reply), _inactivity(inactivity), _answer(answer), _bounds(bounds)
+    {
+        reply.setReadBufferSize(replyBufferBytes);
         _timer.setSingleShot(true);
+        _deadline.setSingleShot(true);
         QObject::connect(&reply, &QNetworkReply::uploadProgress, &_timer, [this](qint64 sent, qint64 total) {
             _enter(total > 0 && sent >= total ? Stage::awaitingAnswer : Stage::sending);
         });
-        QObject::connect(&reply, &QNetworkReply::metaDataChanged, &_timer, [this] { _enter(Stage::receiving); });
-        QObject::connect(&reply, &QNetworkReply::downloadProgress, &_timer, [this] { _enter(Stage::receiving); });
-        QObject::connect(&reply, &QNetworkReply::redirected, &_timer, [this] { _enter(Stage::sending); });
-        QObject::connect(&_timer, &QTimer::timeout, &reply, [this, &reply] {
-            _expired = true;
-            // Ended from the event loop: the request resumes within abort() and ends with this watch, which
-            // must not happen inside the watch's own timer signal.
-            QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        QObject::connect(&reply, &QNetworkReply::metaDataChanged, &_timer, [this] {
+            _enter(Stage::receiving);
+            const QVariant announced = _reply.header(QNetworkRequest::ContentLengthHeader);
+            if (announced.isValid() && announced.toLongLong() > _bounds.answerBytes)
+                _end(Ending::tooLarge);
         });
+        QObject::connect(&reply, &QNetworkReply::downloadProgress, &_timer, [this] { _enter(Stage::receiving); });
+        QObject::connect(&reply, &QIODevice::readyRead, &_timer, [this] { collect(); });
+        QObject::connect(&reply, &QNetworkReply::redirected, &_timer, [this] {
+            _body.clear();
+            _enter(Stage::sending);
+        });
+        QObject::connect(&_timer, &QTimer::timeout, &reply, [this] { _end(Ending::inactive); });
+        QObject::connect(&_deadline, &QTimer::timeout, &reply, [this] { _end(Ending::deadline); });
         _enter(Stage::sending);
+        _deadline.start(bounds.deadline);
     }
 
-    bool expired() const { return _expired; }
+    // Takes what the reply holds of the answer into the body.
+    void collect()
+    {
+        if (_ending != Ending::none)
+            return;
+        _body += _reply.readAll();
+        if (_body.size() > _bounds.answerBytes)
+        {
+            _body.clear();
+            _end(Ending::tooLarge);
+        }
+    }
+
+    Ending ending() const { return _ending; }
     Stage stage() const { return _stage; }
+    QByteArray takeBody() { return std::exchange(_body, QByteArray()); }
 
 private:
     void _enter(Stage stage)
     {
-        if (_expired)
+        if (_ending != Ending::none)
             return;
         _stage = stage;
         _timer.start(stage == Stage::awaitingAnswer ? _answer : _inactivity);
     }
 
+    void _end(Ending ending)
+    {
+        if (_ending != Ending::none)
+            return;
+        _ending = ending;
+        _timer.stop();
+        _deadline.stop();
+        // Ended from the event loop: the request resumes within abort() and ends with this watch, which
+        // must not happen inside one of the reply's or the watch's own signals.
+        QMetaObject::invokeMethod(&_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    QNetworkReply& _reply;
     std::chrono::milliseconds _inactivity;
     std::chrono::milliseconds _answer;
+    Client::Bounds _bounds;
     QTimer _timer;
+    QTimer _deadline;
+    QByteArray _body;
     Stage _stage = Stage::sending;
-    bool _expired = false;
+    Ending _ending = Ending::none;
 };
 
 QByteArray fromBase64(const QString& text)
@@ -152,6 +208,13 @@ QString Client::encodeQueryComponent(const QString& text)
     return encoded;
 }
 
+QString Client::pathSegment(const QString& id)
+{
+    if (id.isEmpty() || id == u"." || id == u"..")
+        throw FormatException(u"Invalid job id: \"" % id % u'"');
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
 QString Client::queryString(const QueryParameters& queryParameters)
 {
     QString query;
@@ -161,17 +224,19 @@ QString Client::queryString(const QueryParameters& queryParameters)
 }
 
 QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, QueryParameters queryParameters,
-                                   std::optional<std::chrono::milliseconds> answerTimeout) const
+                                   std::optional<std::chrono::milliseconds> answerTimeout,
+                                   std::optional<Bounds> bounds) const
 {
     const bool withBody = method == _HttpMethod::post || method == _HttpMethod::put;
     QByteArray payload = withBody ? QByteArray::fromStdString(body.dump()) : QByteArray();
     body = Json();
-    co_return co_await _request(method, std::move(path), std::move(payload), std::move(queryParameters), answerTimeout);
+    co_return co_await _request(method, std::move(path), std::move(payload), std::move(queryParameters), answerTimeout,
+                                bounds.value_or(_bounds));
 }
 
 QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, QByteArray payload,
                                    QueryParameters queryParameters,
-                                   std::optional<std::chrono::milliseconds> answerTimeout) const
+                                   std::optional<std::chrono::milliseconds> answerTimeout, Bounds bounds) const
 {
     const QString address = _baseAddress % u'/' % path % queryString(queryParameters);
     const QUrl url(address);
@@ -200,18 +265,21 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, QByteArray 
     std::unique_ptr<QNetworkReply> reply(send(*manager, request, method, payload));
     // The reply holds the body while it is sent and as long as a redirect may send it again.
     payload = QByteArray();
-    const TransferWatch watch(*reply, _inactivityTimeout, answerTimeout.value_or(_inactivityTimeout));
+    TransferWatch watch(*reply, _inactivityTimeout, answerTimeout.value_or(_inactivityTimeout), bounds);
     co_await reply.get();
     const qint64 elapsed = stopwatch.elapsed();
 
-    if (watch.expired())
+    if (watch.ending() != TransferWatch::Ending::none)
     {
         // The request has resumed from within the reply's abort(); reply and manager may go only once
         // that has returned.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        const QString text = watch.ending() == TransferWatch::Ending::inactive   ? noAnswerInTime
+                             : watch.ending() == TransferWatch::Ending::deadline ? answerNotCompleteInTime
+                                                                                 : answerTooLarge;
         if (watch.stage() == TransferWatch::Stage::sending)
-            throw ConnectionException(noAnswerInTime);
-        throw AnswerTimeoutException(noAnswerInTime);
+            throw ConnectionException(text);
+        throw AnswerTimeoutException(text);
     }
     if (reply->error() == QNetworkReply::InsecureRedirectError)
         throw ConnectionException(u"Weiterleitung an einen anderen Server abgelehnt: " %
@@ -225,7 +293,10 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, QByteArray 
     if (!statusAttribute.isValid())
         throw ConnectionException(reply->errorString());
     const int status = statusAttribute.toInt();
-    const QByteArray bytes = reply->readAll();
+    watch.collect();
+    if (watch.ending() == TransferWatch::Ending::tooLarge)
+        throw AnswerTimeoutException(answerTooLarge);
+    const QByteArray bytes = watch.takeBody();
     // A connection closed before the announced length can end without an error on Qt's side; such a cut
     // answer is a failed transfer, not an answer to read. (A compressed body is announced by its
     // compressed length and arrives longer.)
@@ -297,15 +368,18 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
     try
     {
         answer = co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(written.body), {},
-                                   _jobCreationAnswerTimeout);
+                                   _jobCreationAnswerTimeout, _jobCreationBounds);
     }
-    catch (const AnswerTimeoutException&)
+    catch (const AnswerTimeoutException& failure)
     {
         // The job was sent in full: the service may have created it, and sending it again would send
         // the fax twice.
-        throw AnswerTimeoutException(QString::fromUtf8(
-            "Der Faxdienst hat nach dem Hochladen nicht rechtzeitig geantwortet. Der Auftrag wurde möglicherweise "
-            "trotzdem angelegt. Bitte prüfen Sie die Auftragsliste, bevor Sie ihn erneut senden."));
+        const QString mayExist = QString::fromUtf8("Der Auftrag wurde möglicherweise trotzdem angelegt. Bitte prüfen "
+                                                   "Sie die Auftragsliste, bevor Sie ihn erneut senden.");
+        if (failure.message() == noAnswerInTime)
+            throw AnswerTimeoutException(u"Der Faxdienst hat nach dem Hochladen nicht rechtzeitig geantwortet. " %
+                                         mayExist);
+        throw AnswerTimeoutException(failure.message() % u' ' % mayExist);
     }
     if (!answer.contains("id"))
         throw VezOreException(QStringLiteral("Missing jobId in response"));
@@ -318,7 +392,8 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
 
 QCoro::Task<QByteArray> Client::getJobPreview(FaxJob job) const
 {
-    const Json answer = co_await _request(_HttpMethod::get, u"jobs/" % job.id % u"/preview");
+    const Json answer = co_await _request(_HttpMethod::get, u"jobs/" % pathSegment(job.id) % u"/preview",
+                                          Json::object(), {}, std::nullopt, _previewBounds);
     if (!answer.contains("content"))
         throw VezOreException(QStringLiteral("Missing content"));
     co_return fromBase64(VezOreJson::text(answer, "content"));
@@ -328,7 +403,7 @@ QCoro::Task<FaxJob> Client::setJobState(FaxJob job, JobState state) const
 {
     Json body = Json::object();
     body["action"] = VezOreJson::utf8(wireText(state));
-    const Json answer = co_await _request(_HttpMethod::put, u"jobs/" % job.id, std::move(body));
+    const Json answer = co_await _request(_HttpMethod::put, u"jobs/" % pathSegment(job.id), std::move(body));
     co_return FaxJob::fromJson(answer);
 }
 
@@ -336,7 +411,8 @@ QCoro::Task<VezOreListResult<FaxJobRecipient>> Client::getJobRecipients(FaxJob j
 {
     QueryParameters query;
     addPaging(query, offset);
-    const Json answer = co_await _request(_HttpMethod::get, u"jobs/" % job.id % u"/recipients", Json::object(), query);
+    const Json answer =
+        co_await _request(_HttpMethod::get, u"jobs/" % pathSegment(job.id) % u"/recipients", Json::object(), query);
     if (!answer.contains("data"))
         throw VezOreException(QStringLiteral("Missing data"));
     co_return VezOreListResult<FaxJobRecipient>::fromJson(answer);

@@ -31,6 +31,29 @@ public:
     static constexpr std::chrono::milliseconds defaultInactivityTimeout{60000};
     static constexpr std::chrono::milliseconds defaultJobCreationAnswerTimeout{600000};
 
+    // What one request may take however steadily it makes progress: the most bytes of its answer that are
+    // read, and the time from its start to the answer's last byte. Beyond either it fails with an
+    // AnswerTimeoutException, "Die Antwort des Faxdienstes ist zu groß." or "Die Antwort des Faxdienstes
+    // kam nicht rechtzeitig vollständig an." (a ConnectionException when the request was not sent yet).
+    struct Bounds
+    {
+        qint64 answerBytes;
+        std::chrono::milliseconds deadline;
+    };
+    // Every answer but a job's preview is JSON: a page of 20 jobs is a few kilobytes, the address book of
+    // 10,000 entries some 3 MB. 64 MiB is twenty times that. Five minutes carry such an address book even
+    // over a line of 100 kbit/s, and the inactivity limit still ends a stalled request after a minute.
+    static constexpr Bounds defaultBounds{64ll * 1024 * 1024, std::chrono::minutes(5)};
+    // A preview carries a job's document in Base64, a third larger than the document: 256 MiB hold one of
+    // 192 MiB, about four times the 50 MiB document the submission benchmark sends. Reading one that large
+    // takes about five times its size in memory at its peak (bytes, text, JSON value, document). Fifteen
+    // minutes carry it at 2.5 Mbit/s.
+    static constexpr Bounds defaultPreviewBounds{256ll * 1024 * 1024, std::chrono::minutes(15)};
+    // A new job is sent with its documents, then the service may take the job creation answer timeout (10
+    // minutes) to take it in: an hour leaves 50 minutes to send a 50 MiB document (67 MiB in Base64) at
+    // 0.2 Mbit/s. Its answer is JSON.
+    static constexpr Bounds defaultJobCreationBounds{64ll * 1024 * 1024, std::chrono::minutes(60)};
+
     // `baseAddress` ends in "/v3.0/rest" without a trailing "/".
     Client(QString baseAddress, QString apiKey, std::optional<QString> userAgent);
 
@@ -44,6 +67,10 @@ public:
     // take long to take a large document in, and a job given up on too early may still be created, so
     // the wait is long; it fails with an AnswerTimeoutException that says so.
     void setJobCreationAnswerTimeout(std::chrono::milliseconds timeout) { _jobCreationAnswerTimeout = timeout; }
+    // The bounds of every request but the two below; of getJobPreview; of createJob.
+    void setBounds(Bounds bounds) { _bounds = bounds; }
+    void setPreviewBounds(Bounds bounds) { _previewBounds = bounds; }
+    void setJobCreationBounds(Bounds bounds) { _jobCreationBounds = bounds; }
 
     QCoro::Task<VezOreListResult<FaxJob>> getJobs(GetJobsFilter filter, int offset,
                                                   std::optional<Sorting<GetJobsSortField>> sorting) const;
@@ -65,22 +92,31 @@ public:
     static QString queryString(const QueryParameters& queryParameters);
     static QString encodeQueryComponent(const QString& text);
 
+    // A job's id as one segment of a request path: every character but A–Z a–z 0–9 - . _ ~ as %XX of its
+    // UTF-8 bytes, so that "/", "?", "#" and "%" in an id stay within it. The empty id and the ids "." and
+    // "..", which no path can carry as a segment of their own, fail with a FormatException.
+    static QString pathSegment(const QString& id);
+
     // `answerTimeout`: how long to wait between the last byte sent and the first byte of the answer;
-    // the inactivity limit when not given.
+    // the inactivity limit when not given. `bounds`: the client's bounds when not given.
     QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path,
                                            VezOreJson::Json body = VezOreJson::Json::object(),
                                            QueryParameters queryParameters = {},
-                                           std::optional<std::chrono::milliseconds> answerTimeout = std::nullopt) const;
+                                           std::optional<std::chrono::milliseconds> answerTimeout = std::nullopt,
+                                           std::optional<Bounds> bounds = std::nullopt) const;
 
 private:
     // The request with its body bytes as they are sent (none for get and delete).
     QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path, QByteArray payload,
                                            QueryParameters queryParameters,
-                                           std::optional<std::chrono::milliseconds> answerTimeout) const;
+                                           std::optional<std::chrono::milliseconds> answerTimeout, Bounds bounds) const;
 
     QString _baseAddress;
     QString _apiKey;
     std::optional<QString> _userAgent;
     std::chrono::milliseconds _inactivityTimeout = defaultInactivityTimeout;
     std::chrono::milliseconds _jobCreationAnswerTimeout = defaultJobCreationAnswerTimeout;
+    Bounds _bounds = defaultBounds;
+    Bounds _previewBounds = defaultPreviewBounds;
+    Bounds _jobCreationBounds = defaultJobCreationBounds;
 };

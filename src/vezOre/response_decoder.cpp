@@ -121,22 +121,46 @@ QString loggedBody(const QString& body)
     return body.size() > 403 ? body.left(400) % u"..." : body;
 }
 
+bool nestedWithin(const std::string& text, int maximum)
+{
+    // Brackets inside strings do not count; a backslash in a string takes the next byte with it, so an
+    // escaped quotation mark does not end the string. In valid JSON no bracket stands anywhere else; text
+    // that is no JSON fails the parser whatever this finds.
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t at = 0; at < text.size(); ++at)
+    {
+        const char ch = text[at];
+        if (inString)
+        {
+            if (ch == '\\')
+                ++at;
+            else if (ch == '"')
+                inString = false;
+        }
+        else if (ch == '"')
+            inString = true;
+        else if (ch == '[' || ch == '{')
+        {
+            if (++depth > maximum)
+                return false;
+        }
+        else if ((ch == ']' || ch == '}') && depth > 0)
+            --depth;
+    }
+    return true;
+}
+
 std::optional<Json> parseJson(const std::string& text)
 {
     // The parser itself keeps its levels on the heap; the bound protects what walks the value afterwards.
-    // Once too deep, everything further is dropped instead of built.
-    bool tooDeep = false;
-    const Json::parser_callback_t bound = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= maximumNesting)
-            tooDeep = true;
-        return !tooDeep;
-    };
+    // It is checked before parsing, in one pass over the text: the parser's own callback for this would
+    // look through the whole enclosing array after every object it ends.
+    if (!nestedWithin(text, maximumNesting))
+        return std::nullopt;
     try
     {
-        Json value = Json::parse(text, bound);
-        if (!tooDeep)
-            return value;
+        return Json::parse(text);
     }
     catch (const Json::exception&)
     {

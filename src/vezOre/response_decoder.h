@@ -27,6 +27,10 @@ QString loggedBody(const QString& body);
 // out of stack on it. The service's answers need fewer than ten levels.
 inline constexpr int maximumNesting = 64;
 
+// Whether no array or object in the text lies deeper than `maximum` levels, counting brackets outside
+// strings in one pass.
+bool nestedWithin(const std::string& text, int maximum);
+
 // The JSON value of an answer's text; absent when the text is no JSON or is nested deeper than
 // maximumNesting. Every answer of the service is read through here.
 std::optional<VezOreJson::Json> parseJson(const std::string& text);

@@ -39,8 +39,8 @@ public:
     QString toString() const override;
 };
 
-// The request reached the service in full, but its answer did not come in time: the service may have
-// carried the request out all the same.
+// The request reached the service in full, but its answer did not come whole: not in time, or larger than
+// the client reads. The service may have carried the request out all the same.
 class AnswerTimeoutException : public ConnectionException
 {
 public:

@@ -200,6 +200,49 @@ private Q_SLOTS:
         QCOMPARE(service.body(), QByteArray(R"({"action":"hold"})"));
     }
 
+    // A job's id is one segment of the request path, whatever it holds; ids that no path can carry as a
+    // segment are refused before anything is sent.
+    void jobIdsInPaths_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("segment");
+        QTest::newRow("another endpoint")
+            << u"../../service/checkVersion?x="_s << QByteArray("..%2F..%2Fservice%2FcheckVersion%3Fx%3D");
+        QTest::newRow("another job") << u"J-7/../J-9"_s << QByteArray("J-7%2F..%2FJ-9");
+        QTest::newRow("query") << u"J?7"_s << QByteArray("J%3F7");
+        QTest::newRow("fragment") << u"J#7"_s << QByteArray("J%237");
+        QTest::newRow("percent sign") << u"J%2F7"_s << QByteArray("J%252F7");
+        QTest::newRow("blank") << u"J 7"_s << QByteArray("J%207");
+        QTest::newRow("UTF-8") << u"Bü"_s << QByteArray("B%C3%BC");
+        QTest::newRow("kept") << u"J-7.a_b~"_s << QByteArray("J-7.a_b~");
+        QTest::newRow("empty") << u""_s << QByteArray();
+        QTest::newRow("dot") << u"."_s << QByteArray();
+        QTest::newRow("two dots") << u".."_s << QByteArray();
+    }
+    void jobIdsInPaths()
+    {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, segment);
+        Service service(jobJson);
+        FaxJob job;
+        job.id = id;
+        const QString preview = failureOf(service.client.getJobPreview(job));
+        const QString state = failureOf(service.client.setJobState(job, JobState::cancel));
+        const QString recipients = failureOf(service.client.getJobRecipients(job, 0));
+        if (segment.isEmpty())
+        {
+            const QString refused = u"FormatException: Invalid job id: \""_s % id % u'"';
+            QCOMPARE(preview, refused);
+            QCOMPARE(state, refused);
+            QCOMPARE(recipients, refused);
+            QVERIFY(service.responder.requests().isEmpty());
+            return;
+        }
+        QCOMPARE(service.target(0), "jobs/" + segment + "/preview");
+        QCOMPARE(service.target(1), "jobs/" + segment);
+        QCOMPARE(service.target(2), "jobs/" + segment + "/recipients?objectLimit=20");
+    }
+
     void missingKeys_data()
     {
         QTest::addColumn<QString>("operation");

@@ -4,6 +4,7 @@
 #include "utils/fax_api_client_factory.h"
 #include "utils/log.h"
 #include "vezOre/client.h"
+#include "vezOre/response_decoder.h"
 #include "vezOre/vezore_exception.h"
 
 #include <QElapsedTimer>
@@ -335,6 +336,146 @@ private Q_SLOTS:
         const qint64 elapsed = stopwatch.elapsed();
         QCOMPARE(result, failure);
         QVERIFY2(elapsed >= atLeastMs && elapsed < belowMs, qPrintable(QString::number(elapsed)));
+    }
+
+    // Every answer has a size limit and every request a deadline, however steadily its bytes arrive.
+    void answerBounds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("failure");
+        const QString tooLarge = u"ConnectionException: Die Antwort des Faxdienstes ist zu groß."_s;
+        QTest::newRow("exactly the limit") << u"limit"_s << u""_s;
+        QTest::newRow("one byte over the limit, no length announced") << u"over"_s << tooLarge;
+        QTest::newRow("length announced over the limit") << u"announced"_s << tooLarge;
+        QTest::newRow("endless chunked body") << u"endless"_s << tooLarge;
+        QTest::newRow("one byte at a time")
+            << u"drip"_s << u"ConnectionException: Die Antwort des Faxdienstes kam nicht rechtzeitig vollständig an."_s;
+    }
+    void answerBounds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, failure);
+        constexpr qint64 limit = 1024 * 1024;
+        // {"a":"xxx…"} of `size` bytes.
+        const auto object = [](qint64 size) -> QByteArray { return "{\"a\":\"" + QByteArray(size - 8, 'x') + "\"}"; };
+        RawResponder responder;
+        if (kind == u"limit")
+            responder.answerWith({RawResponder::http(200, object(limit))});
+        else if (kind == u"over")
+            responder.answerWith({RawResponder::http(200, object(limit + 1), {}, false)});
+        else if (kind == u"announced")
+            responder.answerWith({"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(limit + 1) + "\r\n\r\n{",
+                                  RawResponder::End::hang});
+        else if (kind == u"endless")
+            responder.answerWith({.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000\r\n[" +
+                                           QByteArray(0xFFFF, '1') + "\r\n",
+                                  .repeat = "10000\r\n" + QByteArray(0xFFFF, '1') + ",\r\n"});
+        else
+            responder.answerWith({.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"a\":\"",
+                                  .repeat = "x",
+                                  .repeatEveryMs = 20});
+
+        Client client = clientFor(responder);
+        // The drip keeps the inactivity limit from ending the request; only the deadline can.
+        client.setInactivityTimeout(std::chrono::seconds(5));
+        client.setBounds({limit, kind == u"drip" ? std::chrono::milliseconds(300) : std::chrono::milliseconds(30000)});
+        QCOMPARE(failureOf(client._request(Method::get, u"jobs"_s), 20000), failure);
+        // Reading stopped at the limit: what was sent beyond it is no more than the socket buffers on both
+        // ends take in.
+        QVERIFY2(responder.bytesSent() < limit + 16 * 1024 * 1024, qPrintable(QString::number(responder.bytesSent())));
+    }
+
+    // A job's preview has a larger limit than the JSON answers; a new job's answer too large may still
+    // mean a new job.
+    void boundsPerOperation_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("documentBytes");
+        QTest::addColumn<QString>("failure");
+        const QString tooLarge = u"ConnectionException: Die Antwort des Faxdienstes ist zu groß."_s;
+        QTest::newRow("list over the general limit") << u"jobs"_s << 1500000 << tooLarge;
+        QTest::newRow("preview within its own limit") << u"preview"_s << 1500000 << u""_s;
+        QTest::newRow("preview over its own limit") << u"preview"_s << 3500000 << tooLarge;
+        QTest::newRow("new job's answer over its limit")
+            << u"createJob"_s << 1500000
+            << tooLarge % u" Der Auftrag wurde möglicherweise trotzdem angelegt. Bitte prüfen Sie die Auftragsliste, "
+                          u"bevor Sie ihn erneut senden."_s;
+    }
+    void boundsPerOperation()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, documentBytes);
+        QFETCH(QString, failure);
+        const QByteArray document(documentBytes, 'd');
+        RawResponder responder;
+        responder.answerWith({RawResponder::http(
+            201, "{\"id\":\"J1\",\"data\":[],\"total\":0,\"content\":\"" + document.toBase64() + "\"}",
+            {"Content-Type: application/json; charset=utf-8"})});
+        Client client = clientFor(responder);
+        const std::chrono::milliseconds deadline(30000);
+        client.setBounds({1024 * 1024, deadline});
+        client.setJobCreationBounds({1024 * 1024, deadline});
+        client.setPreviewBounds({4 * 1024 * 1024, deadline});
+        FaxJob job;
+        job.id = u"J1"_s;
+        FaxJobRecipient recipient;
+        recipient.faxNumber = u"+49301234567"_s;
+        FaxJobOptions options;
+        options.timeToSend = IsoDateTime(QDateTime(QDate(2030, 1, 2), QTime(9, 5), Qt::LocalTime));
+        if (operation == u"jobs")
+            QCOMPARE(failureOf(client.getJobs(GetJobsFilter{std::nullopt, true}, 0, std::nullopt)), failure);
+        else if (operation == u"createJob")
+            QCOMPARE(failureOf(client.createJob(options, {FaxJobTemplate::fromPDF("%PDF-1.4")}, {recipient})), failure);
+        else if (failure.isEmpty())
+            QCOMPARE(awaitTask(client.getJobPreview(job)), document);
+        else
+            QCOMPARE(failureOf(client.getJobPreview(job)), failure);
+    }
+
+    // The nesting of an answer is counted over its text: brackets within strings do not count, and an
+    // escaped quotation mark does not end a string. 64 levels are read, 65 are too deep.
+    void nesting_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("read");
+        const auto levels = [](int count, const QByteArray& inner = "1") -> QByteArray {
+            return QByteArray(count, '[') + inner + QByteArray(count, ']');
+        };
+        const QByteArray brackets(100, '[');
+        QTest::newRow("64 arrays") << levels(64) << true;
+        QTest::newRow("65 arrays") << levels(65) << false;
+        QByteArray objects = "1";
+        for (int i = 0; i < 65; ++i)
+            objects = "{\"a\":" + objects + "}";
+        QTest::newRow("65 objects") << objects << false;
+        QTest::newRow("64 objects") << objects.mid(5).chopped(1) << true;
+        QTest::newRow("opening brackets in a string") << levels(64, "\"" + brackets + "{{\"") << true;
+        QTest::newRow("closing brackets in a string") << levels(62, "\"]]]]\",[[[1]]]") << false;
+        QTest::newRow("escaped quotation mark in a string") << levels(64, "\"\\\"" + brackets + "\"") << true;
+        QTest::newRow("escaped backslash ends the string") << "[\"\\\\\"," + levels(64) + "]" << false;
+        QTest::newRow("escaped backslash, 64 levels") << "[\"\\\\\"," + levels(63) + "]" << true;
+    }
+    void nesting()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, read);
+        QCOMPARE(ResponseDecoder::parseJson(text.toStdString()).has_value(), read);
+    }
+
+    // A list of 400,000 objects (1.2 MB) is read whole.
+    void longListOfObjects()
+    {
+        constexpr int count = 400000;
+        QByteArray body = R"({"data":[{})";
+        body.reserve(count * 3 + 32);
+        for (int i = 1; i < count; ++i)
+            body += ",{}";
+        body += R"(],"total":400000})";
+        RawResponder responder;
+        responder.answerWith({RawResponder::http(200, body, {"Content-Type: application/json; charset=utf-8"})});
+        const Json answer = awaitTask(clientFor(responder)._request(Method::get, u"jobs"_s), 60000);
+        QCOMPARE(answer.at("data").size(), std::size_t(count));
+        QCOMPARE(answer.at("total").get<int>(), count);
     }
 
     void baseAddress_data()

@@ -1,6 +1,7 @@
 #include "fake_legacy_key_source.h"
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
+#include "raw_responder.h"
 #include "task_helpers.h"
 #include "user_profile.h"
 #include "vezore_simulator.h"
@@ -109,6 +110,37 @@ QStringList lines(const QString& text)
 {
     return text.split(u'\n', Qt::SkipEmptyParts);
 }
+
+// The text with "{ESC}", "{BEL}", "{DEL}" and "{CSI}" (the C1 control U+009B) in place of those characters.
+QString controls(QString text)
+{
+    return text.replace(u"{ESC}"_s, QString(QChar(0x1b)))
+        .replace(u"{BEL}"_s, QString(QChar(0x07)))
+        .replace(u"{DEL}"_s, QString(QChar(0x7f)))
+        .replace(u"{CSI}"_s, QString(QChar(0x9b)));
+}
+
+// How many GET requests the simulator has seen whose path ends so.
+int requestsTo(const VezOreSimulator& simulator, const QByteArray& pathEnd)
+{
+    const QList<VezOreSimulator::RecordedRequest> requests = simulator.requests();
+    return int(std::count_if(requests.begin(), requests.end(), [&](const auto& request) {
+        return request.method == "GET" && request.path.endsWith(pathEnd);
+    }));
+}
+
+// Fax numbers 0301100000, 0301100001, …, one a line.
+QByteArray numberLines(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "0301" + QByteArray::number(100000 + i) + '\n';
+    return text;
+}
+
+const QByteArray recipientJson =
+    R"({"faxNumber":"0301234561","name":"","recipientReference":null,"faxNumberNorm":null,)"
+    R"("resultText":null,"resultCode":null,"senderTime":null})";
 } // namespace
 
 class TestCli : public QObject
@@ -399,6 +431,193 @@ private Q_SLOTS:
         QCOMPARE(lines(run.out),
                  (QStringList{u"Status: deprecated"_s, u"Installierte Version: 3.0.0"_s, u"Empfohlene Version: 3.1.0"_s,
                               u"Für den Tessaro Brevimo liegt ein empfohlenes Update vor."_s}));
+    }
+
+    // Text from outside reaches the terminal without its control characters: escape sequences, line breaks
+    // and tabs in names, titles, versions and details are shown as \xNN; the tabs between columns stay.
+    void hostileTextIsShownEscaped()
+    {
+        Fixture fixture;
+        fixture.simulator.addAccount(keyNord, controls(u"Kanzlei\nNord\t{ESC}[2J"_s));
+        Run run = fixture.cli({u"accounts"_s, u"add"_s, keyNord});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, u"Konto \"Kanzlei\\x0aNord\\x09\\x1b[2J\" hinzugefügt.\n"_s);
+        QCOMPARE(fixture.cli({u"accounts"_s}).out,
+                 u"* Kanzlei\\x0aNord\\x09\\x1b[2J\t"_s % QString(28, QChar(0x2022)) % u"O5p6\n"_s);
+
+        const QDateTime time(QDate(2030, 1, 2), QTime(9, 5));
+        const QString id = fixture.simulator.addJob(keyNord, controls(u"{ESC}]0;Kanzlei{BEL}Rechnung{DEL}"_s), time,
+                                                    {u"0301234561"_s});
+        QCOMPARE(fixture.cli({u"jobs"_s}).out,
+                 id % u"\t\\x1b]0;Kanzlei\\x07Rechnung\\x7f\t02.01.2030 09:05\twird eingeplant\n"_s);
+
+        fixture.simulator.addAddress(keyNord, address(controls(u"Meier{CSI}2J"_s), u"Anna\r"_s, u"0301234561"_s));
+        QCOMPARE(fixture.cli({u"addresses"_s}).out, u"Meier\\x9b2J, Anna\\x0d\t0301234561\n"_s);
+
+        // The version check needs no account: a clipboard write (OSC 52) and a cleared screen.
+        fixture.simulator.setVersionVerdict(controls(u"{ESC}]52;c;SGFsbG8={BEL}"_s), controls(u"3.1.0{ESC}[2J"_s));
+        QCOMPARE(fixture.cli({u"check-version"_s}).out,
+                 u"Status: \\x1b]52;c;SGFsbG8=\\x07\nInstallierte Version: 3.0.0\nEmpfohlene Version: "
+                 u"3.1.0\\x1b[2J\nBitte wenden Sie sich an den Support.\n"_s);
+
+        fixture.simulator.injectFault(
+            "GET", u"jobs"_s,
+            {.status = 500, .body = QByteArray("{\"code\":42,\"title\":\"x\",\"detail\":\"\\u001b[2J\\nOK\"}")});
+        run = fixture.cli({u"jobs"_s});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, u"Fehler bei der Kommunikation mit der Brevimo-API. (VezOreException: VezORE Error 42: "
+                          u"\\x1b[2J\\x0aOK (code 42))\n"_s);
+    }
+
+    // A service that reports a total it never delivers and sends the same page again: every listing ends
+    // once a page brings nothing new.
+    void listsThatDoNotEnd_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("faultPath");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<int>("shownLines");
+        QTest::addColumn<int>("jobListRequests");
+        QTest::addColumn<int>("recipientRequests");
+        const QByteArray endless = R"(,"total":9223372036854775807})";
+        const QByteArray jobs = R"({"data":[{"options":{"timeToSend":"2030-01-02T08:00:00Z"},"id":"J1",)"
+                                R"("info":{"templateIsAvailable":false,"previewIsAvailable":false}},)"
+                                R"({"options":{"timeToSend":"2030-01-02T08:00:00Z"},"id":"J2",)"
+                                R"("info":{"templateIsAvailable":false,"previewIsAvailable":false}}])" +
+                                endless;
+        QTest::newRow("jobs --all") << QStringList{u"jobs"_s, u"--all"_s} << u"jobs"_s << jobs << 2 << 2 << 0;
+        const QByteArray delivered = QByteArray(recipientJson).replace(R"("resultText":null)", R"("resultText":"OK")");
+        QTest::newRow("recipients --all")
+            << QStringList{u"recipients"_s, u"{id}"_s, u"--all"_s} << u"jobs/*"_s
+            << R"({"data":[)" + delivered + "," + QByteArray(delivered).replace("0301234561", "0301234562") + "]" +
+                   endless
+            << 2 << 0 << 2;
+        // Recipients without result make the job list tell the job's state; the job is not on it.
+        QTest::newRow("job list for a state")
+            << QStringList{u"recipients"_s, u"{id}"_s} << u"jobs"_s << jobs << 1 << 2 << 1;
+    }
+    void listsThatDoNotEnd()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, faultPath);
+        QFETCH(QByteArray, page);
+        QFETCH(int, shownLines);
+        QFETCH(int, jobListRequests);
+        QFETCH(int, recipientRequests);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QString id =
+            fixture.simulator.addJob(keyNord, u"Brief"_s, fixture.simulator.now().addDays(2), {u"0301234561"_s});
+        fixture.simulator.injectFault("GET", faultPath, {.body = page, .times = 0});
+        fixture.simulator.clearRequests();
+        const Run run = fixture.cli(arguments.replaceInStrings(u"{id}"_s, id));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(lines(run.out).size(), shownLines);
+        QCOMPARE(requestsTo(fixture.simulator, "/rest/jobs"), jobListRequests);
+        QCOMPARE(requestsTo(fixture.simulator, "/recipients"), recipientRequests);
+    }
+
+    // send --wait ends at its deadline also in the middle of reading a long list of recipients, and a
+    // list that does not end costs no more than two requests a poll.
+    void waitEndsAtItsDeadline_data()
+    {
+        QTest::addColumn<int>("recipients");
+        QTest::addColumn<int>("pageDelayMs");
+        QTest::addColumn<bool>("endlessPage");
+        QTest::addColumn<int>("mostRecipientRequests");
+        // Every page takes at least 400 ms: after the third, the second of --timeout has passed.
+        QTest::newRow("long list, slow pages") << 200 << 400 << false << 3;
+        // Two requests a poll; the time is up after the second poll, or the third when the wait between polls
+        // ended a little early (a coarse timer may).
+        QTest::newRow("page sent again and again") << 1 << 0 << true << 6;
+    }
+    void waitEndsAtItsDeadline()
+    {
+        QFETCH(int, recipients);
+        QFETCH(int, pageDelayMs);
+        QFETCH(bool, endlessPage);
+        QFETCH(int, mostRecipientRequests);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        VezOreSimulator::Fault fault{.delayMs = pageDelayMs, .times = 0};
+        if (endlessPage)
+            fault.body = R"({"data":[)" + recipientJson + R"(],"total":9223372036854775807})";
+        fixture.simulator.injectFault("GET", u"jobs/*"_s, fault);
+        const Run run = fixture.cli({u"send"_s, fixture.pdfFile(u"Brief-1.pdf"_s), u"--to-file"_s, u"-"_s, u"--wait"_s,
+                                     u"--timeout"_s, u"1"_s, u"--poll-interval"_s, u"1"_s},
+                                    numberLines(recipients));
+        QCOMPARE(run.exitCode, 4);
+        const QString id = fixture.simulator.jobIds(keyNord).value(0);
+        QCOMPARE(run.err, u"Wartezeit überschritten: der Auftrag "_s % id %
+                              u" ist noch nicht abgeschlossen.\nNicht alle Empfänger haben das Fax erhalten.\n"_s);
+        const int requests = requestsTo(fixture.simulator, "/recipients");
+        QVERIFY2(requests >= 1 && requests <= mostRecipientRequests, qPrintable(QString::number(requests)));
+    }
+
+    // --to-file is read a line at a time; more recipients than the build allows (10,000) are refused.
+    void recipientLimit_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("more");
+        QTest::addColumn<int>("numbers");
+        QTest::addColumn<int>("exitCode");
+        const QStringList none;
+        QTest::newRow("file at the limit, with duplicates") << u"file"_s << QStringList{u"0301100000"_s} << 10000 << 0;
+        QTest::newRow("file over the limit") << u"file"_s << none << 10001 << 2;
+        QTest::newRow("standard input over the limit") << u"-"_s << none << 10001 << 2;
+        QTest::newRow("--to and file over the limit") << u"file"_s << QStringList{u"0401234561"_s} << 10000 << 2;
+    }
+    void recipientLimit()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, more);
+        QFETCH(int, numbers);
+        QFETCH(int, exitCode);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        // Lines that are no number, and numbers given twice, do not count.
+        const QByteArray text = "Empfänger\r\n" + numberLines(numbers) + numberLines(3) + "\n";
+        QString list = source;
+        if (source == u"file")
+        {
+            list = fixture.home.filePath(u"nummern.txt"_s);
+            QFile file(list);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        QStringList arguments{u"send"_s, fixture.pdfFile(u"Brief-1.pdf"_s), u"--to-file"_s, list};
+        for (const QString& number : more)
+            arguments << u"--to"_s << number;
+        const Run run = fixture.cli(arguments, source == u"-" ? text : QByteArray());
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode != 0)
+        {
+            QCOMPARE(run.err, u"Zu viele Empfänger: ein Auftrag kann höchstens 10000 Empfänger haben.\n"_s);
+            QVERIFY(fixture.simulator.jobIds(keyNord).isEmpty());
+            return;
+        }
+        QCOMPARE(fixture.simulator.jobIds(keyNord).size(), 1);
+        QCOMPARE(fixture.simulator.lastRequest().body.count("\"faxNumber\""), 10000);
+    }
+
+    // The version check, which needs no account, stops reading an answer that does not end at the limit
+    // of 64 MiB.
+    void checkVersionAnswerWithoutEnd()
+    {
+        Fixture fixture;
+        RawResponder responder;
+        const QByteArray chunk = QByteArray(0xFFFF, ' ') + ' ';
+        responder.answerWith({.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000\r\n{\"a\":[" +
+                                       QByteArray(0xFFFA, ' ') + "\r\n",
+                              .repeat = "10000\r\n" + chunk + "\r\n"});
+        fixture.apiUrl = responder.baseAddress();
+        const Run run = fixture.cli({u"check-version"_s});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, u"Fehler bei der Kommunikation mit der Brevimo-API. (ConnectionException: Die Antwort des "
+                          u"Faxdienstes ist zu groß.)\n"_s);
+        const qint64 limit = 64 * 1024 * 1024;
+        QVERIFY2(responder.bytesSent() > limit && responder.bytesSent() < limit + 16 * 1024 * 1024,
+                 qPrintable(QString::number(responder.bytesSent())));
     }
 
     // Every failure exit with its exact text on standard error. "{id}" stands for the id of the job

@@ -182,6 +182,38 @@ private Q_SLOTS:
         }
     }
 
+    // A job's id travels as one path segment: an id that reads as a path to another job or endpoint names
+    // no job, and the job it points at stays as it is.
+    void jobIdsStayOneSegment_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("another job") << u"{A}/../{B}"_s;
+        QTest::newRow("another endpoint") << u"../../service/checkVersion?x="_s;
+        QTest::newRow("query") << u"{B}?action=cancel"_s;
+        QTest::newRow("fragment") << u"{B}#x"_s;
+        QTest::newRow("percent sign") << u"{B}%2F"_s;
+        QTest::newRow("blank") << u"{B} x"_s;
+    }
+    void jobIdsStayOneSegment()
+    {
+        QFETCH(QString, id);
+        Service service;
+        const QDateTime later = service.simulator.now().addDays(2);
+        const QString a = service.simulator.addJob(key, u"A"_s, later, {u"0301234561"_s});
+        const QString b = service.simulator.addJob(key, u"B"_s, later, {u"0301234561"_s});
+        id.replace(u"{A}"_s, a).replace(u"{B}"_s, b);
+        const QString statusOfB = service.simulator.jobStatus(b);
+
+        const QString noSuchJob =
+            u"VezOreException: VezORE Error 840: There is no job with the id "_s % id % u". (code 840)"_s;
+        QCOMPARE(failureOf(service.client.setJobState(jobWithId(id), JobState::cancel)), noSuchJob);
+        QCOMPARE(service.simulator.lastRequest().path, "/v3.0/rest/jobs/" + QUrl::toPercentEncoding(id));
+        QCOMPARE(failureOf(service.client.getJobPreview(jobWithId(id))), noSuchJob);
+        QCOMPARE(failureOf(service.client.getJobRecipients(jobWithId(id), 0)), noSuchJob);
+        QCOMPARE(service.simulator.jobStatus(b), statusOfB);
+        QCOMPARE(service.simulator.jobStatus(a), statusOfB);
+    }
+
     void faults_data()
     {
         QTest::addColumn<int>("status");

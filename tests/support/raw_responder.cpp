@@ -13,6 +13,7 @@ RawResponder::RawResponder(QObject* parent) : QObject(parent)
             socket->setParent(this);
             socket->setProperty("buffer", QByteArray());
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _read(socket); });
+            connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { _bytesSent += bytes; });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
@@ -66,6 +67,25 @@ void RawResponder::_read(QTcpSocket* socket)
     const Answer answer = _handler(_requests.last());
     const auto send = [socket, answer] {
         socket->write(answer.bytes);
+        if (!answer.repeat.isEmpty())
+        {
+            const auto again = [socket, repeat = answer.repeat] {
+                if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0)
+                    socket->write(repeat);
+            };
+            if (answer.repeatEveryMs > 0)
+            {
+                auto* timer = new QTimer(socket);
+                connect(timer, &QTimer::timeout, socket, again);
+                timer->start(answer.repeatEveryMs);
+            }
+            else
+            {
+                connect(socket, &QTcpSocket::bytesWritten, socket, again);
+                again();
+            }
+            return;
+        }
         socket->flush();
         if (answer.end == End::close)
             socket->disconnectFromHost();

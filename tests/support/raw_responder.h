@@ -28,6 +28,10 @@ public:
         End end = End::close;
         // Holds the answer back for this long after the request has been read.
         int delayMs = 0;
+        // After `bytes`, sends `repeat` again and again until the peer goes away (an endless body): each
+        // copy once the one before has left, or with `repeatEveryMs` one copy every so many milliseconds.
+        QByteArray repeat = {};
+        int repeatEveryMs = 0;
     };
 
     // Decides the answer from the raw request (head and body).
@@ -43,6 +47,8 @@ public:
     void answerWith(Handler handler) { _handler = std::move(handler); }
 
     const QList<QByteArray>& requests() const { return _requests; }
+    // The bytes of all answers that have left for the peer so far.
+    qint64 bytesSent() const { return _bytesSent; }
 
     // A complete HTTP/1.1 answer. Without `contentLength` the body ends with the connection.
     static QByteArray http(int status, const QByteArray& body, const QList<QByteArray>& headers = {},
@@ -55,4 +61,5 @@ private:
     QTcpServer _server;
     Handler _handler;
     QList<QByteArray> _requests;
+    qint64 _bytesSent = 0;
 };

@@ -443,7 +443,16 @@ HttpAnswer VezOreSimulator::_answer(const RecordedRequest& request)
 
 HttpAnswer VezOreSimulator::_answerApi(const RecordedRequest& request, const QString& apiPath)
 {
-    const QStringList segments = apiPath.split(u'/');
+    // The path is split where it says "/" before its escapes are decoded: "%2F" is part of a segment.
+    QStringList segments;
+    const QByteArray encodedPrefix = apiPrefix.toUtf8();
+    if (request.path.startsWith(encodedPrefix))
+    {
+        for (const QByteArray& segment : request.path.mid(encodedPrefix.size()).split('/'))
+            segments.append(QString::fromUtf8(QByteArray::fromPercentEncoding(segment)));
+    }
+    else
+        segments = apiPath.split(u'/');
     const QByteArray& method = request.method;
     if (apiPath == u"service/checkVersion")
         return method == "GET" ? _checkVersion(request) : methodNotAllowed(method, apiPath);
