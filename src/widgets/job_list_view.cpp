@@ -71,7 +71,7 @@ FaxJobPtr JobListModel::job(int row) const
     return _jobs->items().at(row);
 }
 
-QVariant JobListModel::itemData(int row, int role) const
+QVariant JobListModel::rowData(int row, int role) const
 {
     const FaxJobPtr& job = _jobs->items().at(row);
     switch (role)
@@ -86,8 +86,8 @@ QVariant JobListModel::itemData(int row, int role) const
     case statusColourRole:
         return int(JobStatusLabel::of(job->status).colour);
     case Qt::AccessibleTextRole:
-        return QStringList{itemData(row, Qt::DisplayRole).toString(), itemData(row, sendTimeRole).toString(),
-                           itemData(row, statusTextRole).toString()}
+        return QStringList{rowData(row, Qt::DisplayRole).toString(), rowData(row, sendTimeRole).toString(),
+                           rowData(row, statusTextRole).toString()}
             .join(u", "_s);
     default:
         return {};

@@ -38,7 +38,7 @@ public:
     FaxJobPtr job(int row) const;
 
 protected:
-    QVariant itemData(int row, int role) const override;
+    QVariant rowData(int row, int role) const override;
     // Traces "building {title}".
     void rowFirstShown(int row) override;
 

@@ -58,7 +58,7 @@ JobRecipientModel::JobRecipientModel(PagedQuery<FaxJobRecipient>* query, std::sh
 {
 }
 
-QVariant JobRecipientModel::itemData(int row, int role) const
+QVariant JobRecipientModel::rowData(int row, int role) const
 {
     const FaxJobRecipient& recipient = _recipients->items().at(row);
     switch (role)
@@ -67,8 +67,8 @@ QVariant JobRecipientModel::itemData(int row, int role) const
         return recipient.faxNumber;
     case Qt::AccessibleTextRole:
     {
-        QStringList parts{recipient.faxNumber, itemData(row, SendTimeRole).toString(),
-                          itemData(row, ResultTextRole).toString()};
+        QStringList parts{recipient.faxNumber, rowData(row, SendTimeRole).toString(),
+                          rowData(row, ResultTextRole).toString()};
         parts.removeAll(QString());
         return parts.join(QStringLiteral(", "));
     }

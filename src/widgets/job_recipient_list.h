@@ -43,7 +43,7 @@ public:
     void jobChanged() { refreshRows(); }
 
 protected:
-    QVariant itemData(int row, int role) const override;
+    QVariant rowData(int row, int role) const override;
 
 private:
     PagedQuery<FaxJobRecipient>* _recipients;

@@ -44,7 +44,7 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const
         return footer;
     if (footer)
         return {};
-    return itemData(index.row(), role);
+    return rowData(index.row(), role);
 }
 
 void PagedListModel::noteShown(int row)

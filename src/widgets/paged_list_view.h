@@ -48,7 +48,7 @@ public:
 
 protected:
     // What an item row holds; `row` is below the query's count.
-    virtual QVariant itemData(int row, int role) const = 0;
+    virtual QVariant rowData(int row, int role) const = 0;
     // Called once for an item row the first time it is shown, before the query hears of it.
     virtual void rowFirstShown(int row) { Q_UNUSED(row); }
 
