@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPixmap>
 #include <QTransform>
 
@@ -112,6 +113,18 @@ QIcon remove(const QColor& colour)
         openings.addRect(QRectF(9.2, 11.5, 1.6, 7));
         openings.addRect(QRectF(13.2, 11.5, 1.6, 7));
         painter.drawPath(can.subtracted(openings));
+    });
+}
+
+QIcon clear(const QColor& colour)
+{
+    return drawn([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(QRectF(5, 5, 14, 14));
+        painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(9.5, 9.5), QPointF(14.5, 14.5));
+        painter.drawLine(QPointF(14.5, 9.5), QPointF(9.5, 14.5));
     });
 }
 

@@ -14,4 +14,6 @@ QIcon arrowBack(const QColor& colour);
 QIcon arrowForward(const QColor& colour);
 // A magnifier with a plus: show larger.
 QIcon zoomIn(const QColor& colour);
+// A cross in a filled circle: empty a field.
+QIcon clear(const QColor& colour);
 } // namespace Icons

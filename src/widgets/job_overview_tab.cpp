@@ -7,12 +7,14 @@
 #include "utils/fax_api_client_factory.h"
 #include "utils/log.h"
 #include "vezOre/vezore_exception.h"
+#include "widgets/icons.h"
 #include "widgets/job_details_dialog.h"
 #include "widgets/labels.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/status_colours.h"
 #include "widgets/theme.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -156,7 +158,21 @@ void JobOverviewTab::_build()
     _searchField = new QLineEdit(_content);
     _searchField->setObjectName(u"searchField"_s);
     _searchField->setAccessibleName(u"Nach Titel suchen"_s);
-    _searchField->setClearButtonEnabled(true);
+    // The field's own clear button looks its symbol up in the icon themes, which costs a noticeable part
+    // of the start; this one is drawn and behaves the same (shown while there is text, empties the field).
+    QAction* clearSearch = _searchField->addAction(Icons::clear(QColor(0x61, 0x61, 0x61)), QLineEdit::TrailingPosition);
+    clearSearch->setObjectName(u"clearSearch"_s);
+    clearSearch->setText(u"Suche leeren"_s);
+    clearSearch->setToolTip(u"Suche leeren"_s);
+    clearSearch->setVisible(false);
+    connect(clearSearch, &QAction::triggered, _searchField, [field = _searchField] {
+        if (field->text().isEmpty())
+            return;
+        field->clear();
+        Q_EMIT field->textEdited(QString());
+    });
+    connect(_searchField, &QLineEdit::textChanged, clearSearch,
+            [clearSearch](const QString& text) { clearSearch->setVisible(!text.isEmpty()); });
     searchBox->addWidget(_searchField);
     fields->addLayout(searchBox);
     row->addLayout(fields, 1);
