@@ -64,7 +64,7 @@ QList<FaxJobRecipient> recipientsOf(const QStringList& numbers, const std::optio
         QString line;
         while (lines->readLineInto(&line))
         {
-            import.take(line);
+            import.take(line, recipients);
             if (limit > 0 && recipients.size() > limit)
                 tooManyRecipients(limit);
         }

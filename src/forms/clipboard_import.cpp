@@ -10,12 +10,7 @@ ClipboardImport::Result ClipboardImport::importInto(QList<FaxJobRecipient>& reci
     return result;
 }
 
-ClipboardImport::Pass::Pass(const QString& text, const QList<FaxJobRecipient>& listed) : _text(text)
-{
-    _listed.reserve(listed.size());
-    for (const FaxJobRecipient& recipient : listed)
-        _listed.insert(RecipientRules::comparableNumber(recipient.faxNumber));
-}
+ClipboardImport::Pass::Pass(const QString& text, const QList<FaxJobRecipient>& listed) : _text(text), _import(listed) {}
 
 bool ClipboardImport::Pass::step(qsizetype maxLines, QList<FaxJobRecipient>& found)
 {
@@ -25,21 +20,8 @@ bool ClipboardImport::Pass::step(qsizetype maxLines, QList<FaxJobRecipient>& fou
         qsizetype end = _text.indexOf(u'\n', _position);
         if (end < 0)
             end = _text.size();
-        const QString number = QStringView(_text).mid(_position, end - _position).trimmed().toString();
+        _import.take(QStringView(_text).mid(_position, end - _position), found);
         _position = end + 1;
-        if (!RecipientRules::matchesNumberRule(number))
-            continue;
-        QString comparable = RecipientRules::comparableNumber(number);
-        if (_listed.contains(comparable))
-        {
-            ++_duplicates;
-            continue;
-        }
-        _listed.insert(std::move(comparable));
-        FaxJobRecipient recipient;
-        recipient.faxNumber = number;
-        found.append(recipient);
-        ++_imported;
     }
     return atEnd();
 }
@@ -47,9 +29,7 @@ bool ClipboardImport::Pass::step(qsizetype maxLines, QList<FaxJobRecipient>& fou
 ClipboardImport::Result ClipboardImport::Pass::result() const
 {
     Result result;
-    result.imported = _imported;
-    result.duplicates = _duplicates;
-    result.message = RecipientRules::importMessage(_imported, _duplicates);
-    result.scrollToEnd = _imported + _duplicates > 0;
+    static_cast<RecipientRules::TextImport&>(result) = _import.result();
+    result.scrollToEnd = result.imported + result.duplicates > 0;
     return result;
 }

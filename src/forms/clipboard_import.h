@@ -4,7 +4,6 @@
 #include "vezOre/models/fax_job_recipient.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -42,17 +41,14 @@ public:
         bool step(qsizetype maxLines, QList<FaxJobRecipient>& found);
         bool atEnd() const { return _position > _text.size(); }
         // A number that reached the list some other way while the pass runs counts as listed from now on.
-        void noteListed(const QString& number) { _listed.insert(RecipientRules::comparableNumber(number)); }
+        void noteListed(const QString& number) { _import.noteListed(number); }
         // The counts and the message; complete once atEnd().
         Result result() const;
 
     private:
         QString _text;
         qsizetype _position = 0;
-        // The listed numbers in comparable form.
-        QSet<QString> _listed;
-        int _imported = 0;
-        int _duplicates = 0;
+        RecipientRules::LineImport _import;
     };
     Pass start(const QList<FaxJobRecipient>& listed) const { return Pass(_clipboardText(), listed); }
 

@@ -70,23 +70,21 @@ std::optional<QString> RecipientRules::validateEntry(const QString& text, const 
 RecipientRules::TextImport RecipientRules::importLines(const QString& text, QList<FaxJobRecipient>& recipients)
 {
     LineImport import(recipients);
-    for (const QString& line : text.split(u'\n'))
-        import.take(line);
+    for (const QStringView line : QStringView(text).split(u'\n'))
+        import.take(line, recipients);
     return import.result();
 }
 
-RecipientRules::LineImport::LineImport(QList<FaxJobRecipient>& recipients) : _recipients(recipients)
+RecipientRules::LineImport::LineImport(const QList<FaxJobRecipient>& listed)
 {
-    _listed.reserve(recipients.size());
-    // The listed numbers as a set of their comparable forms: the same verdict as isListed, without a pass
-    // over the list for every line of a long text.
-    for (const FaxJobRecipient& recipient : recipients)
+    _listed.reserve(listed.size());
+    for (const FaxJobRecipient& recipient : listed)
         _listed.insert(comparableNumber(recipient.faxNumber));
 }
 
-void RecipientRules::LineImport::take(const QString& line)
+void RecipientRules::LineImport::take(QStringView line, QList<FaxJobRecipient>& into)
 {
-    const QString number = line.trimmed();
+    const QString number = line.trimmed().toString();
     if (!matchesNumberRule(number))
         return;
     QString comparable = comparableNumber(number);
@@ -98,8 +96,13 @@ void RecipientRules::LineImport::take(const QString& line)
     _listed.insert(std::move(comparable));
     FaxJobRecipient recipient;
     recipient.faxNumber = number;
-    _recipients.append(recipient);
+    into.append(recipient);
     ++_imported;
+}
+
+void RecipientRules::LineImport::noteListed(const QString& number)
+{
+    _listed.insert(comparableNumber(number));
 }
 
 RecipientRules::TextImport RecipientRules::LineImport::result() const

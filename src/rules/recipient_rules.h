@@ -47,17 +47,19 @@ public:
     class LineImport
     {
     public:
-        // `recipients` is the list the lines are appended to.
-        explicit LineImport(QList<FaxJobRecipient>& recipients);
-        // Appends the line's number when it is one and not listed yet.
-        void take(const QString& line);
+        // `listed` is the recipient list the lines are compared with at the start.
+        explicit LineImport(const QList<FaxJobRecipient>& listed);
+        // Appends the line's number (trimmed) to `into` when it meets the number rule and is not listed
+        // yet; from then on it counts as listed.
+        void take(QStringView line, QList<FaxJobRecipient>& into);
+        // A number that reached the list some other way counts as listed from now on.
+        void noteListed(const QString& number);
         // The counts and the message of the lines taken so far.
         TextImport result() const;
 
     private:
-        QList<FaxJobRecipient>& _recipients;
-        // The listed numbers as a set: the same verdict as isListed, without a pass over the list for
-        // every line of a long text.
+        // The listed numbers in comparable form: the same verdict as isListed, without a pass over the
+        // list for every line of a long text.
         QSet<QString> _listed;
         int _imported = 0;
         int _duplicates = 0;

@@ -88,10 +88,11 @@ private:
         TestSupport::awaitTask(_ui.config->load());
     }
 
-    CreateJobTab* openTab()
+    CreateJobTab* openTab() { return openTab(_pdf); }
+    CreateJobTab* openTab(const QString& document)
     {
-        _ui.input = std::make_unique<InputFileProvider>(_pdf);
-        auto* tab = new CreateJobTab(_ui.context(), _pdf);
+        _ui.input = std::make_unique<InputFileProvider>(document);
+        auto* tab = new CreateJobTab(_ui.context(), document);
         tab->setClock(_clock);
         _screen.reset(tab);
         _screen->resize(900, 640);
@@ -537,12 +538,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("Sehr geehrte Damen und Herren,\nanbei die Unterlagen.\n");
         }
-        _ui.input = std::make_unique<InputFileProvider>(document);
-        auto* tab = new CreateJobTab(_ui.context(), document);
-        tab->setClock(_clock);
-        _screen.reset(tab);
-        _screen->resize(900, 640);
-        _screen->show();
+        CreateJobTab* tab = openTab(document);
         const std::shared_ptr<PreviewDocument> preview = part<SmallPreview>(tab, u"smallPreview"_s)->document();
         QTRY_COMPARE(preview->state(), PreviewDocument::State::Failed);
         QVERIFY(!preview->failureReason().isEmpty());

@@ -10,6 +10,7 @@
 #include "utils/log.h"
 #include "widgets/job_overview_tab.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,6 +301,29 @@ private Q_SLOTS:
         QCOMPARE(loadedRows(), 1);
         QCOMPARE(_tab->query()->total(), 1);
         QCOMPARE(_tab->query()->items().first()->options.title, u"Rechnung 2026-17"_s);
+    }
+
+    // The search field's clear button: shown only while there is text; it empties the field and the list
+    // starts over without the filter.
+    void clearingTheSearch()
+    {
+        showTab(fewKey);
+        QTRY_COMPARE(jobRequests().size(), 1);
+        auto* field = find<QLineEdit>(u"searchField"_s);
+        auto* clear = field->findChild<QAction*>(u"clearSearch"_s);
+        QVERIFY(clear);
+        QCOMPARE(clear->text(), u"Suche leeren"_s);
+        QVERIFY(!clear->isVisible());
+        QTest::keyClicks(field, u"Rechnung"_s);
+        QVERIFY(clear->isVisible());
+        QTRY_COMPARE(jobRequests().size(), 1 + 8);
+        QTRY_COMPARE(loadedRows(), 1);
+        clear->trigger();
+        QCOMPARE(field->text(), QString());
+        QVERIFY(!clear->isVisible());
+        QTRY_COMPARE(jobRequests().size(), 1 + 8 + 1);
+        QVERIFY(!jobRequests().last().hasQueryItem(u"filterTitle"_s));
+        QTRY_VERIFY(loadedRows() > 1);
     }
 
     // The account field is there with two accounts or more; when the selected account is removed, the

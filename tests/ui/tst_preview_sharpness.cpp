@@ -7,6 +7,7 @@
 #include "test_pdfs.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,9 +32,17 @@ void checkSharpAndIdle(PdfPageView* view, const PreviewDocument& document)
     waitUntilShown(view);
     QVERIFY(view->display() == PdfPageView::Display::Pages);
     const int page = view->currentPage();
-    // The page at the size it is shown at now.
-    view->repaint();
-    QTRY_VERIFY(!view->isRendering());
+    // The page at the size it is shown at, once the window's layout has come to rest (a screen pushed a
+    // moment ago may still be laid out anew, which rightly asks for one more render at the new size).
+    QSize settled;
+    for (int look = 0; look < 10 && settled != shownPixels(view, page); ++look)
+    {
+        settled = shownPixels(view, page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        view->repaint();
+        QTRY_VERIFY(!view->isRendering());
+    }
+    QCOMPARE(shownPixels(view, page), settled);
     const int renders = document.renderCount();
     for (int paint = 0; paint < 5; ++paint)
     {

@@ -157,15 +157,26 @@ private Q_SLOTS:
         QTRY_COMPARE(_result, std::optional(false));
     }
 
+    // The update button of `dialog`, then waits until the download has ended and its start
+    // button is shown.
+    static void downloadFrom(UpdateDialog* dialog, DownloadUpdateDialog*& download, QPushButton*& start)
+    {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
+        download = qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget());
+        start = download->findChild<QPushButton*>(u"downloadStart"_s);
+        QTRY_VERIFY(start->isVisible());
+    }
+
     void downloadAndStartOnce()
     {
         REQUIRE_LOOPBACK_HTTP();
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
-        auto* download = qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget());
-        auto* start = download->findChild<QPushButton*>(u"downloadStart"_s);
-        QTRY_VERIFY(start->isVisible());
+        DownloadUpdateDialog* download = nullptr;
+        QPushButton* start = nullptr;
+        downloadFrom(dialog, download, start);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(download->findChild<QLabel*>(u"downloadHeading"_s)->text(), u"Update erfolgreich heruntergeladen!"_s);
         QCOMPARE(download->findChild<QLabel*>(u"downloadPercent"_s)->text(), u"100%"_s);
         QTest::mouseClick(start, Qt::LeftButton);
@@ -181,11 +192,11 @@ private Q_SLOTS:
         REQUIRE_LOOPBACK_HTTP();
         _ui.installerRefusal = u"Die Signatur des Installationsprogramms ist ungültig."_s;
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
-        auto* download = qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget());
-        auto* start = download->findChild<QPushButton*>(u"downloadStart"_s);
-        QTRY_VERIFY(start->isVisible());
+        DownloadUpdateDialog* download = nullptr;
+        QPushButton* start = nullptr;
+        downloadFrom(dialog, download, start);
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
         QWidget* error = TestSupport::topmost(u"errorDialog"_s);
@@ -389,11 +400,11 @@ private Q_SLOTS:
             record(path, version);
         };
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s), system);
-        QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget()));
-        auto* download = qobject_cast<DownloadUpdateDialog*>(QApplication::activeModalWidget());
-        auto* start = download->findChild<QPushButton*>(u"downloadStart"_s);
-        QTRY_VERIFY(start->isVisible());
+        DownloadUpdateDialog* download = nullptr;
+        QPushButton* start = nullptr;
+        downloadFrom(dialog, download, start);
+        if (QTest::currentTestFailed())
+            return;
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_VERIFY(*entered);
         QVERIFY(!*onUiThread);
