@@ -13,6 +13,7 @@
 #include "providers/result_code_provider.h"
 #include "screens/preview_screen.h"
 #include "utils/log.h"
+#include "widgets/icons.h"
 #include "widgets/message_dialog.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Opt
 {
     _window->setObjectName(QStringLiteral("mainWindow"));
     _window->setWindowTitle(title);
-    _window->setWindowIcon(QIcon(QStringLiteral(":/assets/images/icon-brevimo.png")));
+    _window->setWindowIcon(QIcon(Icons::programPicture()));
     auto* layout = new QVBoxLayout(_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_navigator);

@@ -48,9 +48,8 @@ MainScreen::MainScreen(AppContext app, QWidget* parent) : QWidget(parent), _app(
     QPalette tint = _tabs->tabBar()->palette();
     tint.setColor(QPalette::Window, Theme::brandTint(0.035));
     _tabs->tabBar()->setPalette(tint);
-    // The tab bar spans the window; its tint covers the whole row.
-    _tabs->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { left: 0px; } QTabBar { background: %1; }")
-                             .arg(Theme::brandTint(0.035).name()));
+    // The tab bar spans the window with its tint (the program's style sheet, "mainTabs"): a sheet of the tab
+    // widget's own would give everything inside it a style of its own, set anew on every widget added.
     layout->addWidget(_tabs, 1);
 
     _overviewPage = padded(new JobOverviewTab(_app));

@@ -1,5 +1,6 @@
 #include "widgets/icons.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -149,6 +150,13 @@ QIcon zoomIn(const QColor& colour)
         painter.drawLine(QPointF(7, 10), QPointF(13, 10));
         painter.drawLine(QPointF(10, 7), QPointF(10, 13));
     });
+}
+
+QPixmap programPicture()
+{
+    QImageReader reader(QStringLiteral(":/assets/images/icon-brevimo.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 } // namespace Icons

@@ -16,4 +16,7 @@ QIcon arrowForward(const QColor& colour);
 QIcon zoomIn(const QColor& colour);
 // A cross in a filled circle: empty a field.
 QIcon clear(const QColor& colour);
+// The program's own picture (window icon, info dialog), read as PNG without asking the image format
+// plugins: each of them would be loaded only to say it does not read PNG.
+QPixmap programPicture();
 } // namespace Icons

@@ -8,6 +8,7 @@
 #include "utils/fax_api_client_factory.h"
 #include "utils/support_text.h"
 #include "widgets/error_dialog.h"
+#include "widgets/icons.h"
 #include "widgets/labels.h"
 #include "widgets/loading_dialog.h"
 #include "widgets/message_dialog.h"
@@ -85,8 +86,7 @@ InfoDialog::InfoDialog(QWidget* parent, AppContext app) : OverlayDialog(parent, 
     setWindowTitle(QStringLiteral("Info"));
 
     auto* icon = plainLabel(QString(), this);
-    icon->setPixmap(QPixmap(QStringLiteral(":/assets/images/icon-brevimo.png"))
-                        .scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setPixmap(Icons::programPicture().scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     auto* product = plainLabel(QStringLiteral("Tessaro Brevimo"), this);
     Theme::useTitleFont(product);
     auto* version = plainLabel(u"v" % BuildSettings::version(), this);

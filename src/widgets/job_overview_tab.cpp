@@ -106,7 +106,7 @@ JobOverviewTab::JobOverviewTab(AppContext app, QWidget* parent) : QWidget(parent
     _query = new JobQuery([this](int offset) { return _getJobs(offset); },
                           PagedQueryBase::Options{.distance = 2, .traceHasMore = true}, this);
     _model = new JobListModel(_query, this);
-    _build();
+    // The widgets are built when the tab is first shown: behind "Versenden" the window comes up without them.
     connect(_query, &PagedQueryBase::stateChanged, this, &JobOverviewTab::_showListArea);
     connect(_query, &PagedQueryBase::itemsReset, this, &JobOverviewTab::_showListArea);
     connect(_query, &PagedQueryBase::itemsAppended, this, &JobOverviewTab::_showListArea);
@@ -303,6 +303,9 @@ bool JobOverviewTab::eventFilter(QObject* watched, QEvent* event)
 void JobOverviewTab::_setUpState()
 {
     _setUp = true;
+    _build();
+    // Built while the tab is being shown: its direct child is shown here, the rest with it.
+    _pages->show();
     if (ApiAccountPtr pending = _app.overview->takePendingOverviewAccount())
         _account = std::move(pending);
     else if (!_app.config->apiAccounts().isEmpty())

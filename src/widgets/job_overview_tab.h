@@ -33,6 +33,7 @@ public:
     bool isSetUp() const { return _setUp; }
     const ApiAccountPtr& selectedAccount() const { return _account; }
     JobQuery* query() const { return _query; }
+    // The list exists once the tab has been shown (see isSetUp).
     JobListView* listView() const { return _list; }
 
 protected:

@@ -57,6 +57,8 @@ QTabBar::tab { color: #616161; background: transparent; border: none; padding: 7
                border-bottom: 2px solid transparent; }
 QTabBar::tab:selected { color: %1; border-bottom: 2px solid %1; }
 QTabWidget::pane { border: none; }
+QTabWidget#mainTabs::tab-bar { left: 0px; }
+QTabWidget#mainTabs > QTabBar { background: %4; }
 QLabel[role="fieldLabel"] { color: %1; }
 QLabel[role="fieldError"] { color: %3; }
 QLineEdit { border: none; border-bottom: 1px solid #9E9E9E; padding: 4px 0px; background: transparent; }
@@ -80,6 +82,7 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
     sheet.replace(QStringLiteral("%1"), primary);
     sheet.replace(QStringLiteral("%2"), primaryDark);
     sheet.replace(QStringLiteral("%3"), errorColor().name());
+    sheet.replace(QStringLiteral("%4"), brandTint(0.035).name());
     return sheet;
 }
 
