@@ -19,13 +19,16 @@
 
 namespace {
 
-// A tab's content with the screen's margins: 16 pixels left and right, 8 above and below.
-QWidget* padded(QWidget* content)
+// A tab's page with the screen's margins (16 pixels left and right, 8 above and below) around the content
+// that `make` builds inside it. Content is built in its place: a tree of widgets moved to a new parent
+// afterwards is restyled widget by widget.
+template <typename Make>
+QWidget* padded(QWidget* parent, Make make)
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 8, 16, 8);
-    layout->addWidget(content);
+    layout->addWidget(make(page));
     return page;
 }
 
@@ -52,7 +55,7 @@ MainScreen::MainScreen(AppContext app, QWidget* parent) : QWidget(parent), _app(
     // widget's own would give everything inside it a style of its own, set anew on every widget added.
     layout->addWidget(_tabs, 1);
 
-    _overviewPage = padded(new JobOverviewTab(_app));
+    _overviewPage = padded(_tabs, [this](QWidget* page) { return new JobOverviewTab(_app, page); });
     if (_app.inputFile->inputFile())
     {
         _createJobPage = _buildCreateJobPage();
@@ -60,6 +63,9 @@ MainScreen::MainScreen(AppContext app, QWidget* parent) : QWidget(parent), _app(
     }
     _tabs->addTab(_overviewPage, QStringLiteral("Aufträge"));
     _tabs->setCurrentIndex(0);
+    // The document is read once its page is in place (it may be at hand at once).
+    if (_createJobPage)
+        runDetached(_loadInputDocument(_createJobPage));
 
     connect(_app.inputFile, &InputFileProvider::changed, this, &MainScreen::_refresh);
 }
@@ -78,14 +84,13 @@ void MainScreen::_refresh()
 
 QWidget* MainScreen::_buildCreateJobPage()
 {
-    auto* page = new QWidget;
+    auto* page = new QWidget(_tabs);
     page->setObjectName(QStringLiteral("createJobPage"));
     auto* stack = new QStackedLayout(page);
     auto* waiting = new QWidget(page);
     auto* waitingLayout = new QVBoxLayout(waiting);
     waitingLayout->addWidget(new ProgressSpinner(waiting), 0, Qt::AlignCenter);
     stack->addWidget(waiting);
-    runDetached(_loadInputDocument(page));
     return page;
 }
 
@@ -98,7 +103,8 @@ QCoro::Task<void> MainScreen::_loadInputDocument(QWidget* page)
     auto* stack = static_cast<QStackedLayout*>(guard->layout());
     if (path)
     {
-        QWidget* content = padded(new CreateJobTab(_app, *path));
+        QWidget* content =
+            padded(guard, [this, &path](QWidget* parent) { return new CreateJobTab(_app, *path, parent); });
         stack->addWidget(content);
         stack->setCurrentWidget(content);
         co_return;

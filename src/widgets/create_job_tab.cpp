@@ -228,7 +228,7 @@ QWidget* CreateJobTab::_buildForm()
     columns->setSpacing(16);
     auto* left = new QVBoxLayout;
     left->setSpacing(0);
-    left->addWidget(_buildJobDataForm());
+    left->addWidget(_buildJobDataForm(form));
     left->addSpacing(20);
     _recipients = new RecipientsForm(
         _app, [this] { return _accountKey(); }, form);
@@ -262,9 +262,9 @@ QWidget* CreateJobTab::_buildForm()
     return form;
 }
 
-QWidget* CreateJobTab::_buildJobDataForm()
+QWidget* CreateJobTab::_buildJobDataForm(QWidget* parent)
 {
-    auto* section = new QWidget(this);
+    auto* section = new QWidget(parent);
     section->setObjectName(QStringLiteral("jobDataForm"));
     auto* layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -54,7 +54,7 @@ public:
 private:
     void _refresh();
     QWidget* _buildForm();
-    QWidget* _buildJobDataForm();
+    QWidget* _buildJobDataForm(QWidget* parent);
     void _showAccounts();
     void _showDeliveryOptions();
     void _accountChosen(int index);
