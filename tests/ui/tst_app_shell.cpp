@@ -21,6 +21,7 @@
 #include "utils/clock.h"
 #include "widgets/create_job_tab.h"
 #include "widgets/recipients_form.h"
+#include "widgets/small_preview.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -640,6 +641,13 @@ private Q_SLOTS:
         QTRY_VERIFY(QApplication::focusWidget());
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), first);
 
+        // The page view of the small preview draws its own focus; its tests check it.
+        const auto inPreview = [](QWidget* widget) {
+            for (; widget; widget = widget->parentWidget())
+                if (qobject_cast<SmallPreview*>(widget))
+                    return true;
+            return false;
+        };
         QWidget* start = QApplication::focusWidget();
         QStringList unseen;
         for (int stop = 0; stop < 60; ++stop)
@@ -648,8 +656,8 @@ private Q_SLOTS:
             const QImage withFocus = focused->grab().toImage();
             QTest::keyClick(focused, Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget() != focused);
-            if (focused->grab().toImage() == withFocus)
-                unseen << focused->objectName() + u'/' + QString::fromLatin1(focused->metaObject()->className());
+            if (!inPreview(focused) && focused->grab().toImage() == withFocus)
+                unseen << focused->objectName();
             if (QApplication::focusWidget() == start)
                 break;
         }

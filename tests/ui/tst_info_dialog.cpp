@@ -286,7 +286,9 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), link);
         const QImage focused = link->grab().toImage();
-        QTest::keyClick(link, Qt::Key_Tab);
+        // Qt's label stops once more on its link before Tab leaves it.
+        for (int presses = 0; presses < 2 && QApplication::focusWidget() == link; ++presses)
+            QTest::keyClick(link, Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget() != link);
         QVERIFY(link->grab().toImage() != focused);
     }

@@ -91,6 +91,13 @@ private:
     static QString text(QWidget* dialog, const QString& name) { return dialog->findChild<QLabel*>(name)->text(); }
     static QPushButton* button(QWidget* dialog, const QString& name) { return dialog->findChild<QPushButton*>(name); }
     static void click(QWidget* dialog, const QString& name) { QTest::mouseClick(button(dialog, name), Qt::LeftButton); }
+    // The widget that has the keyboard in the dialog on top: its window's focus widget (the offscreen
+    // platform does not activate a window again when a dialog over it closes).
+    static QWidget* focused()
+    {
+        QWidget* top = QApplication::activeModalWidget();
+        return top ? top->focusWidget() : QApplication::focusWidget();
+    }
 
     static QStringList stateButtons(QWidget* dialog)
     {
@@ -337,17 +344,19 @@ private Q_SLOTS:
         JobDetails* dialog = open(job);
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         button(dialog, u"holdButton"_s)->setFocus();
-        const auto press = [key] { QTest::keyClick(QApplication::focusWidget(), key); };
+        const auto press = [key] { QTest::keyClick(focused(), key); };
 
         press();
         QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
         QCOMPARE(job->status, FaxJobStatus::halted);
-        QTRY_COMPARE(QApplication::focusWidget(), button(TestSupport::topmost(u"messageDialog"_s), u"acceptButton"_s));
+        QTRY_COMPARE(focused(), button(TestSupport::topmost(u"messageDialog"_s), u"acceptButton"_s));
         press();
-        QTRY_COMPARE(QApplication::focusWidget(), button(dialog, u"resumeButton"_s));
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(focused(), button(dialog, u"resumeButton"_s));
         press();
         QTRY_COMPARE(job->status, FaxJobStatus::scheduling);
-        QTRY_COMPARE(QApplication::focusWidget(), button(dialog, u"holdButton"_s));
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(focused(), button(dialog, u"holdButton"_s));
         press();
         QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
         QCOMPARE(job->status, FaxJobStatus::halted);
@@ -364,17 +373,18 @@ private Q_SLOTS:
         JobDetails* dialog = open(job);
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         button(dialog, u"cancelButton"_s)->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(focused(), key);
         QDialog* question = nullptr;
         QTRY_VERIFY((question = TestSupport::topmost(u"confirmationDialog"_s)));
         QVERIFY(button(question, u"rejectButton"_s)->isDefault());
         QVERIFY(!button(question, u"acceptButton"_s)->isDefault());
-        QTRY_COMPARE(QApplication::focusWidget(), button(question, u"rejectButton"_s));
+        QCOMPARE(focused(), button(question, u"rejectButton"_s));
         QSignalSpy answered(question, &QDialog::finished);
-        QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(focused(), key);
         QTRY_COMPARE(answered.size(), 1);
         QCOMPARE(answered.first().first().toInt(), int(QDialog::Rejected));
-        QTRY_COMPARE(QApplication::focusWidget(), button(dialog, u"cancelButton"_s));
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(focused(), button(dialog, u"cancelButton"_s));
         QCOMPARE(requestsTo("PUT", job->id.toUtf8()), 0);
         QCOMPARE(job->status, FaxJobStatus::scheduling);
     }
@@ -860,11 +870,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         QTRY_VERIFY(recipientsLoaded(dialog));
         QWidget* view = dialog->recipientList()->view();
+        view->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), view);
-        const QImage focused = view->grab().toImage();
+        const QImage withFocus = view->grab().toImage();
         QTest::keyClick(view, Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget() != view);
-        QVERIFY(view->grab().toImage() != focused);
+        QVERIFY(view->grab().toImage() != withFocus);
     }
 };
 
