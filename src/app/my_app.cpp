@@ -13,6 +13,7 @@
 #include "providers/result_code_provider.h"
 #include "screens/preview_screen.h"
 #include "utils/log.h"
+#include "widgets/button_keys.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
 
@@ -42,6 +43,7 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Opt
       _resultCodes(std::make_unique<ResultCodeProvider>()), _overview(std::make_unique<OverviewValues>()),
       _draft(std::make_unique<JobDraft>()), _window(window), _navigator(new Navigator(window))
 {
+    ButtonKeys::install();
     _window->setObjectName(QStringLiteral("mainWindow"));
     _window->setWindowTitle(title);
     _window->setWindowIcon(QIcon(Icons::programPicture()));

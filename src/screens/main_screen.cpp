@@ -10,6 +10,8 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/theme.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTabBar>
@@ -68,6 +70,45 @@ MainScreen::MainScreen(AppContext app, QWidget* parent) : QWidget(parent), _app(
         runDetached(_loadInputDocument(_createJobPage));
 
     connect(_app.inputFile, &InputFileProvider::changed, this, &MainScreen::_refresh);
+    qApp->installEventFilter(this);
+}
+
+bool MainScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !isVisible())
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool tabKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!tabKey || (modifiers & ~Qt::ShiftModifier) != Qt::ControlModifier ||
+        static_cast<QWidget*>(watched)->window() != window())
+        return QWidget::eventFilter(watched, event);
+    const int count = _tabs->count();
+    const int step = key->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier) ? count - 1 : 1;
+    _tabs->setCurrentIndex((_tabs->currentIndex() + step) % count);
+    return true;
+}
+
+void MainScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    _focusFirstField();
+}
+
+void MainScreen::_focusFirstField()
+{
+    QWidget* page = _tabs->currentWidget();
+    const QWidget* focus = window()->focusWidget();
+    if (!page || !isVisible() || (focus && focus != window() && isAncestorOf(focus)))
+        return;
+    // The window's focus chain is a ring in Tab order; a tab's content added later stands further on in it.
+    for (QWidget* widget = page->nextInFocusChain(); widget != page; widget = widget->nextInFocusChain())
+        if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(page) &&
+            widget->isEnabled())
+        {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 void MainScreen::_refresh()
@@ -107,6 +148,7 @@ QCoro::Task<void> MainScreen::_loadInputDocument(QWidget* page)
             padded(guard, [this, &path](QWidget* parent) { return new CreateJobTab(_app, *path, parent); });
         stack->addWidget(content);
         stack->setCurrentWidget(content);
+        _focusFirstField();
         co_return;
     }
     auto* empty = new QWidget(guard);

@@ -19,8 +19,17 @@ public:
 
     QTabWidget* tabs() const { return _tabs; }
 
+protected:
+    // Ctrl+Tab and Ctrl+Shift+Tab switch the tabs from anywhere in the window, also from a field or a list
+    // that would keep the keys for itself.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void _refresh();
+    // While the keyboard is nowhere on the screen yet (at start, or after the screen was built anew): the
+    // first field of the tab shown takes it.
+    void _focusFirstField();
     QWidget* _buildCreateJobPage();
     QCoro::Task<void> _loadInputDocument(QWidget* page);
     QCoro::Task<void> _reportRefusedDocument(QString details);

@@ -161,10 +161,9 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
     _preview->setEnabled(_job->info.previewIsAvailable);
     connect(_preview, &QPushButton::clicked, this, [this] { runDetached(_showPreview()); });
     buttons->addWidget(_preview);
-    auto* portal =
-        actionButton(QStringLiteral("portalButton"), QStringLiteral("Tessaro"), JobIcons::link(primary), card());
-    connect(portal, &QPushButton::clicked, this, &JobDetails::_openPortal);
-    buttons->addWidget(portal);
+    _portal = actionButton(QStringLiteral("portalButton"), QStringLiteral("Tessaro"), JobIcons::link(primary), card());
+    connect(_portal, &QPushButton::clicked, this, &JobDetails::_openPortal);
+    buttons->addWidget(_portal);
     buttons->addStretch();
     layout->addLayout(buttons);
 
@@ -248,8 +247,24 @@ QCoro::Task<void> JobDetails::_changeJobState(JobState state)
         co_return;
     }
     _layOut();
+    _keepFocusAfter(state == JobState::hold ? _hold : state == JobState::resume ? _resume : _cancel);
     if (state == JobState::hold)
         co_await showMessageDialog(this, deliveriesUnderway);
+}
+
+void JobDetails::_keepFocusAfter(QPushButton* pressed)
+{
+    const QList<QPushButton*> row{_resume, _hold, _cancel, _preview, _portal};
+    QList<QPushButton*> candidates{pressed};
+    if (pressed == _hold || pressed == _resume)
+        candidates.append(pressed == _hold ? _resume : _hold);
+    candidates.append(row.mid(row.indexOf(pressed) + 1));
+    for (QPushButton* button : candidates)
+        if (!button->isHidden() && button->isEnabled())
+        {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 QCoro::Task<void> JobDetails::_showPreview()

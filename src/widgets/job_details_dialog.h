@@ -46,6 +46,9 @@ private:
     // Shows the job's status in the status row and the state buttons that status allows.
     void _layOut();
     QCoro::Task<void> _changeJobState(JobState state);
+    // After a state change the keyboard stays on the button that was pressed; when that one has gone, on the
+    // button that took its place (hold and resume), else on the next button of the row that can be pressed.
+    void _keepFocusAfter(QPushButton* pressed);
     QCoro::Task<void> _showPreview();
     void _openPreviewScreen(std::shared_ptr<PreviewDocument> document);
     void _openPortal();
@@ -59,6 +62,7 @@ private:
     QPushButton* _hold;
     QPushButton* _cancel;
     QPushButton* _preview;
+    QPushButton* _portal;
     JobRecipientList* _recipients;
     // The preview screen while it is shown over the window.
     QPointer<QWidget> _previewScreen;

@@ -17,6 +17,8 @@ QLabel* linkLabel(const QString& html, QWidget* parent)
     label->setTextFormat(Qt::RichText);
     label->setOpenExternalLinks(false);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // The theme frames it while it has the keyboard focus.
+    label->setProperty("role", QStringLiteral("link"));
     label->setText(html);
     return label;
 }

@@ -38,8 +38,8 @@ OverlayDialog* buildDialog(QWidget* context, const QString& name, const QString&
         button->setObjectName(last ? QStringLiteral("acceptButton") : QStringLiteral("rejectButton"));
         button->setAccessibleName(buttons[index]);
         button->setDefault(index == defaultIndex);
-        // A default other than the last button also starts with the focus, so that Enter answers it.
-        if (index == defaultIndex && !last)
+        // The default button also starts with the focus: Enter and Space press the focused button.
+        if (index == defaultIndex)
             button->setFocus(Qt::OtherFocusReason);
         QObject::connect(button, &QPushButton::clicked, dialog, last ? &QDialog::accept : &QDialog::reject);
         row->addWidget(button);

@@ -52,6 +52,7 @@ QString styleSheet()
 QWidget#appBar { background: %1; }
 QToolButton[appBarButton="true"] { border: none; padding: 2px; background: transparent; }
 QToolButton[appBarButton="true"]:hover { background: rgba(255, 255, 255, 48); border-radius: 4px; }
+QToolButton[appBarButton="true"]:focus { border: 1px solid white; border-radius: 4px; padding: 1px; }
 QTabBar { qproperty-drawBase: 0; }
 QTabBar::tab { color: #616161; background: transparent; border: none; padding: 7px 22px;
                border-bottom: 2px solid transparent; }
@@ -61,6 +62,10 @@ QTabWidget#mainTabs::tab-bar { left: 0px; }
 QTabWidget#mainTabs > QTabBar { background: %4; }
 QLabel[role="fieldLabel"] { color: %1; }
 QLabel[role="fieldError"] { color: %3; }
+QLabel[role="link"] { border: 1px solid transparent; border-radius: 3px; }
+QLabel[role="link"]:focus { border-color: %1; }
+QListView#recipientView { border: 1px solid transparent; border-radius: 4px; }
+QListView#recipientView:focus { border-color: %1; }
 QLineEdit { border: none; border-bottom: 1px solid #9E9E9E; padding: 4px 0px; background: transparent; }
 QLineEdit:focus { border-bottom: 2px solid %1; }
 QLineEdit:disabled { color: #9E9E9E; border-bottom: 1px dotted #9E9E9E; }

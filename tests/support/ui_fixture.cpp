@@ -6,6 +6,7 @@
 #include "platform/system_info.h"
 #include "task_helpers.h"
 #include "utils/exception.h"
+#include "widgets/button_keys.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -19,6 +20,8 @@ UiFixture::UiFixture()
     : input(std::make_unique<InputFileProvider>(std::nullopt)), _tracking(std::make_shared<Tracking>())
 {
     config = freshConfig();
+    // The program's keyboard rules, as the app root installs them at start.
+    ButtonKeys::install();
     QObject::connect(&simulator, &VezOreSimulator::requestReceived, &simulator, [this] { _checkRepeats(); });
 }
 

@@ -387,6 +387,8 @@ private Q_SLOTS:
         QTest::newRow("Abbrechen") << u"rejectButton"_s << false;
         QTest::newRow("click beside") << QString() << false;
         QTest::newRow("Bestätigen") << u"acceptButton"_s << true;
+        // The question starts on "Abbrechen": Return right away keeps the account.
+        QTest::newRow("Return on the button it starts on") << u"Return"_s << false;
     }
     void removeConfirmation()
     {
@@ -401,9 +403,20 @@ private Q_SLOTS:
         QCOMPARE(confirmation->findChild<QLabel*>(u"messageText"_s)->text(),
                  u"Möchten Sie das Brevimo-Konto \"Zweitkonto\" wirklich entfernen?"_s);
         if (answer.isEmpty())
+        {
             QTest::mouseClick(confirmation, Qt::LeftButton, {}, QPoint(3, 3));
+        }
+        else if (answer == u"Return")
+        {
+            auto* safe = confirmation->findChild<QPushButton*>(u"rejectButton"_s);
+            QVERIFY(safe->isDefault());
+            QTRY_COMPARE(QApplication::focusWidget(), safe);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
         else
+        {
             QTest::mouseClick(confirmation->findChild<QPushButton*>(answer), Qt::LeftButton);
+        }
         QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
         const QStringList remaining =
             removed ? QStringList{u"Kanzlei Berger="_s + validKey}

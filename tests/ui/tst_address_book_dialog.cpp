@@ -3,6 +3,7 @@
 #include "ui_helpers.h"
 #include "widgets/address_book_dialog.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -280,6 +281,30 @@ private Q_SLOTS:
         QTRY_VERIFY(_result.has_value());
         QVERIFY(*_result);
         QCOMPARE(numbersOf(**_result), (QStringList{u"089 301200"_s, u"030 7654321"_s, u"+49 30 1234567"_s}));
+    }
+
+    // Return and Enter on the focused "Übernehmen" take the picks over, as a click does.
+    void takeOverByKeyboard_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter") << Qt::Key_Enter;
+    }
+    void takeOverByKeyboard()
+    {
+        QFETCH(Qt::Key, key);
+        QVERIFY(open());
+        QTRY_VERIFY(filterField()->isVisible());
+        click(u"089 301200"_s);
+        click(u"0221 4770"_s);
+        QCOMPARE(takeOver()->text(), u"2 Übernehmen"_s);
+        QVERIFY(QTest::qWaitForWindowActive(dialog()));
+        takeOver()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), takeOver());
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QTRY_VERIFY(_result.has_value());
+        QVERIFY(*_result);
+        QCOMPARE(numbersOf(**_result), (QStringList{u"089 301200"_s, u"0221 4770"_s}));
     }
 
     // Two addresses with the same number can both be picked.

@@ -21,6 +21,7 @@
 #include "utils/clock.h"
 #include "widgets/create_job_tab.h"
 #include "widgets/recipients_form.h"
+#include "widgets/small_preview.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -542,7 +543,66 @@ private Q_SLOTS:
         QCOMPARE(window.size(), QSize(850, 640));
     }
 
-    // Last: from here on Qt's own texts are German.
+    // The app bar's icon buttons answer Return and Enter as on Windows.
+    void appBarButtonsTakeReturn_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("Konfiguration, Return") << u"configButton"_s << Qt::Key_Return << u"configDialog"_s;
+        QTest::newRow("Info, Enter") << u"infoButton"_s << Qt::Key_Enter << u"infoDialog"_s;
+    }
+    void appBarButtonsTakeReturn()
+    {
+        QFETCH(QString, button);
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, dialog);
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        start();
+        QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        screen()->findChild<QToolButton*>(button)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QTRY_VERIFY(TestSupport::topmost(dialog));
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab switch the tabs wherever the keyboard is in the window.
+    void ctrlTabSwitchesTabs_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("title field") << 0 << u"titleField"_s;
+        QTest::newRow("recipient entry") << 0 << u"recipientEntry"_s;
+        QTest::newRow("delivery field") << 0 << u"deliveryField"_s;
+        QTest::newRow("app bar") << 0 << u"infoButton"_s;
+        QTest::newRow("job search") << 1 << u"searchField"_s;
+        QTest::newRow("job list") << 1 << u"jobList"_s;
+    }
+    void ctrlTabSwitchesTabs()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, focus);
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        _ui.simulator.addJob(validKey, u"Rundschreiben"_s, _ui.simulator.now().addDays(1), {u"+49301234561"_s});
+        start(printJob());
+        QVERIFY(createJobTab());
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QTabWidget* tabs = qobject_cast<MainScreen*>(screen())->tabs();
+        tabs->setCurrentIndex(tab);
+        QWidget* target = nullptr;
+        QTRY_VERIFY((target = screen()->findChild<QWidget*>(focus)) && target->isVisible());
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentIndex(), 1 - tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentIndex(), tab);
+        // Backwards: Shift+Tab arrives as Backtab.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(tabs->currentIndex(), 1 - tab);
+    }
+
+    // From here on Qt's own texts are German and the program's look is set.
     void germanLanguageAndTheme()
     {
         MyApp::installGermanLanguage();
@@ -551,6 +611,58 @@ private Q_SLOTS:
         Theme::apply(*qApp);
         QCOMPARE(qApp->palette().color(QPalette::Highlight).rgba(), 0xFF4D87C7u);
         QCOMPARE(qApp->palette().color(QPalette::Window), QColor(Qt::white));
+    }
+
+    // In the program's look (set above): the first field of the tab shown has the keyboard at start, and
+    // every stop that Tab reaches in the window shows that it has the focus.
+    void firstFocusAndVisibleTabStops_data()
+    {
+        QTest::addColumn<bool>("withDocument");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("Versenden") << true << u"titleField"_s;
+        QTest::newRow("Aufträge") << false << u"searchField"_s;
+    }
+    void firstFocusAndVisibleTabStops()
+    {
+        QFETCH(bool, withDocument);
+        QFETCH(QString, first);
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Berger"_s, validKey)});
+        if (withDocument)
+        {
+            start(printJob());
+            QVERIFY(createJobTab());
+        }
+        else
+        {
+            start();
+            QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
+        }
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), first);
+
+        // The page view of the small preview draws its own focus; its tests check it.
+        const auto inPreview = [](QWidget* widget) {
+            for (; widget; widget = widget->parentWidget())
+                if (qobject_cast<SmallPreview*>(widget))
+                    return true;
+            return false;
+        };
+        QWidget* start = QApplication::focusWidget();
+        QStringList unseen;
+        for (int stop = 0; stop < 60; ++stop)
+        {
+            QWidget* focused = QApplication::focusWidget();
+            const QImage withFocus = focused->grab().toImage();
+            QTest::keyClick(focused, Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != focused);
+            if (!inPreview(focused) && focused->grab().toImage() == withFocus)
+                unseen << focused->objectName();
+            if (QApplication::focusWidget() == start)
+                break;
+        }
+        QCOMPARE(QApplication::focusWidget(), start);
+        QCOMPARE(unseen, QStringList());
     }
 };
 

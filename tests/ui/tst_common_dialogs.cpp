@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -147,6 +148,36 @@ private Q_SLOTS:
             return;
         qobject_cast<QDialog*>(shown)->reject();
         QVERIFY(_ui.waitUntilAllEnded());
+    }
+
+    // A question starts on its cancelling answer, Return presses the focused answer, and only that one: the
+    // dialog's default answer is not pressed as well.
+    void questionAnswersByKeyboard_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("as it starts") << 0 << false;
+        QTest::newRow("after Tab") << 1 << true;
+    }
+    void questionAnswersByKeyboard()
+    {
+        QFETCH(int, tabs);
+        QFETCH(bool, confirmed);
+        auto answer = std::make_shared<std::optional<bool>>();
+        _ui.run([](QWidget* window, std::shared_ptr<std::optional<bool>> result) -> QCoro::Task<void> {
+            *result = co_await showConfirmationDialog(window, u"Wirklich?"_s, u"Nein"_s, u"Ja"_s);
+        }(&_ui.window, answer));
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(QTest::qWaitForWindowActive(question));
+        QTRY_COMPARE(QApplication::focusWidget(), question->findChild<QPushButton*>(u"rejectButton"_s));
+        for (int tab = 0; tab < tabs; ++tab)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QSignalSpy answered(question, &QDialog::finished);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(_ui.waitUntilAllEnded());
+        QCOMPARE(*answer, std::optional(confirmed));
+        QCOMPARE(answered.size(), 1);
     }
 };
 

@@ -518,6 +518,29 @@ private Q_SLOTS:
         QCOMPARE(_ui.input->inputFile(), std::optional(_pdf));
     }
 
+    // Return and Enter on the focused "Auftrag einplanen" submit the job once, as a click does.
+    void submitByKeyboard_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter") << Qt::Key_Enter;
+    }
+    void submitByKeyboard()
+    {
+        QFETCH(Qt::Key, key);
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        CreateJobTab* tab = openMainScreen();
+        QVERIFY(tab);
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        QVERIFY(QTest::qWaitForWindowActive(_screen.get()));
+        part(tab, u"submitJobButton"_s)->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), part(tab, u"submitJobButton"_s));
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QTRY_VERIFY(!_screen->findChild<CreateJobTab*>());
+        QCOMPARE(recipientNumbers(lastJobBody()), QStringList{u"+49 30 1234567"_s});
+        QCOMPARE(jobPosts(), 1);
+    }
+
     // Only a document the preview can open is sent. A missing file is reported as soon as the tab opens,
     // and again at submission; a text file named like a PDF at submission.
     void documentThatCannotBeSent_data()

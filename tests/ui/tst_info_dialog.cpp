@@ -10,6 +10,7 @@
 #include "utils/build_settings.h"
 #include "utils/support_text.h"
 #include "widgets/info_dialog.h"
+#include "widgets/theme.h"
 #include "widgets/update_dialog.h"
 
 #include <QApplication>
@@ -137,6 +138,8 @@ private Q_SLOTS:
         QTest::newRow("Nein") << u"rejectButton"_s << false;
         QTest::newRow("click beside") << QString() << false;
         QTest::newRow("Ja") << u"acceptButton"_s << true;
+        // The question starts on "Nein": Return right away keeps the configuration.
+        QTest::newRow("Return on the button it starts on") << u"Return"_s << false;
     }
     void supportAndReset()
     {
@@ -158,9 +161,20 @@ private Q_SLOTS:
         QCOMPARE(question->findChild<QPushButton*>(u"rejectButton"_s)->text(), u"Nein"_s);
         QCOMPARE(question->findChild<QPushButton*>(u"acceptButton"_s)->text(), u"Ja"_s);
         if (answer.isEmpty())
+        {
             QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(3, 3));
+        }
+        else if (answer == u"Return")
+        {
+            auto* safe = question->findChild<QPushButton*>(u"rejectButton"_s);
+            QVERIFY(safe->isDefault());
+            QTRY_COMPARE(QApplication::focusWidget(), safe);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
         else
+        {
             QTest::mouseClick(question->findChild<QPushButton*>(answer), Qt::LeftButton);
+        }
         if (confirm)
         {
             QTRY_COMPARE(_ui.running(), 0);
@@ -256,6 +270,27 @@ private Q_SLOTS:
         QCOMPARE(TestSupport::labelsWithGuessedFormat(licences), QStringList());
         QTest::mouseClick(licences, Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+    }
+
+    // The web site's link can be reached with Tab and is framed while it has the focus. In the program's
+    // look, as the program sets it at start (last here, so the cases above keep theirs).
+    void websiteLinkShowsItsFocus()
+    {
+        Theme::apply(*qApp);
+        InfoDialog* dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_VERIFY(QApplication::focusWidget());
+        auto* link = dialog->findChild<QLabel*>(u"infoWebsite"_s);
+        for (int presses = 0; presses < 20 && QApplication::focusWidget() != link; ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), link);
+        const QImage focused = link->grab().toImage();
+        // Qt's label stops once more on its link before Tab leaves it.
+        for (int presses = 0; presses < 2 && QApplication::focusWidget() == link; ++presses)
+            QTest::keyClick(link, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != link);
+        QVERIFY(link->grab().toImage() != focused);
     }
 };
 

@@ -91,6 +91,13 @@ private:
     static QString text(QWidget* dialog, const QString& name) { return dialog->findChild<QLabel*>(name)->text(); }
     static QPushButton* button(QWidget* dialog, const QString& name) { return dialog->findChild<QPushButton*>(name); }
     static void click(QWidget* dialog, const QString& name) { QTest::mouseClick(button(dialog, name), Qt::LeftButton); }
+    // The widget that has the keyboard in the dialog on top: its window's focus widget (the offscreen
+    // platform does not activate a window again when a dialog over it closes).
+    static QWidget* focused()
+    {
+        QWidget* top = QApplication::activeModalWidget();
+        return top ? top->focusWidget() : QApplication::focusWidget();
+    }
 
     static QStringList stateButtons(QWidget* dialog)
     {
@@ -318,6 +325,68 @@ private Q_SLOTS:
         const QStringList offered =
             confirmed ? QStringList() : QStringList{u"Auftrag anhalten"_s, u"Auftrag abbrechen"_s};
         QCOMPARE(stateButtons(dialog), offered);
+    }
+
+    // The state buttons answer Return and Enter as they answer Space. The keyboard stays with the button
+    // pressed, or the one that took its place, so pressing on toggles hold and resume and never reaches
+    // "Auftrag abbrechen".
+    void stateButtonsByKeyboard_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Space") << Qt::Key_Space;
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter") << Qt::Key_Enter;
+    }
+    void stateButtonsByKeyboard()
+    {
+        QFETCH(Qt::Key, key);
+        auto job = std::make_shared<FaxJob>(newJob());
+        JobDetails* dialog = open(job);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        button(dialog, u"holdButton"_s)->setFocus();
+        const auto press = [key] { QTest::keyClick(focused(), key); };
+
+        press();
+        QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
+        QCOMPARE(job->status, FaxJobStatus::halted);
+        QTRY_COMPARE(focused(), button(TestSupport::topmost(u"messageDialog"_s), u"acceptButton"_s));
+        press();
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(focused(), button(dialog, u"resumeButton"_s));
+        press();
+        QTRY_COMPARE(job->status, FaxJobStatus::scheduling);
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(focused(), button(dialog, u"holdButton"_s));
+        press();
+        QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
+        QCOMPARE(job->status, FaxJobStatus::halted);
+        QCOMPARE(_ui.simulator.jobStatus(job->id), u"halted"_s);
+        QCOMPARE(requestsTo("PUT", job->id.toUtf8()), 3);
+    }
+
+    // The cancel question starts on "Nein": the key that opened it, pressed once more, keeps the job.
+    void cancelQuestionStartsOnNein_data() { stateButtonsByKeyboard_data(); }
+    void cancelQuestionStartsOnNein()
+    {
+        QFETCH(Qt::Key, key);
+        auto job = std::make_shared<FaxJob>(newJob());
+        JobDetails* dialog = open(job);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        button(dialog, u"cancelButton"_s)->setFocus();
+        QTest::keyClick(focused(), key);
+        QDialog* question = nullptr;
+        QTRY_VERIFY((question = TestSupport::topmost(u"confirmationDialog"_s)));
+        QVERIFY(button(question, u"rejectButton"_s)->isDefault());
+        QVERIFY(!button(question, u"acceptButton"_s)->isDefault());
+        QCOMPARE(focused(), button(question, u"rejectButton"_s));
+        QSignalSpy answered(question, &QDialog::finished);
+        QTest::keyClick(focused(), key);
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().first().toInt(), int(QDialog::Rejected));
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(focused(), button(dialog, u"cancelButton"_s));
+        QCOMPARE(requestsTo("PUT", job->id.toUtf8()), 0);
+        QCOMPARE(job->status, FaxJobStatus::scheduling);
     }
 
     void stateChangeFailure()
@@ -790,6 +859,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->recipientList()->query()->isRefreshing());
         QCOMPARE(recipients(dialog)->rowCount(), 1);
         QCOMPARE(requestsTo("GET", "/recipients"), 3);
+    }
+
+    // The recipient list, where the keyboard starts, is framed while it has the focus. In the program's look,
+    // as the program sets it at start (last here, so the cases above keep theirs).
+    void recipientListShowsItsFocus()
+    {
+        Theme::apply(*qApp);
+        JobDetails* dialog = open(std::make_shared<FaxJob>(newJob()));
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        QWidget* view = dialog->recipientList()->view();
+        view->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        const QImage withFocus = view->grab().toImage();
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != view);
+        QVERIFY(view->grab().toImage() != withFocus);
     }
 };
 
