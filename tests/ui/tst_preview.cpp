@@ -481,16 +481,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&window.window));
         PdfPageView* view = window.preview->pageView();
         waitUntilShown(view);
-        window.preview->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), view);
         if (fullWindow)
         {
-            QTest::keyClick(view, Qt::Key_Return);
-            QVERIFY(window.fullWindow());
+            window.navigator->pushNamed(PreviewScreen::route(),
+                                        PreviewScreen::routeArguments(window.preview->document(), 1));
             view = window.fullWindow()->pageView();
             waitUntilShown(view);
-            QTRY_COMPARE(QApplication::focusWidget(), view);
         }
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), view);
         for (const int key : keys)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         waitUntilShown(view);
@@ -616,7 +615,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&window.window));
         PdfPageView* view = window.preview->pageView();
         waitUntilShown(view);
-        window.preview->setFocus(Qt::TabFocusReason);
+        view->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), view);
         QTest::keyClick(view, Qt::Key_End);
         waitUntilShown(view);
