@@ -9,12 +9,14 @@
 
 class PdfPageView;
 class PreviewDocument;
-class QLabel;
+class QLineEdit;
 class QToolButton;
 
 // The document over the whole window, one page at a time, reached through the route "/preview". The
 // document is the one its opener already opened (the small preview's, or a job's PDF from the service);
 // the screen never opens it again and never closes it. While the document opens the body stays empty.
+// The page indicator in the bar also takes a page number: Enter shows that page, and anything else (no
+// number, a page the document lacks) puts the indicator back on the page shown.
 class PreviewScreen : public QWidget
 {
     Q_OBJECT
@@ -37,16 +39,21 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _refresh();
+    // Shows the page typed into the indicator, or puts the indicator back on the current page.
+    void _goToTypedPage();
+    void _showCurrentPage();
 
     AppContext _app;
     std::shared_ptr<PreviewDocument> _document;
     int _currentPage;
     PdfPageView* _view;
     QToolButton* _back;
-    QLabel* _indicator;
+    // Shows "page/count"; a page number typed into it and confirmed with Enter is shown.
+    QLineEdit* _indicator;
     QToolButton* _forward;
 };
 

@@ -21,8 +21,6 @@ namespace {
 const QString sendTimeFormat = u"dd.MM.yyyy HH:mm"_s;
 constexpr int magnifierSquare = 50;
 constexpr int cardMargin = 3;
-constexpr int upButtonSize = 44;
-constexpr int upButtonInset = 16;
 
 // A white arrow pointing up, for the round button on the brand colour.
 QIcon upArrow()
@@ -56,6 +54,11 @@ void paintMagnifier(QPainter& painter, const QRectF& square, const QColor& colou
     painter.drawEllipse(lens, 6.5, 6.5);
     painter.drawLine(lens + QPointF(4.8, 4.8), lens + QPointF(11, 11));
     painter.restore();
+}
+
+QRectF cardRect(const QRect& rowRect)
+{
+    return QRectF(rowRect).adjusted(1, cardMargin, -1, -cardMargin);
 }
 
 } // namespace
@@ -106,6 +109,13 @@ QSize JobItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     return QSize(option.rect.width() > 0 ? option.rect.width() : 300, itemHeight);
 }
 
+QRectF JobItemDelegate::detailsIconRect(const QRect& rowRect)
+{
+    const QRectF card = cardRect(rowRect);
+    return QRectF(card.right() - magnifierSquare - 4, card.center().y() - magnifierSquare / 2.0, magnifierSquare,
+                  magnifierSquare);
+}
+
 void JobItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (index.data(JobListModel::footerRole).toBool())
@@ -113,7 +123,7 @@ void JobItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
-    const QRectF card = QRectF(option.rect).adjusted(1, cardMargin, -1, -cardMargin);
+    const QRectF card = cardRect(option.rect);
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool focused = (option.state & QStyle::State_HasFocus) != 0;
     painter->setPen(QPen(focused ? Theme::brandColor() : QColor(0xE0, 0xE0, 0xE0), 1));
@@ -125,8 +135,7 @@ void JobItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         StatusColours::of(static_cast<StatusColour>(index.data(JobListModel::statusColourRole).toInt()), normal);
 
     // Right: the state label and the magnifier in its square.
-    const QRectF square(card.right() - magnifierSquare - 4, card.center().y() - magnifierSquare / 2.0, magnifierSquare,
-                        magnifierSquare);
+    const QRectF square = detailsIconRect(option.rect);
     paintMagnifier(*painter, square, colour);
     const QString status = index.data(JobListModel::statusTextRole).toString();
     const QFontMetrics statusMetrics(option.font);
@@ -233,6 +242,26 @@ void JobListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     PagedListView::keyPressEvent(event);
+}
+
+void JobListView::updateGeometries()
+{
+    PagedListView::updateGeometries();
+    // Room below the last row for the round button, once the rows are longer than the view.
+    QScrollBar* bar = verticalScrollBar();
+    if (bar->maximum() > 0)
+        bar->setMaximum(bar->maximum() + roomBelowEnd);
+}
+
+void JobListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    PagedListView::scrollTo(index, hint);
+    if (!index.isValid())
+        return;
+    const int overlap = visualRect(index).bottom() + 1 - (viewport()->height() - roomBelowEnd);
+    QScrollBar* bar = verticalScrollBar();
+    if (overlap > 0 && bar->value() < bar->maximum())
+        bar->setValue(std::min(bar->maximum(), bar->value() + overlap));
 }
 
 void JobListView::_followScroll(int value)

@@ -57,12 +57,17 @@ public:
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // Where the magnifier (the sign that a tap opens the details) is drawn in a row of `rowRect`.
+    static QRectF detailsIconRect(const QRect& rowRect);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // The job list: items are built only as they come into view, the footer row holds a progress card or a
 // retry line, and from 150 pixels down a round button at the lower right brings the list back to its top.
+// The list scrolls on past its last row by the button's height and margins, so that the button never
+// covers a row at the end, and a row brought into view at the bottom stops above the button.
 class JobListView : public PagedListView
 {
     Q_OBJECT
@@ -70,6 +75,10 @@ class JobListView : public PagedListView
 public:
     static constexpr int scrolledDownFrom = 150;
     static constexpr int scrollToTopMs = 500;
+    static constexpr int upButtonSize = 44;
+    static constexpr int upButtonInset = 16;
+    // The empty room below the last row.
+    static constexpr int roomBelowEnd = upButtonSize + 2 * upButtonInset;
 
     explicit JobListView(JobListModel* model, QWidget* parent = nullptr);
 
@@ -78,6 +87,8 @@ public:
     // Forgets the scrolled-down state and stops a running scroll to the top (the list starts over).
     void resetScroll();
     void scrollToTopAnimated();
+    // As the list's own, but a row at the bottom stops above the round button.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
     void scrolledDownChanged(bool scrolledDown);
@@ -88,6 +99,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void _followScroll(int value);

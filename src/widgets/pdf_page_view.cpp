@@ -4,6 +4,7 @@
 #include "utils/preview_document.h"
 #include "widgets/labels.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/theme.h"
 
 #include <QGestureEvent>
 #include <QKeyEvent>
@@ -65,6 +66,36 @@ private:
 QRect pixelRect(const QRectF& rect)
 {
     return QRect(QPoint(qRound(rect.x()), qRound(rect.y())), QSize(qRound(rect.width()), qRound(rect.height())));
+}
+
+enum class PageStep
+{
+    next,
+    previous,
+    first,
+    last,
+};
+
+// The one list of the keys that turn pages.
+std::optional<PageStep> pageStep(int key)
+{
+    switch (key)
+    {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        return PageStep::next;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        return PageStep::previous;
+    case Qt::Key_Home:
+        return PageStep::first;
+    case Qt::Key_End:
+        return PageStep::last;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -188,13 +219,31 @@ void PdfPageView::_setDisplay(Display display)
 void PdfPageView::nextPage()
 {
     if (_display == Display::Pages)
-        _turnTo(int(std::lround(_position)) + 1);
+        _turnTo(_turnOrigin() + 1);
 }
 
 void PdfPageView::previousPage()
 {
     if (_display == Display::Pages)
-        _turnTo(int(std::lround(_position)) - 1);
+        _turnTo(_turnOrigin() - 1);
+}
+
+int PdfPageView::_turnOrigin() const
+{
+    return int(std::lround(isTurning() ? _turn->endValue().toReal() : _position));
+}
+
+void PdfPageView::goToPage(int pageNumber)
+{
+    if (_display != Display::Pages || pageNumber < 1 || pageNumber > _document->pageCount())
+        return;
+    _turn->stop();
+    _zoom = 1.0;
+    _pan = {};
+    _setPosition(pageNumber - 1);
+    _evict();
+    _requestPages();
+    _updateIndicator();
 }
 
 void PdfPageView::_turnTo(int index)
@@ -202,7 +251,12 @@ void PdfPageView::_turnTo(int index)
     const int last = _document->pageCount() - 1;
     if (index < 0 || index > last)
         return;
-    _turn->stop();
+    if (isTurning())
+    {
+        // The turn under way ends at once on its page; the new one moves a single page from there.
+        _turn->stop();
+        _setPosition(_turn->endValue().toReal());
+    }
     _zoom = 1.0;
     _pan = {};
     _turn->setStartValue(_position);
@@ -431,6 +485,19 @@ void PdfPageView::_clampPan()
 void PdfPageView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    _paintPages(painter);
+    if (_showsFocusFrame && hasFocus())
+    {
+        // Inside the margin around the pages, over a zoomed page as well.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::brandColor(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void PdfPageView::_paintPages(QPainter& painter)
+{
     if (_display != Display::Pages)
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -514,20 +581,41 @@ void PdfPageView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+bool PdfPageView::isPageKey(int key)
+{
+    return pageStep(key).has_value();
+}
+
+void PdfPageView::setShowsFocusFrame(bool shows)
+{
+    _showsFocusFrame = shows;
+    update();
+}
+
 void PdfPageView::keyPressEvent(QKeyEvent* event)
 {
+    if (const std::optional<PageStep> step = pageStep(event->key()))
+    {
+        switch (*step)
+        {
+        case PageStep::next:
+            nextPage();
+            break;
+        case PageStep::previous:
+            previousPage();
+            break;
+        case PageStep::first:
+            goToPage(1);
+            break;
+        case PageStep::last:
+            goToPage(pageCount());
+            break;
+        }
+        event->accept();
+        return;
+    }
     switch (event->key())
     {
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-    case Qt::Key_PageDown:
-        nextPage();
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_PageUp:
-        previousPage();
-        break;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
         setZoom(_zoom * 1.25);

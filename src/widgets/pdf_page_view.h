@@ -14,6 +14,7 @@
 class PreviewDocument;
 class ProgressSpinner;
 class QLabel;
+class QPainter;
 class QVariantAnimation;
 
 // Shows an opened PreviewDocument one page at a time: pages side by side (or one below the other), each
@@ -72,9 +73,20 @@ public:
     // Whether a page render the view asked for is still on its way.
     bool isRendering() const { return !_pending.isEmpty(); }
 
-    // Turn to the neighbour of the page nearest to the current position, animated; nothing at either end.
+    // Turn one page on or back, animated; nothing at either end. While a turn is under way it counts as
+    // done: the next turn starts from the page it was heading to (cutting it short), so every call moves
+    // one page, however fast they come.
     void nextPage();
     void previousPage();
+    // Show page `pageNumber` (1-based) at once, without animation; nothing for a page the document lacks.
+    void goToPage(int pageNumber);
+
+    // The keys that turn pages here (arrows, Page Up and Down, Home and End). A widget around the view
+    // hands these to it when one of its own controls has the focus.
+    static bool isPageKey(int key);
+
+    // A frame in the brand colour along the view's edge while it has the keyboard focus.
+    void setShowsFocusFrame(bool shows);
 
     qreal zoom() const { return _zoom; }
     // Clamped to 1 .. maximumZoom; `anchor` (view coordinates) stays over the same point of the page.
@@ -122,7 +134,10 @@ private:
     void _onOpened();
     void _onFailed();
     void _setDisplay(Display display);
+    void _paintPages(QPainter& painter);
     void _turnTo(int index);
+    // The page index the next turn starts from: the end of a turn under way, else the nearest page.
+    int _turnOrigin() const;
     void _setPosition(qreal position);
     void _requestPages();
     // The page at the size the view draws it now, in device pixels.
@@ -148,6 +163,7 @@ private:
     QPointF _pan;
     std::optional<QPointF> _dragFrom;
     int _wheelTurn = 0;
+    bool _showsFocusFrame = false;
 
     QHash<int, CachedPage> _cache;
     QSet<int> _pending;

@@ -47,6 +47,10 @@ SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
 {
     setObjectName(u"smallPreview"_s);
     setAttribute(Qt::WA_Hover);
+    // Tab reaches the pages; while they have the focus, a frame and the zoom button show it, and Enter or
+    // Space does what the zoom button does.
+    setFocusProxy(_view);
+    _view->setShowsFocusFrame(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +73,9 @@ SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
     _zoomButton->setIcon(Icons::zoomIn(Qt::white));
     _zoomButton->setIconSize(QSize(zoomButtonSize, zoomButtonSize));
     _zoomButton->setCursor(Qt::PointingHandCursor);
-    _zoomButton->setFocusPolicy(Qt::TabFocus);
+    // The keys of the focused pages open the full window; the button itself would take the focus from the
+    // pages that show it.
+    _zoomButton->setFocusPolicy(Qt::NoFocus);
     // Translucent, so the page stays readable beneath it.
     _zoomButton->setStyleSheet(
         u"QToolButton { background: rgba(0, 0, 0, 70); border: none; border-radius: 12px; padding: 6px; }"
@@ -114,7 +120,7 @@ void SmallPreview::_refresh()
     _back->setEnabled(_currentPage >= 2);
     _forward->setEnabled(_currentPage < count);
     _pageText->setText(u"Seite %1 von %2"_s.arg(_currentPage).arg(count));
-    _zoomButton->setVisible(loaded && _hovered);
+    _zoomButton->setVisible(loaded && (_hovered || _view->hasFocus()));
     _placeZoomButton();
 }
 
@@ -128,6 +134,8 @@ bool SmallPreview::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _view && event->type() == QEvent::Resize)
         _placeZoomButton();
+    if (watched == _view && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        _refresh();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -159,18 +167,18 @@ void SmallPreview::resizeEvent(QResizeEvent* event)
 
 void SmallPreview::keyPressEvent(QKeyEvent* event)
 {
-    // The arrows of the page row hand their keys to the pages.
-    switch (event->key())
+    // The arrows of the page row hand the page keys to the pages.
+    if (PdfPageView::isPageKey(event->key()) && !_view->hasFocus())
     {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
         QCoreApplication::sendEvent(_view, event);
         return;
-    default:
-        QWidget::keyPressEvent(event);
     }
+    const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (opens && plain && _view->hasFocus() && _view->display() == PdfPageView::Display::Pages)
+    {
+        _openFullWindow();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -13,8 +13,9 @@ class QToolButton;
 
 // The small page-by-page preview of the input document in the job creation tab's right column. The tab
 // makes it once and keeps it, so the opened document, the current page and the pointer state live as
-// long as the tab. While the pointer is over it and the document has loaded, a zoom button opens the same
-// document over the whole window, on the page shown here; page turns there leave this page alone.
+// long as the tab. While the pointer is over it or its pages have the keyboard focus, and the document has
+// loaded, a zoom button opens the same document over the whole window, on the page shown here (Enter or
+// Space on the focused pages does the same); page turns there leave this page alone.
 class SmallPreview : public QWidget
 {
     Q_OBJECT

@@ -353,7 +353,8 @@ private Q_SLOTS:
         save(u"46-create-job-submit-failure"_s);
     }
 
-    // The small preview on the sample letter, page 2 of 3 with the pointer over it; the failure display;
+    // The small preview on the sample letter, page 2 of 3 with the pointer over it, then focused by the
+    // keyboard; the failure display;
     // the full window on page 3, fitted and zoomed.
     void preview()
     {
@@ -374,6 +375,14 @@ private Q_SLOTS:
         QApplication::sendEvent(small, &enter);
         QTest::qWait(1100);
         save(u"30-preview-small-page-2"_s);
+
+        // By keyboard: the pointer elsewhere, the pages focused.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(small, &leave);
+        QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+        small->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(small->pageView()->hasFocus());
+        save(u"34-preview-small-keyboard-focus"_s);
 
         auto* failing = new QWidget;
         auto* failingLayout = new QHBoxLayout(failing);

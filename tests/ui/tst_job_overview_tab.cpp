@@ -8,6 +8,7 @@
 #include "ui_helpers.h"
 #include "utils/build_settings.h"
 #include "utils/log.h"
+#include "widgets/job_list_view.h"
 #include "widgets/job_overview_tab.h"
 
 #include <QAction>
@@ -529,6 +530,53 @@ private Q_SLOTS:
         QTest::keyClicks(find<QLineEdit>(u"searchField"_s), u"R"_s);
         QVERIFY(!up->isVisible());
         QVERIFY(!_tab->listView()->isScrolledDown());
+    }
+
+    // Scrolled to the end, by the scroll bar or by the End key, the round button leaves the last row's
+    // magnifier free: the list has room below its last row.
+    void upButtonLeavesTheLastRowFree_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("scroll bar at its end") << false;
+        QTest::newRow("End key") << true;
+    }
+    void upButtonLeavesTheLastRowFree()
+    {
+        QFETCH(bool, byKey);
+        showTab(manyKey);
+        QTRY_VERIFY(listShown());
+        scrollToEnd();
+        JobListView* list = _tab->listView();
+        QScrollBar* bar = list->verticalScrollBar();
+        if (byKey)
+        {
+            scrollTo(0);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_End);
+            QCOMPARE(list->currentIndex().row(), manyJobs - 1);
+        }
+        else
+        {
+            bar->setValue(bar->maximum());
+        }
+        QCOMPARE(loadedRows(), manyJobs);
+        QToolButton* up = list->upButton();
+        QVERIFY(up->isVisible());
+        const QRect row = list->visualRect(list->model()->index(manyJobs - 1, 0));
+        const QRect icon = JobItemDelegate::detailsIconRect(row).toAlignedRect();
+        QVERIFY(list->viewport()->rect().contains(icon));
+        const QRect iconInList = icon.translated(list->viewport()->mapTo(list, QPoint(0, 0)));
+        QVERIFY2(!up->geometry().intersects(iconInList),
+                 qPrintable(u"button %1,%2 %3x%4, magnifier %5,%6 %7x%8"_s.arg(up->x())
+                                .arg(up->y())
+                                .arg(up->width())
+                                .arg(up->height())
+                                .arg(iconInList.x())
+                                .arg(iconInList.y())
+                                .arg(iconInList.width())
+                                .arg(iconInList.height())));
+        // Nor the row's card.
+        QVERIFY(!up->geometry().intersects(row.translated(list->viewport()->mapTo(list, QPoint(0, 0)))));
     }
 
     // Refresh and the details of a job both clear the notices; refresh asks again, closing the details

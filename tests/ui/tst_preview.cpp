@@ -4,13 +4,16 @@
 #include "utils/preview_document.h"
 #include "widgets/pdf_page_view.h"
 #include "widgets/small_preview.h"
+#include "widgets/theme.h"
 
 #include "preview_window.h"
 #include "test_pdfs.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +59,46 @@ bool pageRowShown(const SmallPreview* preview)
     return button(preview, u"nextPage"_s)->isVisibleTo(preview->window());
 }
 
+QLineEdit* indicator(const PreviewScreen* screen)
+{
+    return screen->findChild<QLineEdit*>(u"pageIndicator"_s);
+}
+
+// Whether the view shows its focus frame: a line in the brand colour along its edge (a display fading out
+// over the view may still show the frame for a moment: check with QTRY_VERIFY).
+bool framed(PdfPageView* view)
+{
+    const QImage shot = view->grab().toImage();
+    const QColor edge = shot.pixelColor(1, shot.height() / 2);
+    const QColor brand = Theme::brandColor();
+    return qAbs(edge.red() - brand.red()) < 12 && qAbs(edge.green() - brand.green()) < 12 &&
+           qAbs(edge.blue() - brand.blue()) < 12;
+}
+
+// Tabs from the focused widget until `target` has the focus (at most ten times).
+void tabTo(QWidget* target)
+{
+    for (int tab = 0; tab < 10 && QApplication::focusWidget() != target; ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), target);
+}
+
+// A field before the small preview in the tab order, so that Tab can come to the preview.
+QLineEdit* fieldBefore(PreviewWindow& window)
+{
+    auto* field = new QLineEdit(window.home);
+    field->setObjectName(u"fieldBefore"_s);
+    static_cast<QBoxLayout*>(window.home->layout())->insertWidget(0, field);
+    QWidget::setTabOrder(field, window.preview);
+    field->show();
+    return field;
+}
+
+QList<int> times(int count, Qt::Key key)
+{
+    return QList<int>(count, key);
+}
+
 } // namespace
 
 class TestPreview : public QObject
@@ -75,6 +118,8 @@ private Q_SLOTS:
         QVERIFY(TestPdfs::writeFile(path(u"passwort.pdf"_s), TestPdfs::passwordProtected()));
         QVERIFY(TestPdfs::writeFile(path(u"ohne-seiten.pdf"_s), TestPdfs::withoutPages()));
         QVERIFY(TestPdfs::writeFile(path(u"kaputte-seite.pdf"_s), TestPdfs::withBrokenSecondPage()));
+        QVERIFY(
+            TestPdfs::writeFile(path(u"hundertzwanzig.pdf"_s), TestPdfs::withPages(QList<QSizeF>(120, {300, 400}))));
     }
 
     // The sample letter: page text and arrows follow the page; the arrows, the arrow keys and Page Up/Down
@@ -133,6 +178,9 @@ private Q_SLOTS:
     void fullWindowFromTheSmallPreview()
     {
         Window window(path(u"vier.pdf"_s));
+        // The keyboard focus elsewhere, as in the job creation tab's form.
+        QLineEdit* field = fieldBefore(window);
+        field->setFocus(Qt::OtherFocusReason);
         QToolButton* zoom = button(window.preview, u"zoomButton"_s);
         hover(window.preview, true);
         QVERIFY(!zoom->isVisible());
@@ -143,11 +191,8 @@ private Q_SLOTS:
         hover(window.preview, false);
         QVERIFY(!zoom->isVisible());
 
-        // A second key within the turn goes to the neighbour of the nearest page, which is still page 2.
+        // A second key within the turn moves one page further.
         QTest::keyClick(window.preview->pageView(), Qt::Key_PageDown);
-        QTest::keyClick(window.preview->pageView(), Qt::Key_PageDown);
-        waitUntilShown(window.preview->pageView());
-        QCOMPARE(window.preview->currentPage(), 2);
         QTest::keyClick(window.preview->pageView(), Qt::Key_PageDown);
         waitUntilShown(window.preview->pageView());
         QCOMPARE(window.preview->currentPage(), 3);
@@ -158,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(full);
         QCOMPARE(full->document().get(), window.preview->document().get());
         QCOMPARE(full->currentPage(), 3);
-        auto* indicator = full->findChild<QLabel*>(u"pageIndicator"_s);
+        auto* indicator = full->findChild<QLineEdit*>(u"pageIndicator"_s);
         QCOMPARE(indicator->text(), u"3/4"_s);
         QCOMPARE(indicator->font().pixelSize(), 18);
         waitUntilShown(full->pageView());
@@ -188,7 +233,7 @@ private Q_SLOTS:
         hover(window.preview, true);
         button(window.preview, u"zoomButton"_s)->click();
         PreviewScreen* full = window.fullWindow();
-        QCOMPARE(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"1/1"_s);
+        QCOMPARE(full->findChild<QLineEdit*>(u"pageIndicator"_s)->text(), u"1/1"_s);
         QVERIFY(!button(full, u"previousPage"_s)->isEnabled());
         QVERIFY(!button(full, u"nextPage"_s)->isEnabled());
     }
@@ -238,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(full->pageView()->findChild<QLabel*>(u"previewFailure"_s)->isVisible());
         QCOMPARE(full->pageView()->findChild<QLabel*>(u"previewFailure"_s)->text(),
                  u"Das Dokument konnte nicht geöffnet werden. ("_s + reasonFromBytes + u")"_s);
-        QCOMPARE(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"1/0"_s);
+        QCOMPARE(full->findChild<QLineEdit*>(u"pageIndicator"_s)->text(), u"1/0"_s);
         QVERIFY(!button(full, u"previousPage"_s)->isEnabled());
         QVERIFY(!button(full, u"nextPage"_s)->isEnabled());
     }
@@ -255,9 +300,9 @@ private Q_SLOTS:
         QCOMPARE(full->pageView()->display(), PdfPageView::Display::Loading);
         QVERIFY(!full->pageView()->isBusy());
         QVERIFY(!full->pageView()->findChild<QLabel*>(u"previewFailure"_s)->isVisible());
-        QCOMPARE(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"1/0"_s);
+        QCOMPARE(full->findChild<QLineEdit*>(u"pageIndicator"_s)->text(), u"1/0"_s);
         QTRY_COMPARE(full->pageView()->display(), PdfPageView::Display::Pages);
-        QCOMPARE(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"1/3"_s);
+        QCOMPARE(full->findChild<QLineEdit*>(u"pageIndicator"_s)->text(), u"1/3"_s);
         // The fade: the earlier display lies over the pages and is gone after a second.
         const auto fading = [&] { return full->pageView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(); };
         const qsizetype during = fading();
@@ -342,6 +387,208 @@ private Q_SLOTS:
         QVERIFY(view->cachedBytes() < qint64(full.width()) * full.height() * 4);
     }
 
+    // Without a mouse: Tab comes to the small preview's pages, which then show a frame and the zoom button;
+    // the page keys turn pages, also from the page row's arrows; Enter or Space opens the full window on the
+    // page shown; leaving the preview with Tab takes frame and button away.
+    void smallPreviewByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void smallPreviewByKeyboard()
+    {
+        QFETCH(int, key);
+        Window window(path(u"vier.pdf"_s));
+        QLineEdit* field = fieldBefore(window);
+        QVERIFY(QTest::qWaitForWindowActive(&window.window));
+        PdfPageView* view = window.preview->pageView();
+        QToolButton* zoom = button(window.preview, u"zoomButton"_s);
+        field->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        waitUntilShown(view);
+        QVERIFY(!zoom->isVisible());
+        QTRY_VERIFY(!framed(view));
+
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view);
+        QVERIFY(!window.preview->isHovered());
+        QVERIFY(zoom->isVisible());
+        QTRY_VERIFY(framed(view));
+
+        QTest::keyClick(view, Qt::Key_End);
+        waitUntilShown(view);
+        QCOMPARE(pageText(window.preview), u"Seite 4 von 4"_s);
+        QTest::keyClick(view, Qt::Key_Home);
+        waitUntilShown(view);
+        QCOMPARE(pageText(window.preview), u"Seite 1 von 4"_s);
+
+        // On to the page row's arrow: the preview loses frame and button, the arrow hands page keys on.
+        tabTo(button(window.preview, u"nextPage"_s));
+        QVERIFY(!zoom->isVisible());
+        QTRY_VERIFY(!framed(view));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        waitUntilShown(view);
+        QCOMPARE(window.preview->currentPage(), 3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        waitUntilShown(view);
+        QCOMPARE(window.preview->currentPage(), 1);
+
+        tabTo(view);
+        QVERIFY(zoom->isVisible());
+        QTRY_VERIFY(framed(view));
+        QTest::keyClick(view, Qt::Key_Down);
+        waitUntilShown(view);
+        QTest::keyClick(view, Qt::Key(key));
+        PreviewScreen* full = window.fullWindow();
+        QVERIFY(full);
+        QCOMPARE(full->document().get(), window.preview->document().get());
+        QCOMPARE(full->currentPage(), 2);
+        QTRY_COMPARE(QApplication::focusWidget(), full->pageView());
+    }
+
+    // The page keys move one page each, however fast they come: keys sent without waiting for the turn's
+    // animation. Home and End go to the first and the last page. In both previews.
+    void pageKeysMoveOnePageEach_data()
+    {
+        QTest::addColumn<bool>("fullWindow");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("page");
+        for (const bool full : {false, true})
+        {
+            const char* where = full ? "full window" : "small preview";
+            QTest::addRow("%s: 100 x Page Down", where) << full << times(100, Qt::Key_PageDown) << 101;
+            QTest::addRow("%s: 100 x Page Down, 30 x Page Up", where)
+                << full << times(100, Qt::Key_PageDown) + times(30, Qt::Key_PageUp) << 71;
+            QTest::addRow("%s: 3 x Right", where) << full << times(3, Qt::Key_Right) << 4;
+            QTest::addRow("%s: 200 x Down, past the end", where) << full << times(200, Qt::Key_Down) << 120;
+            QTest::addRow("%s: End", where) << full << QList<int>{Qt::Key_End} << 120;
+            QTest::addRow("%s: End, 5 x Up", where) << full << QList<int>{Qt::Key_End} + times(5, Qt::Key_Up) << 115;
+            QTest::addRow("%s: 2 x Page Down, Home", where)
+                << full << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Home} << 1;
+            QTest::addRow("%s: End, Page Down, Home, Left", where)
+                << full << QList<int>{Qt::Key_End, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_Left} << 1;
+        }
+    }
+    void pageKeysMoveOnePageEach()
+    {
+        QFETCH(bool, fullWindow);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, page);
+        Window window(path(u"hundertzwanzig.pdf"_s));
+        QVERIFY(QTest::qWaitForWindowActive(&window.window));
+        PdfPageView* view = window.preview->pageView();
+        waitUntilShown(view);
+        if (fullWindow)
+        {
+            window.navigator->pushNamed(PreviewScreen::route(),
+                                        PreviewScreen::routeArguments(window.preview->document(), 1));
+            view = window.fullWindow()->pageView();
+            waitUntilShown(view);
+        }
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        for (const int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        waitUntilShown(view);
+        QCOMPARE(view->currentPage(), page);
+        if (fullWindow)
+            QCOMPARE(indicator(window.fullWindow())->text(), u"%1/120"_s.arg(page));
+        else
+            QCOMPARE(pageText(window.preview), u"Seite %1 von 120"_s.arg(page));
+    }
+
+    // The full window's page indicator takes a page number: Tab to it, type, Enter shows that page and
+    // gives the pages the focus again. Anything else puts the indicator back on the page shown and leaves
+    // it ready for the next try.
+    void pageIndicatorTakesAPageNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("page");
+        QTest::newRow("a page") << u"7"_s << 7;
+        QTest::newRow("the first page") << u"1"_s << 1;
+        QTest::newRow("the last page") << u"120"_s << 120;
+        QTest::newRow("with the page count") << u"9/120"_s << 9;
+        QTest::newRow("with blanks") << u" 12 "_s << 12;
+        QTest::newRow("zero") << u"0"_s << 3;
+        QTest::newRow("past the end") << u"121"_s << 3;
+        QTest::newRow("negative") << u"-4"_s << 3;
+        QTest::newRow("no number") << u"zwei"_s << 3;
+        QTest::newRow("number and text") << u"7a"_s << 3;
+        QTest::newRow("two numbers") << u"1 2"_s << 3;
+        QTest::newRow("too large for any page") << u"99999999999999999999"_s << 3;
+        QTest::newRow("nothing") << QString() << 3;
+    }
+    void pageIndicatorTakesAPageNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, page);
+        Window window(path(u"hundertzwanzig.pdf"_s));
+        QVERIFY(QTest::qWaitForWindowActive(&window.window));
+        waitUntilShown(window.preview->pageView());
+        window.navigator->pushNamed(PreviewScreen::route(),
+                                    PreviewScreen::routeArguments(window.preview->document(), 3));
+        PreviewScreen* full = window.fullWindow();
+        waitUntilShown(full->pageView());
+        QTRY_COMPARE(QApplication::focusWidget(), full->pageView());
+        QLineEdit* field = indicator(full);
+        tabTo(field);
+        // Tab selects the indicator's text, so typing replaces it.
+        QCOMPARE(field->selectedText(), u"3/120"_s);
+        if (typed.isEmpty())
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        waitUntilShown(full->pageView());
+        QCOMPARE(full->currentPage(), page);
+        QCOMPARE(full->pageView()->currentPage(), page);
+        QCOMPARE(field->text(), u"%1/120"_s.arg(page));
+        QCOMPARE(field->accessibleName(), u"Seite %1 von 120"_s.arg(page));
+        if (page != 3)
+        {
+            QCOMPARE(QApplication::focusWidget(), full->pageView());
+            // The pages turn on from there.
+            QTest::keyClick(full->pageView(), Qt::Key_PageDown);
+            waitUntilShown(full->pageView());
+            QCOMPARE(field->text(), u"%1/120"_s.arg(std::min(page + 1, 120)));
+        }
+        else
+        {
+            QCOMPARE(QApplication::focusWidget(), field);
+            QCOMPARE(field->selectedText(), u"3/120"_s);
+        }
+    }
+
+    // In the indicator, Escape drops what was typed and the screen stays; a second Escape leaves it. Text
+    // typed and left with Tab is dropped as well.
+    void pageIndicatorEscapeAndTab()
+    {
+        Window window(path(u"vier.pdf"_s));
+        QVERIFY(QTest::qWaitForWindowActive(&window.window));
+        waitUntilShown(window.preview->pageView());
+        window.navigator->pushNamed(PreviewScreen::route(),
+                                    PreviewScreen::routeArguments(window.preview->document(), 2));
+        PreviewScreen* full = window.fullWindow();
+        waitUntilShown(full->pageView());
+        QLineEdit* field = indicator(full);
+        QTRY_COMPARE(QApplication::focusWidget(), full->pageView());
+        tabTo(field);
+        QTest::keyClicks(field, u"4"_s);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(field->text(), u"2/4"_s);
+        tabTo(field);
+        QTest::keyClicks(field, u"3"_s);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(window.fullWindow(), full);
+        QCOMPARE(field->text(), u"2/4"_s);
+        QCOMPARE(full->currentPage(), 2);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(window.navigator->currentWidget(), window.home);
+    }
+
     // The 2,415-page reference manual opens in the full window on its last page.
     void referenceManualOnItsLastPage()
     {
@@ -352,9 +599,48 @@ private Q_SLOTS:
         window.navigator->pushNamed(PreviewScreen::route(),
                                     PreviewScreen::routeArguments(PreviewDocument::openFile(manual), 2415));
         PreviewScreen* full = window.fullWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(full->findChild<QLabel*>(u"pageIndicator"_s)->text(), u"2415/2415"_s, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(full->findChild<QLineEdit*>(u"pageIndicator"_s)->text(), u"2415/2415"_s, 20000);
         waitUntilShown(full->pageView());
         QVERIFY(!button(full, u"nextPage"_s)->isEnabled());
+    }
+
+    // The reference manual by keyboard alone: Home and End, a hundred Page Down without waiting, the full
+    // window by Enter, and a page typed into its indicator.
+    void referenceManualByKeyboard()
+    {
+        const QString manual = TestPdfs::referenceManual();
+        if (manual.isEmpty())
+            QSKIP("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
+        Window window(manual);
+        QVERIFY(QTest::qWaitForWindowActive(&window.window));
+        PdfPageView* view = window.preview->pageView();
+        waitUntilShown(view);
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        QTest::keyClick(view, Qt::Key_End);
+        waitUntilShown(view);
+        QCOMPARE(pageText(window.preview), u"Seite 2415 von 2415"_s);
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int press = 0; press < 100; ++press)
+            QTest::keyClick(view, Qt::Key_PageDown);
+        waitUntilShown(view);
+        QCOMPARE(pageText(window.preview), u"Seite 101 von 2415"_s);
+
+        QTest::keyClick(view, Qt::Key_Return);
+        PreviewScreen* full = window.fullWindow();
+        QVERIFY(full);
+        waitUntilShown(full->pageView());
+        QCOMPARE(indicator(full)->text(), u"101/2415"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), full->pageView());
+        QTest::keyClick(full->pageView(), Qt::Key_End);
+        waitUntilShown(full->pageView());
+        QCOMPARE(indicator(full)->text(), u"2415/2415"_s);
+        tabTo(indicator(full));
+        QTest::keyClicks(indicator(full), u"1000"_s);
+        QTest::keyClick(indicator(full), Qt::Key_Return);
+        waitUntilShown(full->pageView());
+        QCOMPARE(indicator(full)->text(), u"1000/2415"_s);
+        QCOMPARE(window.preview->currentPage(), 101);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "test_pdfs.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,7 +43,7 @@ struct FullWindow
 
     PreviewScreen* screen() const { return qobject_cast<PreviewScreen*>(navigator->currentWidget()); }
     QString failureText() const { return screen()->pageView()->findChild<QLabel*>(u"previewFailure"_s)->text(); }
-    QString indicator() const { return screen()->findChild<QLabel*>(u"pageIndicator"_s)->text(); }
+    QString indicator() const { return screen()->findChild<QLineEdit*>(u"pageIndicator"_s)->text(); }
 };
 } // namespace
 
