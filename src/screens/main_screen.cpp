@@ -11,6 +11,7 @@
 #include "widgets/theme.h"
 
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,14 +20,25 @@
 
 namespace {
 
-// A tab's content with the screen's margins: 16 pixels left and right, 8 above and below.
+// A tab's content with the screen's margins: 16 pixels left and right, 8 above and below. It scrolls when
+// the window is smaller than the content needs (a small screen, a large scaling); at the window's full
+// size it fits and looks as without the scroll area.
 QWidget* padded(QWidget* content)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->addWidget(content);
-    return page;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(content->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // Not a stop of its own for Tab: the fields inside are, and the area follows the focus to them.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    return scroll;
 }
 
 } // namespace
