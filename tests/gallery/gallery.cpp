@@ -345,8 +345,9 @@ private Q_SLOTS:
         save(u"44-create-job-time-picked"_s);
     }
 
-    // A 1366 x 768 screen at 125 % (its whole area), and at 150 % with the window maximised between its
-    // title bar and the taskbar, lower than the tab needs: its content scrolls, down to "Auftrag einplanen".
+    // A 1366 x 768 screen at 125 % (its whole area), at 150 % with the window maximised between its title
+    // bar and the taskbar, and a window lower than the form needs: its content scrolls, down to "Auftrag
+    // einplanen".
     void jobCreationSmallWindow()
     {
         const QString key = u"K4nzl31K3y000000000000000000000a"_s;
@@ -357,11 +358,14 @@ private Q_SLOTS:
         save(u"48-create-job-1093x614"_s);
         _size = QSize(910, 465);
         _window->resize(_size);
+        save(u"49-create-job-910x465"_s);
+        _size = QSize(600, 320);
+        _window->resize(_size);
         auto* scroll = _window->findChild<QScrollArea*>(u"createJobTabScroll"_s);
         QVERIFY(scroll);
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        save(u"49-create-job-910x465-scrolled"_s);
+        save(u"49b-create-job-600x320-scrolled"_s);
     }
 
     void jobCreationTwoAccounts()

@@ -497,6 +497,9 @@ private Q_SLOTS:
         QTest::newRow("Versenden, 1366 x 768 at 125 %, taskbar and frame") << u"Versenden"_s << QSize(1080, 551);
         QTest::newRow("Versenden, 1024 x 600 at 125 %") << u"Versenden"_s << QSize(779, 440);
         QTest::newRow("Aufträge, 1024 x 600 at 125 %") << u"Aufträge"_s << QSize(779, 440);
+        QTest::newRow("Versenden, lower than the form") << u"Versenden"_s << QSize(600, 320);
+        QTest::newRow("Versenden, narrower and lower than the form") << u"Versenden"_s << QSize(400, 240);
+        QTest::newRow("Aufträge, narrower and lower than the tab") << u"Aufträge"_s << QSize(300, 200);
     }
     void smallWindow()
     {
