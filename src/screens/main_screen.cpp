@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
@@ -22,16 +23,28 @@
 namespace {
 
 // A tab's page with the screen's margins (16 pixels left and right, 8 above and below) around the content
-// that `make` builds inside it. Content is built in its place: a tree of widgets moved to a new parent
-// afterwards is restyled widget by widget.
+// that `make` builds inside it. It scrolls when the window is smaller than the content needs (a small
+// screen, a large scaling); at the window's full size it fits and looks as without the scroll area. The
+// content is built in its place: a tree of widgets moved to a new parent afterwards is restyled widget by
+// widget.
 template <typename Make>
 QWidget* padded(QWidget* parent, Make make)
 {
-    auto* page = new QWidget(parent);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // Not a stop of its own for Tab: the fields inside are, and the area follows the focus to them.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 8, 16, 8);
-    layout->addWidget(make(page));
-    return page;
+    QWidget* content = make(page);
+    layout->addWidget(content);
+    scroll->setObjectName(content->objectName() + QStringLiteral("Scroll"));
+    return scroll;
 }
 
 } // namespace

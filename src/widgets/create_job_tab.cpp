@@ -14,10 +14,12 @@
 #include "widgets/error_dialog.h"
 #include "widgets/labels.h"
 #include "widgets/loading_dialog.h"
+#include "widgets/overlay_dialog.h"
 #include "widgets/recipients_form.h"
 #include "widgets/small_preview.h"
 #include "widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoroFuture>
@@ -28,6 +30,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -124,24 +127,67 @@ QLabel* fieldLabel(const QString& text, QWidget* field, QWidget* parent)
     return label;
 }
 
-// A small dialog with a heading, the content, and "OK" and "Abbrechen".
+// A small dialog over the window, like the program's other dialogs, with a heading, the content, and "OK"
+// and "Abbrechen". A click beside it cancels, as "Abbrechen" does.
 QDialog* pickerDialog(QWidget* parent, const QString& name, const QString& heading, QWidget* content)
 {
-    auto* dialog = new QDialog(parent);
+    auto* dialog = new OverlayDialog(parent, true);
     dialog->setObjectName(name);
     dialog->setWindowTitle(heading);
-    dialog->setModal(true);
-    auto* layout = new QVBoxLayout(dialog);
-    content->setParent(dialog);
-    layout->addWidget(fieldLabel(heading, content, dialog));
+    QFrame* card = dialog->card();
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 20, 24, 12);
+    layout->setSpacing(12);
+    content->setParent(card);
+    QLabel* title = fieldLabel(heading, content, card);
+    title->setObjectName(QStringLiteral("pickerHeading"));
+    Theme::useTitleFont(title);
+    layout->addWidget(title);
     layout->addWidget(content);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, card);
     buttons->setObjectName(QStringLiteral("pickerButtons"));
+    for (QAbstractButton* button : buttons->buttons())
+        button->setAccessibleName(button->text());
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
+    content->setFocus(Qt::OtherFocusReason);
     return dialog;
 }
+
+// Keys that step through the entries of the closed send time field open its list instead: a step would
+// choose "Versandzeit wählen" on the way and open the pickers.
+class OpensListOnStepKeys : public QObject
+{
+public:
+    explicit OpensListOnStepKeys(QComboBox* field) : QObject(field), _field(field) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != _field || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        switch (key->key())
+        {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            _field->showPopup();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QComboBox* _field;
+};
 
 } // namespace
 
@@ -311,6 +357,7 @@ QWidget* CreateJobTab::_buildJobDataForm(QWidget* parent)
     row->addWidget(fieldLabel(deliveryLabel, _deliveryField, section), 0, 1);
     row->addWidget(_deliveryField, 1, 1, Qt::AlignBottom);
     connect(_deliveryField, &QComboBox::activated, this, &CreateJobTab::_deliveryOptionChosen);
+    _deliveryField->installEventFilter(new OpensListOnStepKeys(_deliveryField));
     _showDeliveryOptions();
 
     layout->addLayout(row);
@@ -418,6 +465,8 @@ QCoro::Task<void> CreateJobTab::_showDatePicker(DeliveryOption earlier)
     QPointer<QDialog> dateDialog =
         pickerDialog(this, QStringLiteral("datePickerDialog"), QStringLiteral("Versanddatum"), calendar);
     connect(calendar, &QCalendarWidget::activated, dateDialog, &QDialog::accept);
+    // The pickers stand over the window; they go with the tab.
+    connect(this, &QObject::destroyed, dateDialog, &QDialog::reject);
     const int dateResult = co_await awaitDialog(dateDialog);
     if (!self)
         co_return;
@@ -438,6 +487,7 @@ QCoro::Task<void> CreateJobTab::_showDatePicker(DeliveryOption earlier)
     clock->setTime(QTime(initial.hour(), initial.minute()));
     QPointer<QDialog> timeDialog =
         pickerDialog(this, QStringLiteral("timePickerDialog"), QStringLiteral("Uhrzeit"), clock);
+    connect(this, &QObject::destroyed, timeDialog, &QDialog::reject);
     const int timeResult = co_await awaitDialog(timeDialog);
     if (!self)
         co_return;

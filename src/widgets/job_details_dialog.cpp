@@ -35,36 +35,6 @@ const QString deliveriesUnderway =
     QStringLiteral("Faxzustellungen, die sich bereits in der Ausssendung befinden, werden nicht berücksichtigt.");
 constexpr qint64 noPreviewCode = 843;
 
-// A label that shows as much of its text as fits and ends it with an ellipsis; the whole text is its
-// tooltip.
-class ElidedLabel : public QLabel
-{
-public:
-    ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), _full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        if (!text.isEmpty())
-            setToolTip(plainToolTip(text));
-        _elide();
-    }
-
-    const QString& fullText() const { return _full; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        _elide();
-    }
-
-private:
-    void _elide() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, qMax(0, width()))); }
-
-    QString _full;
-};
-
 // The service calls run on their own copy of the client and the job: the dialog may be gone before they
 // end.
 QCoro::Task<FaxJob> changeState(std::shared_ptr<const Client> client, FaxJob job, JobState state)

@@ -1,6 +1,7 @@
 #include "widgets/labels.h"
 
 #include <QLabel>
+#include <QResizeEvent>
 #include <QTextDocument>
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
@@ -26,4 +27,25 @@ QLabel* linkLabel(const QString& html, QWidget* parent)
 QString plainToolTip(const QString& text)
 {
     return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), _full(text)
+{
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(40);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (!text.isEmpty())
+        setToolTip(plainToolTip(text));
+    _elide();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    _elide();
+}
+
+void ElidedLabel::_elide()
+{
+    setText(fontMetrics().elidedText(_full, Qt::ElideRight, qMax(0, width())));
 }

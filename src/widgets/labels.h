@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 
-class QLabel;
 class QWidget;
 
 // Every label of the program says how its text is read; none leaves it to Qt's guess, which would take a
@@ -19,3 +19,21 @@ QLabel* linkLabel(const QString& html, QWidget* parent);
 
 // A tooltip text that shows `text` literally, line breaks included (a tooltip, too, guesses markup).
 QString plainToolTip(const QString& text);
+
+// A label that shows as much of its plain text as fits and ends it with an ellipsis; the whole text is its
+// tooltip. It asks for no width of its own, so a long text never pushes its neighbours aside.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(const QString& text, QWidget* parent);
+
+    const QString& fullText() const { return _full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _elide();
+
+    QString _full;
+};

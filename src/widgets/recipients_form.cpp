@@ -80,7 +80,8 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(16);
-        auto* name = plainLabel(displayName, this);
+        // A long name is cut short; the number always shows in full.
+        auto* name = new ElidedLabel(displayName, this);
         name->setObjectName(QStringLiteral("suggestionName"));
         name->setStyleSheet(QStringLiteral("color: #616161;"));
         auto* number = plainLabel(numberText, this);

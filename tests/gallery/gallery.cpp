@@ -38,6 +38,9 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -45,6 +48,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
@@ -71,17 +75,20 @@ private:
     QDir _out;
     std::unique_ptr<QWidget> _window;
     QTcpServer _silentService;
+    // The window's size in the pictures: the program's start size unless a scene asks for another.
+    QSize _size;
 
     AppContext context() { return _ui.context(); }
 
-    void showScreen(QWidget* screen)
+    void showScreen(QWidget* screen, QSize size = QSize(MyApp::windowWidth, MyApp::windowHeight))
     {
+        _size = size;
         _window = std::make_unique<QWidget>();
         _window->setWindowTitle(MyApp::title);
         auto* layout = new QVBoxLayout(_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
-        _window->resize(MyApp::windowWidth, MyApp::windowHeight);
+        _window->resize(size);
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
     }
@@ -112,7 +119,7 @@ private:
         }
         const QString path = _out.filePath(name + u".png"_s);
         QVERIFY(picture.save(path, "PNG"));
-        QVERIFY(QImage(path).size() == QSize(MyApp::windowWidth, MyApp::windowHeight));
+        QVERIFY(QImage(path).size() == _size);
     }
 
     template <typename T>
@@ -132,13 +139,14 @@ private:
     }
 
     // The job creation tab on the main screen with the sample letter, at a fixed time.
-    CreateJobTab* showJobCreation(const QList<ApiAccountPtr>& accounts)
+    CreateJobTab* showJobCreation(const QList<ApiAccountPtr>& accounts,
+                                  QSize size = QSize(MyApp::windowWidth, MyApp::windowHeight))
     {
         _ui.pointAtSimulator();
         _ui.storeAccounts(accounts);
         TestSupport::awaitTask(_ui.config->load());
         _ui.input = std::make_unique<InputFileProvider>(QStringLiteral(BREVIMO_GALLERY_SAMPLE_PDF));
-        showScreen(new MainScreen(context()));
+        showScreen(new MainScreen(context()), size);
         CreateJobTab* tab = nullptr;
         for (int i = 0; i < 100 && !(tab = _window->findChild<CreateJobTab*>()); ++i)
             QTest::qWait(20);
@@ -337,6 +345,29 @@ private Q_SLOTS:
         save(u"44-create-job-time-picked"_s);
     }
 
+    // A 1366 x 768 screen at 125 % (its whole area), at 150 % with the window maximised between its title
+    // bar and the taskbar, and a window lower than the form needs: its content scrolls, down to "Auftrag
+    // einplanen".
+    void jobCreationSmallWindow()
+    {
+        const QString key = u"K4nzl31K3y000000000000000000000a"_s;
+        _ui.simulator.addAccount(key, u"Kanzlei Berger"_s);
+        CreateJobTab* tab = showJobCreation({ApiAccount::create(u"Kanzlei Berger"_s, key)}, QSize(1093, 614));
+        QVERIFY(tab);
+        addRecipients(tab);
+        save(u"48-create-job-1093x614"_s);
+        _size = QSize(910, 465);
+        _window->resize(_size);
+        save(u"49-create-job-910x465"_s);
+        _size = QSize(600, 320);
+        _window->resize(_size);
+        auto* scroll = _window->findChild<QScrollArea*>(u"createJobTabScroll"_s);
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        save(u"49b-create-job-600x320-scrolled"_s);
+    }
+
     void jobCreationTwoAccounts()
     {
         CreateJobTab* tab =
@@ -491,6 +522,7 @@ private Q_SLOTS:
         QTest::newRow("55-overview-account-failure") << overviewRefusedKey << QString();
         QTest::newRow("56-overview-up-button") << overviewKey << u"scrolled"_s;
         QTest::newRow("57-overview-further-page-failed") << overviewKey << u"further failed"_s;
+        QTest::newRow("58-overview-1093x614") << overviewKey << u"small window"_s;
     }
 
     void jobOverview()
@@ -546,7 +578,8 @@ private Q_SLOTS:
         }
         if (scene == u"failure")
             _ui.simulator.injectFault("GET", u"jobs"_s, {.status = 500});
-        showScreen(new MainScreen(context()));
+        showScreen(new MainScreen(context()),
+                   scene == u"small window" ? QSize(1093, 614) : QSize(MyApp::windowWidth, MyApp::windowHeight));
         auto* tab = _window->findChild<JobOverviewTab*>();
         QVERIFY(tab);
         if (scene == u"filter")
@@ -613,6 +646,24 @@ private Q_SLOTS:
         QTest::keyClicks(form->entryField(), u"Ber"_s);
         QTRY_VERIFY(form->suggestionBox() && form->suggestionBox()->findChild<QWidget*>(u"recipient_030 7654321"_s));
         save(u"22-recipients-suggestions"_s);
+
+        // A name too long for its row, and names in right-to-left scripts.
+        QJsonArray named;
+        const QStringList names{u"Berufsausübungsgemeinschaft Dr. Bernhard Bergmann-Wittkowski und Kollegen, "
+                                u"Fachärzte für Allgemeinmedizin, Innere Medizin und Arbeitsmedizin, Zweigpraxis "
+                                u"Berlin-Charlottenburg"_s,
+                                u"مكتب المحاماة الأردني"_s, u"משרד עורכי דין כהן"_s};
+        for (int index = 0; index < names.size(); ++index)
+            named.append(QJsonObject{
+                {u"id"_s, index + 1}, {u"name"_s, names.at(index)}, {u"faxNumber"_s, u"+49 30 99887%1"_s.arg(index)}});
+        VezOreSimulator::Fault answer;
+        answer.body = QJsonDocument(QJsonObject{{u"total"_s, int(names.size())}, {u"data"_s, named}})
+                          .toJson(QJsonDocument::Compact);
+        _ui.simulator.injectFault("GET", u"addresses"_s, answer);
+        form->entryField()->clear();
+        QTest::keyClicks(form->entryField(), u"Ber"_s);
+        QTRY_VERIFY(form->suggestionBox() && form->suggestionBox()->findChild<QWidget*>(u"recipient_+49 30 998870"_s));
+        save(u"22b-recipients-suggestions-long-and-right-to-left-names"_s);
 
         form->entryField()->clear();
         QTest::keyClick(form->entryField(), Qt::Key_Return);

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -529,18 +530,62 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Exception, navigator.pushNamed(u"/unknown"_s));
     }
 
+    // Start and minimum size 850 x 640, or as much of each as the screen's available area allows (a small
+    // screen, a large scaling); the window, its frame included, then lies within the area.
+    void windowSetUp_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("large screen") << QRect(0, 0, 1920, 1040);
+        QTest::newRow("1366 x 768 at 125 %, taskbar below") << QRect(0, 0, 1093, 582);
+        QTest::newRow("1366 x 768 at 125 %, taskbar above") << QRect(0, 32, 1093, 582);
+        QTest::newRow("1024 x 600 at 125 %, taskbar beside") << QRect(40, 0, 779, 480);
+        QTest::newRow("the screen's own area") << QRect();
+    }
     void windowSetUp()
     {
+        QFETCH(QRect, available);
         QWidget window;
         window.showMaximized();
-        TestSupport::awaitTask(setUpWindow(&window));
+        if (available.isNull())
+        {
+            available = window.screen()->availableGeometry();
+            TestSupport::awaitTask(setUpWindow(&window));
+        }
+        else
+        {
+            TestSupport::awaitTask(setUpWindow(&window, available));
+        }
         QVERIFY(window.isVisible());
         QVERIFY(!(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)));
-        QCOMPARE(window.size(), QSize(850, 640));
-        QCOMPARE(window.minimumSize(), QSize(850, 640));
+        const QRect outer = window.frameGeometry();
+        QVERIFY2(available.contains(outer), qPrintable(QDebug::toString(outer)));
+        QVERIFY(window.width() <= 850 && window.height() <= 640);
+        QVERIFY(window.width() == 850 || outer.width() == available.width());
+        QVERIFY(window.height() == 640 || outer.height() == available.height());
+        QCOMPARE(window.minimumSize(), window.size());
         QVERIFY(!WindowStacking::staysOnTop(&window));
-        window.resize(700, 500);
-        QCOMPARE(window.size(), QSize(850, 640));
+        const QSize size = window.size();
+        window.resize(size - QSize(100, 100));
+        QCOMPARE(window.size(), size);
+    }
+
+    void windowSizeWithinTheArea_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("room enough") << QSize(1920, 1040) << QSize(16, 39) << QSize(850, 640);
+        QTest::newRow("just enough") << QSize(866, 679) << QSize(16, 39) << QSize(850, 640);
+        QTest::newRow("1366 x 768 at 125 %") << QSize(1093, 614) << QSize(0, 0) << QSize(850, 614);
+        QTest::newRow("1366 x 768 at 125 %, framed") << QSize(1093, 582) << QSize(13, 31) << QSize(850, 551);
+        QTest::newRow("narrow and low") << QSize(800, 600) << QSize(0, 0) << QSize(800, 600);
+        QTest::newRow("frame larger than the area") << QSize(20, 20) << QSize(30, 30) << QSize(0, 0);
+    }
+    void windowSizeWithinTheArea()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, frame);
+        QTEST(windowSizeWithin(available, frame), "size");
     }
 
     // The app bar's icon buttons answer Return and Enter as on Windows.

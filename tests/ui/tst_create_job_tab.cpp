@@ -9,9 +9,13 @@
 #include "utils/clock.h"
 #include "utils/preview_document.h"
 #include "widgets/create_job_tab.h"
+#include "widgets/job_list_view.h"
+#include "widgets/job_overview_tab.h"
+#include "widgets/overlay_dialog.h"
 #include "widgets/recipients_form.h"
 #include "widgets/small_preview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -23,6 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -138,6 +145,17 @@ private:
         times->findChild<QTimeEdit*>(u"timePicker"_s)->setTime(time);
         press(times, QDialogButtonBox::Ok);
         QTRY_COMPARE(tab->deliveryOption(), CreateJobTab::DeliveryOption::selected);
+    }
+
+    // The pickers are the program's own dialogs: a card over the dimmed window, without a frame and
+    // buttons of the window system, and named by their buttons.
+    static void verifyOverWindow(QDialog* picker, QWidget* tab)
+    {
+        QVERIFY(qobject_cast<OverlayDialog*>(picker));
+        QVERIFY(picker->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QTRY_COMPARE(picker->geometry(), QRect(tab->window()->mapToGlobal(QPoint(0, 0)), tab->window()->size()));
+        for (QAbstractButton* button : picker->findChild<QDialogButtonBox*>(u"pickerButtons"_s)->buttons())
+            QCOMPARE(button->accessibleName(), button->text());
     }
 
     QJsonObject lastJobBody() const
@@ -362,6 +380,7 @@ private Q_SLOTS:
         CreateJobTab* tab = openTab();
         QDialog* dates = openDatePicker(tab);
         QVERIFY(dates);
+        verifyOverWindow(dates, tab);
         auto* calendar = dates->findChild<QCalendarWidget*>(u"datePicker"_s);
         // From today to the date 14 days (1,209,600 seconds) on; the 15th day cannot be chosen.
         QCOMPARE(calendar->minimumDate(), QDate(2027, 3, 5));
@@ -373,6 +392,7 @@ private Q_SLOTS:
         press(dates, QDialogButtonBox::Ok);
         QDialog* times = nullptr;
         QTRY_VERIFY((times = TestSupport::topmost(u"timePickerDialog"_s)));
+        verifyOverWindow(times, tab);
         auto* clock = times->findChild<QTimeEdit*>(u"timePicker"_s);
         QCOMPARE(clock->time(), QTime(23, 30));
         clock->setTime(QTime(7, 5));
@@ -400,6 +420,133 @@ private Q_SLOTS:
         choose(field, u"sofort"_s);
         QCOMPARE(tab->sendTime(), std::optional(fixedNow));
         QCOMPARE(entries(field), (QStringList{u"sofort"_s, u"Versandzeit wählen"_s}));
+    }
+
+    // The pickers stand over the window; when the tab goes away while the window stays, they go with it.
+    void pickersGoWithTheTab()
+    {
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        _ui.input = std::make_unique<InputFileProvider>(_pdf);
+        _screen = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(_screen.get());
+        auto* tab = new CreateJobTab(_ui.context(), _pdf);
+        tab->setClock(_clock);
+        layout->addWidget(tab);
+        _screen->resize(900, 640);
+        _screen->show();
+        QVERIFY(openDatePicker(tab));
+        delete tab;
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Keys that step through the closed send time field open its list; stepping would pass over
+    // "Versandzeit wählen" and open the pickers. In the list, that entry is chosen with Down and Return.
+    void stepKeysOpenTheList_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("pickedBefore");
+        QTest::newRow("Down after sofort") << int(Qt::Key_Down) << false;
+        QTest::newRow("Page Down after sofort") << int(Qt::Key_PageDown) << false;
+        QTest::newRow("End after sofort") << int(Qt::Key_End) << false;
+        QTest::newRow("Up after a picked time") << int(Qt::Key_Up) << true;
+        QTest::newRow("Down after a picked time") << int(Qt::Key_Down) << true;
+    }
+    void stepKeysOpenTheList()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, pickedBefore);
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        CreateJobTab* tab = openTab();
+        if (pickedBefore)
+            pickTime(tab, QDate(2027, 3, 12), QTime(8, 15));
+        const QString before = pickedBefore ? u"12.03.2027 08:15"_s : u"sofort"_s;
+        auto* field = part<QComboBox>(tab, u"deliveryField"_s);
+        tab->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tab));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_VERIFY(field->view()->isVisible());
+        QVERIFY(!TestSupport::topmost(u"datePickerDialog"_s));
+        QCOMPARE(field->currentText(), before);
+        QCOMPARE(tab->deliveryOption(),
+                 pickedBefore ? CreateJobTab::DeliveryOption::selected : CreateJobTab::DeliveryOption::now);
+
+        // The list starts on the current entry; "Versandzeit wählen" is the second.
+        QTRY_COMPARE(QApplication::focusWidget(), field->view());
+        if (pickedBefore)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(TestSupport::topmost(u"datePickerDialog"_s));
+        QCOMPARE(tab->deliveryOption(), CreateJobTab::DeliveryOption::select);
+    }
+
+    // On a small screen (or at a large scaling) the window is smaller than a tab needs: the tab's content
+    // scrolls, so that its last row is reached, while the app bar and the tab bar stay where they are. At
+    // the window's full size nothing scrolls.
+    void smallWindow_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("Versenden, full size") << u"Versenden"_s << QSize(850, 640);
+        QTest::newRow("Aufträge, full size") << u"Aufträge"_s << QSize(850, 640);
+        QTest::newRow("Versenden, 1366 x 768 at 125 %") << u"Versenden"_s << QSize(1093, 614);
+        QTest::newRow("Aufträge, 1366 x 768 at 125 %") << u"Aufträge"_s << QSize(1093, 614);
+        QTest::newRow("Versenden, 1366 x 768 at 125 %, taskbar and frame") << u"Versenden"_s << QSize(1080, 551);
+        QTest::newRow("Versenden, 1024 x 600 at 125 %") << u"Versenden"_s << QSize(779, 440);
+        QTest::newRow("Aufträge, 1024 x 600 at 125 %") << u"Aufträge"_s << QSize(779, 440);
+        QTest::newRow("Versenden, lower than the form") << u"Versenden"_s << QSize(600, 320);
+        QTest::newRow("Versenden, narrower and lower than the form") << u"Versenden"_s << QSize(400, 240);
+        QTest::newRow("Aufträge, narrower and lower than the tab") << u"Aufträge"_s << QSize(300, 200);
+    }
+    void smallWindow()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QSize, size);
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        CreateJobTab* jobTab = openMainScreen();
+        QVERIFY(jobTab);
+        auto* tabs = qobject_cast<MainScreen*>(_screen.get())->tabs();
+        for (int index = 0; index < tabs->count(); ++index)
+            if (tabs->tabText(index) == tab)
+                tabs->setCurrentIndex(index);
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), tab);
+        _screen->resize(size);
+        QTRY_COMPARE(_screen->size(), size);
+        // The last thing of the tab: the button that submits, or the job list's lower end.
+        QWidget* last = part(jobTab, u"submitJobButton"_s);
+        if (tab == u"Aufträge"_s)
+        {
+            auto* overview = tabs->currentWidget()->findChild<JobOverviewTab*>();
+            QTRY_VERIFY(overview->listView());
+            last = overview->listView();
+        }
+        QVERIFY(last);
+        QScrollArea* area = nullptr;
+        for (QWidget* widget = last; widget && !area; widget = widget->parentWidget())
+            area = qobject_cast<QScrollArea*>(widget);
+        QVERIFY(area);
+        // At the window's full size the content fits: no scroll bar changes its look.
+        if (size == QSize(850, 640))
+        {
+            QTRY_COMPARE(area->widget()->size(), area->viewport()->size());
+            QCOMPARE(area->viewport()->size(), area->size());
+            QVERIFY(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible());
+        }
+        const QPoint tabBar = tabs->tabBar()->mapTo(_screen.get(), QPoint(0, 0));
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        const QRect shown(area->viewport()->mapTo(_screen.get(), QPoint(0, 0)), area->viewport()->size());
+        QRect lastRect(last->mapTo(_screen.get(), QPoint(0, 0)), last->size());
+        // The whole button; of the list, which scrolls itself, its lower edge.
+        if (tab == u"Aufträge"_s)
+            lastRect.setTop(lastRect.bottom());
+        QVERIFY2(shown.contains(lastRect), qPrintable(QDebug::toString(lastRect) + QDebug::toString(shown)));
+        QVERIFY(_screen->rect().contains(shown));
+        QCOMPARE(tabs->tabBar()->mapTo(_screen.get(), QPoint(0, 0)), tabBar);
+        QVERIFY(tabs->tabBar()->isVisible());
     }
 
     void submission_data()

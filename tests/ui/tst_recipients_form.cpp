@@ -11,12 +11,16 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -120,6 +124,18 @@ private:
     {
         for (int i = 0; i < count; ++i)
             _form->addRecipient(recipient(u"+49 30 %1"_s.arg(1000000 + i)));
+    }
+
+    // How many pixels of a widget's picture within `area` (its own coordinates, cut to what it shows) are
+    // dark, as text is on the light rows.
+    static int inkOf(QWidget* widget, const QRect& area)
+    {
+        const QImage picture = widget->grab(area & widget->rect()).toImage();
+        int dark = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 160 ? 1 : 0;
+        return dark;
     }
 
     // The recipient list has come to rest at its end.
@@ -352,6 +368,66 @@ private Q_SLOTS:
         QTest::keyClick(entry(), Qt::Key_Down);
         QTest::keyClick(entry(), Qt::Key_Return);
         QCOMPARE(numbersOf(_form->recipients()), QStringList{u"030 7654321"_s});
+    }
+
+    // Each row of the suggestion box shows the fax number in full beside the name, also when another row
+    // has a name far too long for the box (it is cut short), and names in right-to-left scripts are drawn
+    // where they can be seen.
+    void suggestionRowsShowNameAndNumber_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("German") << u"Amtsgericht Köln"_s << QString() << u"Amtsgericht Köln"_s;
+        QTest::newRow("Arabic") << u"مكتب المحاماة الأردني"_s << QString() << u"مكتب المحاماة الأردني"_s;
+        QTest::newRow("Hebrew") << u"משרד עורכי דין כהן"_s << QString() << u"משרד עורכי דין כהן"_s;
+        QTest::newRow("Hebrew with a German first name") << u"כהן"_s << u"Berta"_s << u"כהן, Berta"_s;
+    }
+    void suggestionRowsShowNameAndNumber()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, firstName);
+        QFETCH(QString, shown);
+        const QString longName = u"Berufsausübungsgemeinschaft "_s.repeated(8).left(200);
+        QJsonObject address{{u"id"_s, 1}, {u"name"_s, name}, {u"faxNumber"_s, u"+49 30 99887766"_s}};
+        if (!firstName.isEmpty())
+            address.insert(u"firstName"_s, firstName);
+        QJsonArray book;
+        book.append(address);
+        book.append(QJsonObject{{u"id"_s, 2}, {u"name"_s, longName}, {u"faxNumber"_s, u"030 1112233"_s}});
+        book.append(QJsonObject{{u"id"_s, 3},
+                                {u"name"_s, u"Berger"_s},
+                                {u"firstName"_s, u"Anna"_s},
+                                {u"faxNumber"_s, u"+49 30 1234567"_s}});
+        VezOreSimulator::Fault answer;
+        answer.body = QJsonDocument(QJsonObject{{u"total"_s, 3}, {u"data"_s, book}}).toJson(QJsonDocument::Compact);
+        _ui.simulator.injectFault("GET", u"addresses"_s, answer);
+        type(u"Ber"_s);
+        QTRY_VERIFY(!suggestionText(u"suggestionHint"_s).isNull());
+        QWidget* box = _form->suggestionBox();
+        QWidget* viewport = box->findChild<QScrollArea*>(u"suggestionScroll"_s)->viewport();
+        for (const QString& number : {u"+49 30 99887766"_s, u"030 1112233"_s, u"+49 30 1234567"_s})
+        {
+            auto* row = box->findChild<QWidget*>(u"recipient_"_s + number);
+            QVERIFY(row);
+            // The number in full, within what the box shows.
+            auto* numberLabel = row->findChild<QLabel*>(u"suggestionNumber"_s);
+            QCOMPARE(numberLabel->text(), number);
+            QTRY_VERIFY(numberLabel->width() > 0);
+            QVERIFY2(numberLabel->fontMetrics().horizontalAdvance(number) <= numberLabel->contentsRect().width(),
+                     qPrintable(number));
+            const QRect numberRect(numberLabel->mapTo(viewport, QPoint(0, 0)), numberLabel->size());
+            QVERIFY2(viewport->rect().contains(numberRect), qPrintable(number));
+            // The name within what the box shows, and drawn there: pixels in the text's colour.
+            auto* nameLabel = row->findChild<QLabel*>(u"suggestionName"_s);
+            const QRect nameRect(nameLabel->mapTo(viewport, QPoint(0, 0)), nameLabel->size());
+            QVERIFY2(viewport->rect().contains(nameRect), qPrintable(number));
+            QVERIFY2(inkOf(viewport, nameRect) > 20, qPrintable(number));
+        }
+        // The whole name stays at hand.
+        auto* named = box->findChild<QWidget*>(u"recipient_+49 30 99887766"_s);
+        QCOMPARE(named->accessibleName(), shown + u", +49 30 99887766"_s);
+        QCOMPARE(box->findChild<QWidget*>(u"recipient_030 1112233"_s)->accessibleName(), longName + u", 030 1112233"_s);
     }
 
     void lookupFailures_data()
