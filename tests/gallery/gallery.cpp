@@ -482,6 +482,7 @@ private Q_SLOTS:
         QTest::newRow("55-overview-account-failure") << overviewRefusedKey << QString();
         QTest::newRow("56-overview-up-button") << overviewKey << u"scrolled"_s;
         QTest::newRow("57-overview-further-page-failed") << overviewKey << u"further failed"_s;
+        QTest::newRow("58-overview-refresh-failed") << overviewKey << u"refresh failed"_s;
     }
 
     void jobOverview()
@@ -555,6 +556,12 @@ private Q_SLOTS:
             QTRY_VERIFY(tab->listView()->findChild<QWidget*>(u"loadingMoreFailed"_s));
             QTest::qWait(30);
             tab->listView()->verticalScrollBar()->setValue(tab->listView()->verticalScrollBar()->maximum());
+        }
+        if (scene == u"refresh failed")
+        {
+            _ui.pointAtClosedPort();
+            QTest::mouseClick(tab->findChild<QToolButton*>(u"refreshButton"_s), Qt::LeftButton);
+            QTRY_VERIFY(tab->query()->refreshFailed());
         }
         save(QString::fromLatin1(QTest::currentDataTag()));
     }
@@ -644,6 +651,11 @@ private Q_SLOTS:
             ->trigger();
         QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
         save(u"28-clipboard-message"_s);
+        TestSupport::closeDialogs();
+
+        form->findChild<QToolButton*>(u"recipientsMenuButton"_s)->menu()->findChild<QAction*>(u"clearAll"_s)->trigger();
+        QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+        save(u"29-recipients-remove-all-question"_s);
     }
 };
 

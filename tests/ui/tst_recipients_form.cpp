@@ -159,6 +159,10 @@ private Q_SLOTS:
             _ui.context(), [] { return accountKey; }, &_ui.window);
         _host->addWidget(_form);
         QTRY_VERIFY(_form->isVisible());
+        // A question of the test before may have been the active window last; the offscreen platform
+        // does not hand the activation back when it closes.
+        _ui.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&_ui.window));
     }
 
     void cleanup()
