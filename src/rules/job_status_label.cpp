@@ -26,6 +26,24 @@ JobStatusLabel JobStatusLabel::of(std::optional<FaxJobStatus> status)
     return {QStringLiteral("abgeschlossen"), Colour::green};
 }
 
+bool JobStatusLabel::isFinal(std::optional<FaxJobStatus> status)
+{
+    switch (status.value_or(FaxJobStatus::finished))
+    {
+    case FaxJobStatus::finished:
+    case FaxJobStatus::error:
+    case FaxJobStatus::canceled:
+        return true;
+    case FaxJobStatus::scheduling:
+    case FaxJobStatus::scheduled:
+    case FaxJobStatus::processing:
+    case FaxJobStatus::halted:
+    case FaxJobStatus::locked:
+        break;
+    }
+    return false;
+}
+
 JobStatusRow JobStatusRow::of(const FaxJob& job, const ResultCodeProvider& resultCodes)
 {
     const QString status = QStringLiteral("Status:");

@@ -20,6 +20,9 @@ struct JobStatusLabel
 
     // A job without status counts as finished.
     static JobStatusLabel of(std::optional<FaxJobStatus> status);
+    // The service moves the job on no further by itself: finished, failed, canceled, or without status
+    // (shown as finished). Held and locked jobs wait for someone, possibly elsewhere, and may still change.
+    static bool isFinal(std::optional<FaxJobStatus> status);
 };
 
 // The status row of a job's details: the row's label ("Status:" or "Fehler:"), its text and colour. It

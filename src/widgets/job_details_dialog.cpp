@@ -15,6 +15,7 @@
 #include "widgets/labels.h"
 #include "widgets/loading_dialog.h"
 #include "widgets/message_dialog.h"
+#include "widgets/periodic_reread.h"
 #include "widgets/status_colours.h"
 #include "widgets/theme.h"
 
@@ -40,6 +41,11 @@ constexpr qint64 noPreviewCode = 843;
 QCoro::Task<FaxJob> changeState(std::shared_ptr<const Client> client, FaxJob job, JobState state)
 {
     co_return co_await client->setJobState(std::move(job), state);
+}
+
+QCoro::Task<FaxJob> fetchJob(std::shared_ptr<const Client> client, FaxJob job)
+{
+    co_return co_await client->getJob(std::move(job));
 }
 
 QCoro::Task<QByteArray> fetchPreview(std::shared_ptr<const Client> client, FaxJob job)
@@ -155,6 +161,8 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
     layout->addLayout(closeRow);
 
     connect(this, &QDialog::finished, this, [this] { _closed = true; });
+    _statusReread = new PeriodicReread(
+        this, [this] { return !_closed && !JobStatusLabel::isFinal(_job->status); }, [this] { return _rereadJob(); });
     // The keyboard starts in the recipients (arrows and page keys scroll them), not on a state button.
     _recipients->view()->setFocus();
     _layOut();
@@ -211,6 +219,8 @@ QCoro::Task<void> JobDetails::_changeJobState(JobState state)
         job->status = changed->status;
     if (!self)
         co_return;
+    if (changed)
+        ++_stateChanges;
     if (!changed)
     {
         co_await showErrorDialog(this, QStringLiteral("Fehler beim ändern des Job Status"), changed.failureText());
@@ -314,6 +324,22 @@ void JobDetails::_openPortal()
     // The id is one segment of the address, whatever characters it holds.
     const QString id = QString::fromLatin1(QUrl::toPercentEncoding(_job->id));
     _app.systemActions.openUrl(QUrl(BuildSettings::portalUrl() + QStringLiteral("/lumivex/jobs/") + id));
+}
+
+QCoro::Task<void> JobDetails::_rereadJob()
+{
+    QPointer<JobDetails> self(this);
+    const std::shared_ptr<FaxJob> job = _job;
+    const quint64 changesBefore = _stateChanges;
+    const FaxJob now = co_await fetchJob(_client, *job);
+    if (!self || _closed || _stateChanges != changesBefore)
+        co_return;
+    // Written into the job the overview lists, as a state change is.
+    job->status = now.status;
+    job->errorCode = now.errorCode;
+    job->statistics = now.statistics;
+    _layOut();
+    co_await _recipients->rereadInView();
 }
 
 namespace JobDetailsDialog {

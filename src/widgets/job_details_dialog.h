@@ -12,6 +12,7 @@
 #include <memory>
 
 class JobRecipientList;
+class PeriodicReread;
 class PreviewDocument;
 class QLabel;
 class QPushButton;
@@ -38,6 +39,8 @@ public:
     JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> job, Client client);
 
     JobRecipientList* recipientList() const { return _recipients; }
+    // Reads the job and its recipients in view again every 30 seconds until the job is final.
+    PeriodicReread* statusReread() const { return _statusReread; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -52,6 +55,7 @@ private:
     QCoro::Task<void> _showPreview();
     void _openPreviewScreen(std::shared_ptr<PreviewDocument> document);
     void _openPortal();
+    QCoro::Task<void> _rereadJob();
 
     AppContext _app;
     std::shared_ptr<FaxJob> _job;
@@ -67,4 +71,7 @@ private:
     // The preview screen while it is shown over the window.
     QPointer<QWidget> _previewScreen;
     bool _closed = false;
+    PeriodicReread* _statusReread;
+    // Counts the state changes made here, so that a read that set out before one does not undo it.
+    quint64 _stateChanges = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/overview_values.h"
 #include "providers/config.h"
 #include "rules/account_failure_text.h"
+#include "rules/job_status_label.h"
 #include "utils/build_settings.h"
 #include "utils/fax_api_client_factory.h"
 #include "utils/log.h"
@@ -10,6 +11,7 @@
 #include "widgets/icons.h"
 #include "widgets/job_details_dialog.h"
 #include "widgets/labels.h"
+#include "widgets/periodic_reread.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/status_colours.h"
 #include "widgets/theme.h"
@@ -19,6 +21,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -26,6 +29,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -110,6 +114,8 @@ JobOverviewTab::JobOverviewTab(AppContext app, QWidget* parent) : QWidget(parent
     connect(_query, &PagedQueryBase::stateChanged, this, &JobOverviewTab::_showListArea);
     connect(_query, &PagedQueryBase::itemsReset, this, &JobOverviewTab::_showListArea);
     connect(_query, &PagedQueryBase::itemsAppended, this, &JobOverviewTab::_showListArea);
+    _statusReread = new PeriodicReread(
+        this, [this] { return _shownJobsMayChange(); }, [this] { return _rereadShownJobs(); });
 }
 
 void JobOverviewTab::_build()
@@ -176,6 +182,14 @@ void JobOverviewTab::_build()
     searchBox->addWidget(_searchField);
     fields->addLayout(searchBox);
     row->addLayout(fields, 1);
+    // Turns while the jobs are asked for again; the loaded ones stay in view meanwhile.
+    _refreshProgress = new ProgressSpinner(_content, 20);
+    _refreshProgress->setObjectName(u"refreshProgress"_s);
+    QSizePolicy keepPlace = _refreshProgress->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    _refreshProgress->setSizePolicy(keepPlace);
+    _refreshProgress->hide();
+    row->addWidget(_refreshProgress, 0, Qt::AlignBottom);
     _refreshButton = new QToolButton(_content);
     _refreshButton->setObjectName(u"refreshButton"_s);
     _refreshButton->setIcon(refreshIcon(Theme::brandColor()));
@@ -227,6 +241,26 @@ void JobOverviewTab::_build()
     introLayout->addWidget(more);
     _introduction->hide();
     layout->addWidget(_introduction);
+
+    // Asking again for jobs already listed failed: the jobs stay, this line above them says so.
+    _refreshFailedLine = new QWidget(_content);
+    _refreshFailedLine->setObjectName(u"listRefreshFailedLine"_s);
+    auto* failedLayout = new QHBoxLayout(_refreshFailedLine);
+    failedLayout->setContentsMargins(0, 0, 0, 0);
+    _refreshFailedText = plainLabel(QString(), _refreshFailedLine);
+    _refreshFailedText->setObjectName(u"listRefreshFailedText"_s);
+    _refreshFailedText->setWordWrap(true);
+    Theme::useSmallFont(_refreshFailedText);
+    paintText(_refreshFailedText, Theme::errorColor());
+    failedLayout->addWidget(_refreshFailedText, 1);
+    auto* retry = new QPushButton(u"Erneut versuchen"_s, _refreshFailedLine);
+    retry->setObjectName(u"listRefreshRetryButton"_s);
+    retry->setAccessibleName(u"Erneut versuchen"_s);
+    retry->setAutoDefault(false);
+    connect(retry, &QPushButton::clicked, this, &JobOverviewTab::_refresh);
+    failedLayout->addWidget(retry);
+    _refreshFailedLine->hide();
+    layout->addWidget(_refreshFailedLine);
 
     // The list area.
     _listArea = new QStackedWidget(_content);
@@ -280,6 +314,13 @@ void JobOverviewTab::_build()
     connect(_searchField, &QLineEdit::textChanged, this, [this] { _resetListData(); });
     connect(_refreshButton, &QToolButton::clicked, this, &JobOverviewTab::_refreshPressed);
     connect(_list, &JobListView::jobActivated, this, [this](int row) { runDetached(_openJob(row)); });
+    // The jobs asked for again have arrived: the list shows them from the top, as after starting over.
+    connect(_query, &PagedQueryBase::itemsReset, this, [this] {
+        if (_query->count() == 0)
+            return;
+        _list->resetScroll();
+        _list->scrollToTop();
+    });
 }
 
 void JobOverviewTab::showEvent(QShowEvent* event)
@@ -371,6 +412,11 @@ void JobOverviewTab::_showListArea()
     _logFailure();
     for (QLabel* label : {_emptyText, _accountFailure, _failureTitle, _failureDetail})
         label->hide();
+    const bool listed = _query->firstPage() == FirstPage::loaded;
+    _refreshProgress->setVisible(listed && _query->isRefreshing());
+    if (listed && _query->refreshFailed())
+        _refreshFailedText->setText(u"Aktualisierung fehlgeschlagen ("_s % _query->failureText() % u')');
+    _refreshFailedLine->setVisible(listed && _query->refreshFailed());
     switch (_query->firstPage())
     {
     case FirstPage::none:
@@ -414,7 +460,7 @@ void JobOverviewTab::_showListArea()
 void JobOverviewTab::_logFailure()
 {
     const bool failed = _query->firstPage() == PagedQueryBase::FirstPage::failed ||
-                        _query->furtherPage() == PagedQueryBase::FurtherPage::failed;
+                        _query->furtherPage() == PagedQueryBase::FurtherPage::failed || _query->refreshFailed();
     if (!failed || !_query->failure() || _query->failure() == _loggedFailure)
         return;
     _loggedFailure = _query->failure();
@@ -441,7 +487,69 @@ void JobOverviewTab::_refreshPressed()
 {
     _app.overview->setShowJobCreated(false);
     _app.overview->setShowIntroduction(false);
-    _resetListData();
+    _refresh();
+}
+
+void JobOverviewTab::_refresh()
+{
+    // Jobs already listed stay in view until their new state has arrived, and stay when it cannot be
+    // had; without a list yet (none asked for, or the first page failed) the tab starts over.
+    if (!_account)
+        return;
+    if (_query->firstPage() != PagedQueryBase::FirstPage::loaded)
+    {
+        _resetListData();
+        return;
+    }
+    if (!_query->isRefreshing())
+        _query->refresh();
+}
+
+bool JobOverviewTab::_shownJobsMayChange() const
+{
+    if (!_setUp || !_client || _query->firstPage() != PagedQueryBase::FirstPage::loaded || _query->isRefreshing())
+        return false;
+    const std::optional<std::pair<int, int>> rows = _list->itemRowsInView();
+    if (!rows)
+        return false;
+    for (int row = rows->first; row <= rows->second; ++row)
+    {
+        if (!JobStatusLabel::isFinal(_query->items().at(row)->status))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> JobOverviewTab::_rereadShownJobs()
+{
+    const std::optional<std::pair<int, int>> rows = _list->itemRowsInView();
+    if (!rows || !_client)
+        co_return;
+    // The page that starts with the first job in view, under the query the list was loaded with; the
+    // first page while the list is at its top.
+    QPointer<JobOverviewTab> self(this);
+    const quint64 generation = _query->generation();
+    const VezOreListResult<FaxJobPtr> page = co_await fetchJobs(*_client, _filter, rows->first, _sorting);
+    // A newer query (start over, refresh) has replaced the list meanwhile: its jobs are newer.
+    if (!self || generation != _query->generation() || _query->isRefreshing())
+        co_return;
+    QHash<QString, FaxJobPtr> fresh;
+    for (const FaxJobPtr& job : page.data)
+        fresh.insert(job->id, job);
+    bool changed = false;
+    // Written into the listed jobs themselves, by id (a job submitted meanwhile moves the others down);
+    // rows, scroll position and focus stay as they are.
+    for (qsizetype row = 0; row < _query->count() && !fresh.isEmpty(); ++row)
+    {
+        FaxJob& listed = *_query->item(row);
+        if (const FaxJobPtr found = fresh.take(listed.id))
+        {
+            listed = *found;
+            changed = true;
+        }
+    }
+    if (changed)
+        _model->refreshRows();
 }
 
 QCoro::Task<void> JobOverviewTab::_openJob(int row)

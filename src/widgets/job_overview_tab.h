@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class PeriodicReread;
+class ProgressSpinner;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +37,8 @@ public:
     JobQuery* query() const { return _query; }
     // The list exists once the tab has been shown (see isSetUp).
     JobListView* listView() const { return _list; }
+    // Reads the jobs in view again every 30 seconds while one of them may still change.
+    PeriodicReread* statusReread() const { return _statusReread; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,6 +55,9 @@ private:
     void _resetListData();
     QCoro::Task<VezOreListResult<FaxJobPtr>> _getJobs(int offset);
     void _refreshPressed();
+    void _refresh();
+    bool _shownJobsMayChange() const;
+    QCoro::Task<void> _rereadShownJobs();
     QCoro::Task<void> _openJob(int row);
 
     AppContext _app;
@@ -81,4 +88,9 @@ private:
     QLabel* _failureTitle;
     QLabel* _failureDetail;
     JobListView* _list;
+    // Above the loaded jobs when asking for them again failed, with its button "Erneut versuchen".
+    QWidget* _refreshFailedLine = nullptr;
+    QLabel* _refreshFailedText = nullptr;
+    ProgressSpinner* _refreshProgress = nullptr;
+    PeriodicReread* _statusReread;
 };

@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -169,9 +170,10 @@ JobRecipientList::JobRecipientList(std::shared_ptr<const FaxJob> job, Client cli
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("jobRecipientList"));
-    auto sharedClient = std::make_shared<const Client>(std::move(client));
+    _job = job;
+    _client = std::make_shared<const Client>(std::move(client));
     _query = new PagedQuery<FaxJobRecipient>(
-        [sharedClient, job](int offset) { return fetchRecipients(sharedClient, *job, offset); },
+        [sharedClient = _client, job](int offset) { return fetchRecipients(sharedClient, *job, offset); },
         PagedQueryBase::Options{.distance = 1, .traceHasMore = false}, this);
     _model = new JobRecipientModel(_query, job, resultCodes, this);
 
@@ -264,6 +266,32 @@ void JobRecipientList::refresh()
     if (_query->isRefreshing())
         return;
     _query->refresh();
+}
+
+QCoro::Task<void> JobRecipientList::rereadInView()
+{
+    if (_query->firstPage() != PagedQueryBase::FirstPage::loaded || _query->isRefreshing())
+        co_return;
+    const std::optional<std::pair<int, int>> rows = _view->itemRowsInView();
+    const int from = rows ? rows->first : 0;
+    QPointer<JobRecipientList> self(this);
+    const quint64 generation = _query->generation();
+    VezOreListResult<FaxJobRecipient> page = co_await fetchRecipients(_client, *_job, from);
+    if (!self || generation != _query->generation() || _query->isRefreshing())
+        co_return;
+    // The service lists a job's recipients in a fixed order: a row takes the record read for its place
+    // when that record is the same recipient.
+    bool changed = false;
+    for (qsizetype index = 0; index < page.data.size() && from + index < _query->count(); ++index)
+    {
+        FaxJobRecipient& listed = _query->item(from + index);
+        if (listed.faxNumber != page.data.at(index).faxNumber)
+            continue;
+        listed = std::move(page.data[index]);
+        changed = true;
+    }
+    if (changed)
+        _model->refreshRows();
 }
 
 void JobRecipientList::_updateState()

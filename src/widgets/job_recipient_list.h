@@ -91,6 +91,9 @@ public:
     void jobChanged();
     // Asks for the first page again, keeping the loaded recipients in view until it arrives.
     void refresh();
+    // Reads the recipients in view again and writes their new results into the rows where they are
+    // listed, without any sign on screen: rows, scroll position and focus stay. A failure travels on.
+    QCoro::Task<void> rereadInView();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +103,8 @@ private:
     void _updateState();
     void _placeIndicator();
 
+    std::shared_ptr<const FaxJob> _job;
+    std::shared_ptr<const Client> _client;
     PagedQuery<FaxJobRecipient>* _query;
     JobRecipientModel* _model;
     QStackedWidget* _pages;

@@ -163,6 +163,19 @@ void PagedListView::_noteVisibleRows()
         _model->noteShown(row);
 }
 
+std::optional<std::pair<int, int>> PagedListView::itemRowsInView() const
+{
+    const int items = int(_model->query()->count());
+    if (!isVisible() || items == 0)
+        return std::nullopt;
+    const QModelIndex top = indexAt(QPoint(4, 0));
+    if (!top.isValid() || top.row() >= items)
+        return std::nullopt;
+    const QModelIndex bottom = indexAt(QPoint(4, viewport()->height() - 1));
+    const int last = bottom.isValid() ? bottom.row() : items - 1;
+    return std::pair(top.row(), qMin(last, items - 1));
+}
+
 void PagedListView::_updateFooter()
 {
     using Footer = PagedListModel::Footer;

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 // The loaded items of a paged query as rows. While a further page is loading or has failed, one more row
 // follows the items: the footer, which the view fills with a progress card or a retry line. While the
 // first page is asked for again (a refresh) the footer is hidden. The rows a view shows are reported to
@@ -71,6 +74,8 @@ public:
     PagedListView(PagedListModel* model, QString failedText, QWidget* parent = nullptr);
 
     PagedListModel* pagedModel() const { return _model; }
+    // The first and the last item row in view (the footer left out); none while no item is in view.
+    std::optional<std::pair<int, int>> itemRowsInView() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -469,9 +469,31 @@ void RecipientsForm::importFromClipboard()
 
 void RecipientsForm::clearAll()
 {
+    // One recipient goes like one removed by its own button; more are removed only when the user says so.
+    if (recipients().size() > 1)
+        runDetached(_confirmClearAll());
+    else
+        _clear();
+}
+
+void RecipientsForm::_clear()
+{
+    if (recipients().isEmpty())
+        return;
     _model->clear();
     _refresh();
     Q_EMIT recipientsChanged();
+}
+
+QCoro::Task<void> RecipientsForm::_confirmClearAll()
+{
+    QPointer<RecipientsForm> self(this);
+    const QString question = u"Alle " % QString::number(recipients().size()) % u" Empfänger entfernen?";
+    // Enter on the open question keeps the list: the list may have been put together over a long time.
+    const bool confirmed = co_await showConfirmationDialog(this, question, QStringLiteral("Abbrechen"),
+                                                           QStringLiteral("Entfernen"), ConfirmationDefault::cancel);
+    if (self && confirmed)
+        _clear();
 }
 
 void RecipientsForm::_append(QList<FaxJobRecipient> recipients)

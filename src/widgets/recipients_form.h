@@ -67,6 +67,7 @@ public:
     // The menu entries, as the menu button offers them.
     void openAddressBook();
     void importFromClipboard();
+    // With more than one recipient it asks first ("Alle {n} Empfänger entfernen?", "Abbrechen" preselected).
     void clearAll();
 
 Q_SIGNALS:
@@ -81,6 +82,8 @@ protected:
 private:
     void _append(QList<FaxJobRecipient> recipients);
     void _removeAt(int row);
+    void _clear();
+    QCoro::Task<void> _confirmClearAll();
     void _submitEntry();
     void _setEntryError(const QString& text);
     void _choose(const Address& address);

@@ -183,26 +183,30 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<FaxJobStatus>>("status");
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("colour");
+        // Whether the service may still move the job on: what a shown status is read again for.
+        QTest::addColumn<bool>("final");
         using S = std::optional<FaxJobStatus>;
         using C = JobStatusLabel::Colour;
-        QTest::newRow("scheduling") << S(FaxJobStatus::scheduling) << u"wird eingeplant"_s << int(C::normal);
-        QTest::newRow("scheduled") << S(FaxJobStatus::scheduled) << u"eingeplant"_s << int(C::normal);
-        QTest::newRow("processing") << S(FaxJobStatus::processing) << u"in Aussendung"_s << int(C::blue);
-        QTest::newRow("halted") << S(FaxJobStatus::halted) << u"angehalten"_s << int(C::red);
-        QTest::newRow("locked") << S(FaxJobStatus::locked) << u"gesperrt"_s << int(C::red);
-        QTest::newRow("finished") << S(FaxJobStatus::finished) << u"abgeschlossen"_s << int(C::green);
-        QTest::newRow("error") << S(FaxJobStatus::error) << u"fehlerhaft"_s << int(C::red);
-        QTest::newRow("canceled") << S(FaxJobStatus::canceled) << u"abgebrochen"_s << int(C::red);
-        QTest::newRow("none") << S() << u"abgeschlossen"_s << int(C::green);
+        QTest::newRow("scheduling") << S(FaxJobStatus::scheduling) << u"wird eingeplant"_s << int(C::normal) << false;
+        QTest::newRow("scheduled") << S(FaxJobStatus::scheduled) << u"eingeplant"_s << int(C::normal) << false;
+        QTest::newRow("processing") << S(FaxJobStatus::processing) << u"in Aussendung"_s << int(C::blue) << false;
+        QTest::newRow("halted") << S(FaxJobStatus::halted) << u"angehalten"_s << int(C::red) << false;
+        QTest::newRow("locked") << S(FaxJobStatus::locked) << u"gesperrt"_s << int(C::red) << false;
+        QTest::newRow("finished") << S(FaxJobStatus::finished) << u"abgeschlossen"_s << int(C::green) << true;
+        QTest::newRow("error") << S(FaxJobStatus::error) << u"fehlerhaft"_s << int(C::red) << true;
+        QTest::newRow("canceled") << S(FaxJobStatus::canceled) << u"abgebrochen"_s << int(C::red) << true;
+        QTest::newRow("none") << S() << u"abgeschlossen"_s << int(C::green) << true;
     }
     void statusLabels()
     {
         QFETCH(std::optional<FaxJobStatus>, status);
         QFETCH(QString, label);
         QFETCH(int, colour);
+        QFETCH(bool, final);
         const JobStatusLabel result = JobStatusLabel::of(status);
         QCOMPARE(result.text, label);
         QCOMPARE(int(result.colour), colour);
+        QCOMPARE(JobStatusLabel::isFinal(status), final);
     }
 
     void statusRows_data()

@@ -523,6 +523,7 @@ private Q_SLOTS:
         QTest::newRow("56-overview-up-button") << overviewKey << u"scrolled"_s;
         QTest::newRow("57-overview-further-page-failed") << overviewKey << u"further failed"_s;
         QTest::newRow("58-overview-1093x614") << overviewKey << u"small window"_s;
+        QTest::newRow("58b-overview-refresh-failed") << overviewKey << u"refresh failed"_s;
     }
 
     void jobOverview()
@@ -597,6 +598,12 @@ private Q_SLOTS:
             QTRY_VERIFY(tab->listView()->findChild<QWidget*>(u"loadingMoreFailed"_s));
             QTest::qWait(30);
             tab->listView()->verticalScrollBar()->setValue(tab->listView()->verticalScrollBar()->maximum());
+        }
+        if (scene == u"refresh failed")
+        {
+            _ui.pointAtClosedPort();
+            QTest::mouseClick(tab->findChild<QToolButton*>(u"refreshButton"_s), Qt::LeftButton);
+            QTRY_VERIFY(tab->query()->refreshFailed());
         }
         save(QString::fromLatin1(QTest::currentDataTag()));
     }
@@ -704,6 +711,11 @@ private Q_SLOTS:
             ->trigger();
         QTRY_VERIFY(TestSupport::topmost(u"messageDialog"_s));
         save(u"28-clipboard-message"_s);
+        TestSupport::closeDialogs();
+
+        form->findChild<QToolButton*>(u"recipientsMenuButton"_s)->menu()->findChild<QAction*>(u"clearAll"_s)->trigger();
+        QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+        save(u"29-recipients-remove-all-question"_s);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "utils/preview_document.h"
 #include "widgets/job_details_dialog.h"
 #include "widgets/job_recipient_list.h"
+#include "widgets/periodic_reread.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/status_colours.h"
 #include "widgets/theme.h"
@@ -859,6 +860,106 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->recipientList()->query()->isRefreshing());
         QCOMPARE(recipients(dialog)->rowCount(), 1);
         QCOMPARE(requestsTo("GET", "/recipients"), 3);
+    }
+
+    // While the job may still change, the dialog reads it and the recipients in view again every 30
+    // seconds, without any sign on screen: the status row, the buttons and the results follow the
+    // service, the scroll position and the focus stay where they were. A final job is not read again.
+    void followsTheService()
+    {
+        QStringList numbers;
+        for (int index = 0; index < 30; ++index)
+            numbers << u"+4930%1"_s.arg(1000001 + 10 * index);
+        auto job =
+            std::make_shared<FaxJob>(fetchJob(_ui.simulator.addJob(key, u"Eilfax"_s, _ui.simulator.now(), numbers)));
+        JobDetails* dialog = open(job);
+        QVERIFY(dialog);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        dialog->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == dialog);
+        PeriodicReread* reread = dialog->statusReread();
+        QCOMPARE(reread->interval(), std::chrono::milliseconds(30000));
+        QVERIFY(reread->isActive());
+        QCOMPARE(text(dialog, u"statusText"_s), u"wird eingeplant"_s);
+        QCOMPARE(resultText(dialog, 0), u"wird eingeplant"_s);
+
+        // Nothing has changed yet: read, and shown as it was.
+        reread->tick();
+        QVERIFY(reread->isReading());
+        QTRY_VERIFY(!reread->isReading());
+        QCOMPARE(requestsTo("GET", "/jobs/" + job->id.toUtf8()), 1);
+        QCOMPARE(requestsTo("GET", "/recipients"), 2);
+        QCOMPARE(text(dialog, u"statusText"_s), u"wird eingeplant"_s);
+
+        // Every recipient has been dialled.
+        _ui.simulator.advance(VezOreSimulator::schedulingSeconds + 30 * VezOreSimulator::deliverySeconds + 5);
+        QListView* view = dialog->recipientList()->view();
+        view->verticalScrollBar()->setValue(150);
+        view->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == view);
+        const auto inView = dialog->recipientList()->view()->itemRowsInView();
+        QVERIFY(inView && inView->first > 0);
+        reread->tick();
+        QVERIFY(reread->isReading());
+        QVERIFY(!dialog->findChild<QWidget*>(u"refreshIndicator"_s)->isVisible());
+        QTRY_VERIFY(!reread->isReading());
+        QCOMPARE(text(dialog, u"statusText"_s), u"abgeschlossen"_s);
+        QCOMPARE(job->status, std::optional(FaxJobStatus::finished));
+        QCOMPARE(stateButtons(dialog), QStringList());
+        for (int row = inView->first; row <= inView->second; ++row)
+            QCOMPARE(resultText(dialog, row), u"OK"_s);
+        QCOMPARE(view->verticalScrollBar()->value(), 150);
+        QVERIFY(QApplication::focusWidget() == view);
+        QCOMPARE(requestsTo("GET", "/jobs/" + job->id.toUtf8()), 2);
+        QCOMPARE(requestsTo("GET", "/recipients"), 3);
+        QCOMPARE(_ui.simulator.lastRequest().query,
+                 QByteArray("objectOffset=" + QByteArray::number(inView->first) + "&objectLimit=20"));
+
+        // Final: the next intervals ask nothing.
+        reread->tick();
+        QVERIFY(!reread->isReading());
+        QCOMPARE(requestsTo("GET", "/jobs/" + job->id.toUtf8()), 2);
+    }
+
+    // A failed read leaves the dialog as it was, without a word; the next interval tries again. While
+    // another dialog is in front nothing is read.
+    void rereadQuietOnFailure()
+    {
+        auto job = std::make_shared<FaxJob>(
+            fetchJob(_ui.simulator.addJob(key, u"Eilfax"_s, _ui.simulator.now(), {u"+49301234561"_s})));
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        dialog->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == dialog);
+        PeriodicReread* reread = dialog->statusReread();
+        _ui.simulator.advance(VezOreSimulator::schedulingSeconds + VezOreSimulator::deliverySeconds + 5);
+
+        click(dialog, u"cancelButton"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+        QDialog* question = TestSupport::topmost(u"confirmationDialog"_s);
+        question->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == question);
+        reread->tick();
+        QVERIFY(!reread->isReading());
+        question->reject();
+        QTRY_VERIFY(QApplication::activeModalWidget() == dialog);
+        dialog->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == dialog);
+
+        VezOreSimulator::Fault failure;
+        failure.status = 500;
+        _ui.simulator.injectFault("GET", u"jobs/"_s + job->id, failure);
+        reread->tick();
+        QVERIFY(reread->isReading());
+        QTRY_VERIFY(!reread->isReading());
+        QCOMPARE(requestsTo("GET", "/jobs/" + job->id.toUtf8()), 1);
+        QCOMPARE(text(dialog, u"statusText"_s), u"wird eingeplant"_s);
+        QVERIFY(QApplication::activeModalWidget() == dialog);
+
+        reread->tick();
+        QTRY_VERIFY(!reread->isReading());
+        QCOMPARE(text(dialog, u"statusText"_s), u"abgeschlossen"_s);
+        QCOMPARE(resultText(dialog, 0), u"OK"_s);
     }
 
     // The recipient list, where the keyboard starts, is framed while it has the focus. In the program's look,

@@ -10,8 +10,10 @@
 #include "utils/log.h"
 #include "widgets/job_list_view.h"
 #include "widgets/job_overview_tab.h"
+#include "widgets/periodic_reread.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +134,20 @@ private:
             return _tab->listView()->pagedModel()->wasShown(loadedRows() - 1);
         };
         QTRY_VERIFY(scrolledAndBuilt());
+    }
+
+    QString statusOf(int row) const
+    {
+        return _tab->listView()->model()->index(row, 0).data(JobListModel::statusTextRole).toString();
+    }
+
+    // A new account whose jobs are all due now: each is sent within the next 45 seconds of the
+    // simulator's clock.
+    void addDueJobs(const QString& key, int count)
+    {
+        _ui.simulator.addAccount(key, u"Kanzlei Lang"_s);
+        for (int number = 1; number <= count; ++number)
+            _ui.simulator.addJob(key, u"Eilfax %1"_s.arg(number), _ui.simulator.now(), {u"0891234567"_s});
     }
 
     static QByteArray jobJson(const QString& id, const QString& status, const QString& timeToSend)
@@ -495,6 +511,162 @@ private Q_SLOTS:
         QTRY_COMPARE(loadedRows(), 3);
         QVERIFY(listShown());
         QVERIFY(!shows(u"failureTitle"_s));
+    }
+
+    // Asking again for listed jobs while the service cannot be reached keeps them, with a line above them
+    // that names the failure and asks again; the next refresh that succeeds takes the line away. A new
+    // search text is a new query whose results the listed jobs are not: its failure shows instead of them.
+    void refreshFailureKeepsTheJobs_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("Aktualisieren") << u"refreshButton"_s;
+        QTest::newRow("Erneut versuchen") << u"listRefreshRetryButton"_s;
+        QTest::newRow("search") << QString();
+    }
+    void refreshFailureKeepsTheJobs()
+    {
+        QFETCH(QString, trigger);
+        showTab(fewKey);
+        QTRY_COMPARE(loadedRows(), 3);
+        QVERIFY(!shows(u"listRefreshFailedLine"_s));
+        _ui.pointAtClosedPort();
+        if (trigger.isEmpty())
+        {
+            QTest::keyClicks(find<QLineEdit>(u"searchField"_s), u"M"_s);
+            QTRY_VERIFY(_tab->query()->firstPage() == PagedQueryBase::FirstPage::failed);
+            QVERIFY(!listShown());
+            QVERIFY(shows(u"failureTitle"_s));
+            QVERIFY(!shows(u"listRefreshFailedLine"_s));
+            return;
+        }
+        QTest::mouseClick(find(u"refreshButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(shows(u"listRefreshFailedLine"_s));
+        const QString line = find<QLabel>(u"listRefreshFailedText"_s)->text();
+        QVERIFY2(line.startsWith(u"Aktualisierung fehlgeschlagen ("_s) && line.endsWith(u')') &&
+                     line.contains(_tab->query()->failureText()) && !_tab->query()->failureText().isEmpty(),
+                 qPrintable(line));
+        QCOMPARE(find<QLabel>(u"listRefreshFailedText"_s)->textFormat(), Qt::PlainText);
+        QCOMPARE(loadedRows(), 3);
+        QVERIFY(listShown());
+        QVERIFY(!shows(u"failureTitle"_s));
+        QVERIFY(!shows(u"refreshProgress"_s));
+        auto* retry = find<QPushButton>(u"listRefreshRetryButton"_s);
+        QVERIFY(retry->isVisible());
+        QCOMPARE(retry->text(), u"Erneut versuchen"_s);
+        QCOMPARE(retry->accessibleName(), u"Erneut versuchen"_s);
+
+        _ui.pointAtSimulator();
+        const int asked = int(jobRequests().size());
+        QTest::mouseClick(find(trigger), Qt::LeftButton);
+        QTRY_VERIFY(!_tab->query()->isRefreshing());
+        QVERIFY(!_tab->query()->refreshFailed());
+        QVERIFY(!shows(u"listRefreshFailedLine"_s));
+        QCOMPARE(jobRequests().size(), asked + 1);
+        QCOMPARE(loadedRows(), 3);
+        QVERIFY(listShown());
+    }
+
+    // Jobs in view that the service may still move on are read again every 30 seconds while the tab is
+    // shown in the active window: the page from the first job in view, written into the listed jobs
+    // without a progress indicator, with the scroll position and the focus where they were. When every
+    // job in view is final nothing is asked.
+    void shownJobsFollowTheService()
+    {
+        const QString key = u"F0lg3nd3Jobs00000000000000000000"_s;
+        addDueJobs(key, 25);
+        showTab(key);
+        QTRY_VERIFY(listShown());
+        _host->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == _host.get());
+        PeriodicReread* reread = _tab->statusReread();
+        QCOMPARE(reread->interval(), std::chrono::milliseconds(30000));
+        QVERIFY(reread->isActive());
+        QCOMPARE(statusOf(0), u"wird eingeplant"_s);
+
+        // 45 seconds later the service has sent every job.
+        _ui.simulator.advance(45);
+        scrollTo(150);
+        QScrollBar* bar = _tab->listView()->verticalScrollBar();
+        QCOMPARE(bar->value(), 150);
+        auto* search = find<QLineEdit>(u"searchField"_s);
+        search->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == search);
+        const auto inView = _tab->listView()->itemRowsInView();
+        QVERIFY(inView && inView->first > 0);
+        const int asked = int(jobRequests().size());
+        reread->tick();
+        QVERIFY(reread->isReading());
+        QVERIFY(!shows(u"jobListProgress"_s));
+        QVERIFY(!shows(u"refreshProgress"_s));
+        QTRY_VERIFY(!reread->isReading());
+        QCOMPARE(jobRequests().size(), asked + 1);
+        QCOMPARE(jobRequests().last().queryItemValue(u"objectOffset"_s), QString::number(inView->first));
+        for (int row = inView->first; row <= inView->second; ++row)
+            QCOMPARE(statusOf(row), u"abgeschlossen"_s);
+        QCOMPARE(bar->value(), 150);
+        QVERIFY(QApplication::focusWidget() == search);
+        QVERIFY(listShown());
+
+        // Back at the top the jobs above are still waiting: the first page, as the list asks for it.
+        scrollTo(0);
+        QCOMPARE(statusOf(0), u"wird eingeplant"_s);
+        reread->tick();
+        QVERIFY(reread->isReading());
+        QTRY_VERIFY(!reread->isReading());
+        QCOMPARE(jobRequests().size(), asked + 2);
+        QCOMPARE(jobRequests().last(), jobRequests().first());
+        QCOMPARE(statusOf(0), u"abgeschlossen"_s);
+
+        // Every job in view is final: the next intervals ask nothing.
+        reread->tick();
+        QVERIFY(!reread->isReading());
+        QCOMPARE(jobRequests().size(), asked + 2);
+    }
+
+    // Nothing is read while the tab is hidden or its window is in the background; a failed read leaves
+    // the list as it was, without a word, and the next interval tries again.
+    void rereadOnlyInViewAndQuietOnFailure()
+    {
+        const QString key = u"Sch31t3rnd3Jobs00000000000000000"_s;
+        addDueJobs(key, 3);
+        showTab(key);
+        QTRY_VERIFY(listShown());
+        _host->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == _host.get());
+        PeriodicReread* reread = _tab->statusReread();
+        _ui.simulator.advance(45);
+
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == &other);
+        reread->tick();
+        QVERIFY(!reread->isReading());
+        other.close();
+        _host->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == _host.get());
+        _tab->hide();
+        reread->tick();
+        QVERIFY(!reread->isReading());
+        _tab->show();
+        QCOMPARE(jobRequests().size(), 1);
+
+        _ui.simulator.injectFault("GET", u"jobs"_s, {.status = 500});
+        reread->tick();
+        QVERIFY(reread->isReading());
+        QTRY_VERIFY(!reread->isReading());
+        QCOMPARE(jobRequests().size(), 2);
+        QCOMPARE(statusOf(0), u"wird eingeplant"_s);
+        QVERIFY(listShown());
+        QVERIFY(!shows(u"listRefreshFailedLine"_s));
+        QVERIFY(!shows(u"failureTitle"_s));
+
+        reread->tick();
+        QTRY_VERIFY(!reread->isReading());
+        QCOMPARE(jobRequests().size(), 3);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(statusOf(row), u"abgeschlossen"_s);
     }
 
     // The round button appears from 150 pixels down, takes the list back to the top over half a second

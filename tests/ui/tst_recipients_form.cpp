@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -174,6 +175,10 @@ private Q_SLOTS:
             _ui.context(), [] { return accountKey; }, &_ui.window);
         _host->addWidget(_form);
         QTRY_VERIFY(_form->isVisible());
+        // A question of the test before may have been the active window last; the offscreen platform
+        // does not hand the activation back when it closes.
+        _ui.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&_ui.window));
     }
 
     void cleanup()
@@ -209,11 +214,87 @@ private Q_SLOTS:
         QVERIFY(!emptyHintShown());
         QVERIFY(menuAction(u"clearAll"_s)->isEnabled());
         menuAction(u"clearAll"_s)->trigger();
-        QCOMPARE(countText(), u" (0)"_s);
+        QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+        QTest::mouseClick(TestSupport::topmost(u"confirmationDialog"_s)->findChild<QPushButton*>(u"acceptButton"_s),
+                          Qt::LeftButton);
+        QTRY_COMPARE(countText(), u" (0)"_s);
         QVERIFY(_form->recipients().isEmpty());
         QVERIFY(emptyHintShown());
         QVERIFY(!menuAction(u"clearAll"_s)->isEnabled());
         QCOMPARE(TestSupport::labelsWithGuessedFormat(_form), QStringList());
+    }
+
+    // "Alle entfernen" asks before it removes more than one recipient; "Abbrechen" is preselected, so
+    // Enter or Space on the open question keeps the list. One recipient goes without a question.
+    void clearAllAsksFirst_data()
+    {
+        QTest::addColumn<int>("count");
+        // The object name of the button clicked, or the key pressed on the focused widget.
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("1000, Abbrechen") << 1000 << u"rejectButton"_s << false;
+        QTest::newRow("1000, Entfernen") << 1000 << u"acceptButton"_s << true;
+        QTest::newRow("1000, Enter") << 1000 << u"Enter"_s << false;
+        QTest::newRow("1000, Leertaste") << 1000 << u"Space"_s << false;
+        QTest::newRow("1000, beside the question") << 1000 << u"beside"_s << false;
+        QTest::newRow("2, Entfernen") << 2 << u"acceptButton"_s << true;
+        QTest::newRow("1, no question") << 1 << QString() << true;
+    }
+    void clearAllAsksFirst()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, answer);
+        QFETCH(bool, removed);
+        QList<FaxJobRecipient> listed;
+        for (int i = 0; i < count; ++i)
+            listed << recipient(u"+49 30 %1"_s.arg(1000000 + i));
+        _form->setRecipients(listed);
+        QCOMPARE(countText(), u" (%1)"_s.arg(count));
+
+        menuAction(u"clearAll"_s)->trigger();
+        if (answer.isEmpty())
+        {
+            QVERIFY(!QApplication::activeModalWidget());
+            QVERIFY(_form->recipients().isEmpty());
+            QCOMPARE(countText(), u" (0)"_s);
+            QVERIFY(emptyHintShown());
+            return;
+        }
+        QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+        QDialog* question = TestSupport::topmost(u"confirmationDialog"_s);
+        const QPointer<QDialog> asked(question);
+        QCOMPARE(question->findChild<QLabel*>(u"messageText"_s)->text(), u"Alle %1 Empfänger entfernen?"_s.arg(count));
+        auto* cancel = question->findChild<QPushButton*>(u"rejectButton"_s);
+        auto* remove = question->findChild<QPushButton*>(u"acceptButton"_s);
+        QCOMPARE(cancel->text(), u"Abbrechen"_s);
+        QCOMPARE(remove->text(), u"Entfernen"_s);
+        QVERIFY(cancel->isDefault());
+        QVERIFY(!remove->isDefault());
+        QTRY_VERIFY(QApplication::focusWidget() == cancel);
+        // Nothing is gone while the question is open.
+        QCOMPARE(_form->recipients().size(), count);
+
+        if (answer == u"Enter")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else if (answer == u"Space")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        else if (answer == u"beside")
+            QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(2, 2));
+        else
+            QTest::mouseClick(question->findChild<QPushButton*>(answer), Qt::LeftButton);
+        // The question is deleted once the form has taken its answer.
+        QTRY_VERIFY(asked.isNull());
+        if (removed)
+        {
+            QVERIFY(_form->recipients().isEmpty());
+            QCOMPARE(countText(), u" (0)"_s);
+            QVERIFY(emptyHintShown());
+            QVERIFY(!menuAction(u"clearAll"_s)->isEnabled());
+            return;
+        }
+        QCOMPARE(_form->recipients().size(), count);
+        QCOMPARE(numbersOf(_form->recipients()), numbersOf(listed));
+        QCOMPARE(countText(), u" (%1)"_s.arg(count));
     }
 
     void returnInTheEntry_data()
