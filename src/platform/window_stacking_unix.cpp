@@ -1,22 +1,28 @@
 #include "platform/window_stacking.h"
 
 #include <QWidget>
+#include <QWindow>
 
 namespace WindowStacking {
 
 void setStaysOnTop(QWidget* window, bool onTop)
 {
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+    if (staysOnTop(window) == onTop)
         return;
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    // Changing a flag hides the window; it comes back where it was, without taking the focus again.
-    if (visible)
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    QWindow* native = window->windowHandle();
+    if (!native)
     {
-        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        window->show();
-        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        // Not made yet: the flag is only noted and goes with the window when it is made.
+        window->setWindowFlags(flags);
+        return;
     }
+    // A window already made is told through its native window (the window manager's "above" state).
+    // Changing the widget's flags would take the window down and make it anew: hidden, shown and painted
+    // a second time.
+    window->overrideWindowFlags(flags);
+    native->setFlags(flags);
 }
 
 bool staysOnTop(const QWidget* window)

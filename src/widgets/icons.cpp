@@ -1,5 +1,6 @@
 #include "widgets/icons.h"
 
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,34 +12,69 @@
 
 namespace {
 
-// Draws on a 24 × 24 grid at two sizes, so the symbol stays sharp on high-density screens.
-QIcon drawn(const std::function<void(QPainter&)>& draw)
+// Draws a symbol on a 24 × 24 grid when it is first shown, at the size and pixel density it is shown at,
+// so it is sharp on every screen and costs nothing until then. Disabled, the same symbol faded, so that it
+// reads as off on any background (the style's own greying makes a white symbol on the brand colour look
+// unchanged).
+class DrawnIconEngine : public QIconEngine
 {
-    QIcon icon;
-    for (const int ratio : {1, 2})
+public:
+    explicit DrawnIconEngine(std::function<void(QPainter&)> draw) : _draw(std::move(draw)) {}
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(_draw); }
+    QString key() const override { return QStringLiteral("brevimo-drawn"); }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(24, 24), QSize(48, 48)}; }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        // Disabled, the same symbol faded, so that it reads as off on any background (the style's own
-        // greying makes a white symbol on the brand colour look unchanged).
-        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap image = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+        image.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), image);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const bool faded = mode == QIcon::Disabled;
+        for (const Drawn& drawn : std::as_const(_drawn))
+            if (drawn.size == size && drawn.faded == faded)
+                return drawn.pixmap;
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        if (!size.isEmpty())
         {
-            QPixmap pixmap(24 * ratio, 24 * ratio);
-            pixmap.setDevicePixelRatio(ratio);
-            pixmap.fill(Qt::transparent);
             QPainter painter(&pixmap);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setRenderHint(QPainter::TextAntialiasing);
-            painter.setOpacity(mode == QIcon::Disabled ? 0.35 : 1.0);
-            draw(painter);
-            painter.end();
-            icon.addPixmap(pixmap, mode);
+            painter.scale(size.width() / 24.0, size.height() / 24.0);
+            painter.setOpacity(faded ? 0.35 : 1.0);
+            _draw(painter);
         }
+        _drawn.append({size, faded, pixmap});
+        return pixmap;
     }
-    return icon;
+
+private:
+    struct Drawn
+    {
+        QSize size;
+        bool faded = false;
+        QPixmap pixmap;
+    };
+
+    std::function<void(QPainter&)> _draw;
+    QList<Drawn> _drawn;
+};
+
+QIcon drawn(std::function<void(QPainter&)> draw)
+{
+    return QIcon(new DrawnIconEngine(std::move(draw)));
 }
 
 QIcon letterInCircle(const QColor& colour, const QString& letter)
 {
-    return drawn([&](QPainter& painter) {
+    return drawn([=](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(QRectF(2, 2, 20, 20));
@@ -54,7 +90,7 @@ QIcon letterInCircle(const QColor& colour, const QString& letter)
 // A horizontal arrow with its head at the right (forward) or at the left (back).
 QIcon arrow(const QColor& colour, bool forward)
 {
-    return drawn([&](QPainter& painter) {
+    return drawn([=](QPainter& painter) {
         QPen pen(colour, 2.4);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
@@ -72,7 +108,7 @@ namespace Icons {
 
 QIcon gear(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return drawn([=](QPainter& painter) {
         QPainterPath body;
         body.addEllipse(QPointF(12, 12), 7, 7);
         for (int tooth = 0; tooth < 8; ++tooth)
@@ -99,7 +135,7 @@ QIcon help(const QColor& colour)
 
 QIcon remove(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return drawn([=](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawRect(QRectF(9, 3, 6, 2));
@@ -119,7 +155,7 @@ QIcon remove(const QColor& colour)
 
 QIcon clear(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return drawn([=](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(QRectF(5, 5, 14, 14));
@@ -141,7 +177,7 @@ QIcon arrowForward(const QColor& colour)
 
 QIcon zoomIn(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return drawn([=](QPainter& painter) {
         QPen pen(colour, 2.2);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);

@@ -37,12 +37,28 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 const QString validKey = u"K4nzl31K3y000000000000000000000a"_s;
 const QString secondKey = u"Zw31tK3y000000000000000000000000"_s;
+
+// Counts the times a widget is hidden.
+class HideCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 } // namespace
 
 // The whole program from its app root on, against the service simulator, with the store in a
@@ -546,6 +562,9 @@ private Q_SLOTS:
         QFETCH(QRect, available);
         QWidget window;
         window.showMaximized();
+        // Shown once: letting go of "stay on top" does not take the window down and show it again.
+        HideCounter hides;
+        window.installEventFilter(&hides);
         if (available.isNull())
         {
             available = window.screen()->availableGeometry();
@@ -564,6 +583,8 @@ private Q_SLOTS:
         QVERIFY(window.height() == 640 || outer.height() == available.height());
         QCOMPARE(window.minimumSize(), window.size());
         QVERIFY(!WindowStacking::staysOnTop(&window));
+        QVERIFY(!window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(hides.count, 0);
         const QSize size = window.size();
         window.resize(size - QSize(100, 100));
         QCOMPARE(window.size(), size);
