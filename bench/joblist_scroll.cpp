@@ -144,8 +144,7 @@ int main(int argc, char** argv)
         tab = std::make_unique<JobOverviewTab>(app);
         tab->resize(850, 560);
         JobQuery* query = tab->query();
-        JobListView* list = tab->listView();
-        QObject::connect(query, &PagedQueryBase::stateChanged, &application, [&, query, list] {
+        QObject::connect(query, &PagedQueryBase::stateChanged, &application, [&, query] {
             if (query->firstPage() == PagedQueryBase::FirstPage::failed ||
                 query->furtherPage() == PagedQueryBase::FurtherPage::failed)
             {
@@ -168,6 +167,8 @@ int main(int argc, char** argv)
                 QCoreApplication::exit(0);
                 return;
             }
+            // The tab builds its list when it is first shown.
+            JobListView* list = tab->listView();
             QTimer::singleShot(0, list,
                                [list] { list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum()); });
         });
