@@ -40,19 +40,27 @@ public:
         for (const Drawn& drawn : std::as_const(_drawn))
             if (drawn.size == size && drawn.faded == faded)
                 return drawn.pixmap;
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
         if (!size.isEmpty())
         {
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            painter.scale(size.width() / 24.0, size.height() / 24.0);
-            painter.setOpacity(faded ? 0.35 : 1.0);
-            _draw(painter);
+            QPainter painter(&picture);
+            if (faded)
+            {
+                // The whole symbol faded at once: strokes that overlap must not add up to full strength.
+                painter.setOpacity(0.35);
+                painter.drawPixmap(0, 0, this->pixmap(size, QIcon::Normal, QIcon::Off));
+            }
+            else
+            {
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::TextAntialiasing);
+                painter.scale(size.width() / 24.0, size.height() / 24.0);
+                _draw(painter);
+            }
         }
-        _drawn.append({size, faded, pixmap});
-        return pixmap;
+        _drawn.append({size, faded, picture});
+        return picture;
     }
 
 private:
@@ -67,14 +75,9 @@ private:
     QList<Drawn> _drawn;
 };
 
-QIcon drawn(std::function<void(QPainter&)> draw)
-{
-    return QIcon(new DrawnIconEngine(std::move(draw)));
-}
-
 QIcon letterInCircle(const QColor& colour, const QString& letter)
 {
-    return drawn([=](QPainter& painter) {
+    return Icons::drawn([=](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(QRectF(2, 2, 20, 20));
@@ -90,7 +93,7 @@ QIcon letterInCircle(const QColor& colour, const QString& letter)
 // A horizontal arrow with its head at the right (forward) or at the left (back).
 QIcon arrow(const QColor& colour, bool forward)
 {
-    return drawn([=](QPainter& painter) {
+    return Icons::drawn([=](QPainter& painter) {
         QPen pen(colour, 2.4);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
@@ -105,6 +108,11 @@ QIcon arrow(const QColor& colour, bool forward)
 } // namespace
 
 namespace Icons {
+
+QIcon drawn(std::function<void(QPainter&)> draw)
+{
+    return QIcon(new DrawnIconEngine(std::move(draw)));
+}
 
 QIcon gear(const QColor& colour)
 {

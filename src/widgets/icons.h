@@ -3,8 +3,17 @@
 #include <QColor>
 #include <QIcon>
 
+#include <functional>
+
+class QPainter;
+
 // The few symbols the program shows, drawn in one colour so they follow the theme on every platform.
 namespace Icons {
+// A symbol that `draw` paints on a 24 × 24 grid. It is drawn when first shown, at the size and pixel
+// density shown, and faded when disabled (so that it reads as off on any background). Every symbol of the
+// program is made this way; `draw` keeps what it needs by value.
+QIcon drawn(std::function<void(QPainter&)> draw);
+
 QIcon gear(const QColor& colour);
 QIcon info(const QColor& colour);
 QIcon help(const QColor& colour);

@@ -1,30 +1,11 @@
 #include "widgets/job_icons.h"
 
+#include "widgets/icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-
-#include <functional>
 
 namespace {
-
-// Draws on a 24 × 24 grid at two sizes, so the symbol stays sharp on high-density screens.
-QIcon drawn(const std::function<void(QPainter&)>& draw)
-{
-    QIcon icon;
-    for (const int ratio : {1, 2})
-    {
-        QPixmap pixmap(24 * ratio, 24 * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 QPen stroke(const QColor& colour, double width = 2)
 {
@@ -40,7 +21,7 @@ namespace JobIcons {
 
 QIcon play(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return Icons::drawn([=](QPainter& painter) {
         QPainterPath triangle;
         triangle.moveTo(8, 5);
         triangle.lineTo(19, 12);
@@ -52,7 +33,7 @@ QIcon play(const QColor& colour)
 
 QIcon pause(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return Icons::drawn([=](QPainter& painter) {
         painter.fillRect(QRectF(6, 5, 4, 14), colour);
         painter.fillRect(QRectF(14, 5, 4, 14), colour);
     });
@@ -60,12 +41,12 @@ QIcon pause(const QColor& colour)
 
 QIcon stop(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) { painter.fillRect(QRectF(6, 6, 12, 12), colour); });
+    return Icons::drawn([=](QPainter& painter) { painter.fillRect(QRectF(6, 6, 12, 12), colour); });
 }
 
 QIcon document(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return Icons::drawn([=](QPainter& painter) {
         QPainterPath sheet;
         sheet.moveTo(6, 3);
         sheet.lineTo(14, 3);
@@ -86,7 +67,7 @@ QIcon document(const QColor& colour)
 
 QIcon link(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return Icons::drawn([=](QPainter& painter) {
         painter.setPen(stroke(colour));
         painter.setBrush(Qt::NoBrush);
         painter.translate(12, 12);
@@ -99,7 +80,7 @@ QIcon link(const QColor& colour)
 
 QIcon checkCircle(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return Icons::drawn([=](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(QRectF(2, 2, 20, 20));
@@ -115,7 +96,7 @@ QIcon checkCircle(const QColor& colour)
 
 QIcon failedMessage(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return Icons::drawn([=](QPainter& painter) {
         painter.setPen(stroke(colour, 1.8));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(2.5, 5, 15, 11), 1.5, 1.5);
@@ -135,7 +116,7 @@ QIcon failedMessage(const QColor& colour)
 
 QIcon clock(const QColor& colour)
 {
-    return drawn([&](QPainter& painter) {
+    return Icons::drawn([=](QPainter& painter) {
         painter.setPen(stroke(colour));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(3, 3, 18, 18));

@@ -10,6 +10,7 @@
 #include "utils/build_settings.h"
 #include "utils/preview_document.h"
 #include "widgets/job_details_dialog.h"
+#include "widgets/job_icons.h"
 #include "widgets/job_recipient_list.h"
 #include "widgets/periodic_reread.h"
 #include "widgets/progress_spinner.h"
@@ -135,6 +136,41 @@ private:
     }
 
 private Q_SLOTS:
+    // A disabled state button must read as off: every symbol of the dialog, disabled, is the same symbol
+    // faded, never the style's grey at full strength (which on a light card looks like an enabled one).
+    void disabledSymbolsAreFaded_data()
+    {
+        QTest::addColumn<QIcon>("icon");
+        const QColor colour(0x1E, 0x5A, 0x9C);
+        QTest::newRow("play") << JobIcons::play(colour);
+        QTest::newRow("pause") << JobIcons::pause(colour);
+        QTest::newRow("stop") << JobIcons::stop(colour);
+        QTest::newRow("document") << JobIcons::document(colour);
+        QTest::newRow("link") << JobIcons::link(colour);
+        QTest::newRow("check circle") << JobIcons::checkCircle(colour);
+        QTest::newRow("failed message") << JobIcons::failedMessage(colour);
+        QTest::newRow("clock") << JobIcons::clock(colour);
+    }
+    void disabledSymbolsAreFaded()
+    {
+        QFETCH(QIcon, icon);
+        const auto strongest = [](const QImage& image) {
+            int alpha = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    alpha = std::max(alpha, qAlpha(image.pixel(x, y)));
+            return alpha;
+        };
+        for (const int size : {24, 48})
+        {
+            const QImage normal = icon.pixmap(size, size, QIcon::Normal).toImage();
+            const QImage disabled = icon.pixmap(size, size, QIcon::Disabled).toImage();
+            QCOMPARE(normal.size(), QSize(size, size));
+            QCOMPARE(strongest(normal), 255);
+            QVERIFY2(strongest(disabled) <= 100, qPrintable(QString::number(strongest(disabled))));
+        }
+    }
+
     void initTestCase()
     {
         // Send times are shown in local time, result times as the service wrote them: a zone away from
