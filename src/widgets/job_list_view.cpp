@@ -1,5 +1,6 @@
 #include "widgets/job_list_view.h"
 
+#include "widgets/icons.h"
 #include "widgets/status_colours.h"
 
 #include "rules/job_status_label.h"
@@ -25,22 +26,11 @@ constexpr int cardMargin = 3;
 // A white arrow pointing up, for the round button on the brand colour.
 QIcon upArrow()
 {
-    QIcon icon;
-    for (const int ratio : {1, 2})
-    {
-        QPixmap pixmap(24 * ratio, 24 * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(pen);
+    return Icons::drawn([](QPainter& painter) {
+        painter.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawLine(QPointF(12, 19), QPointF(12, 5.5));
         painter.drawPolyline(QList<QPointF>{{5.5, 12}, {12, 5.5}, {18.5, 12}});
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 void paintMagnifier(QPainter& painter, const QRectF& square, const QColor& colour)

@@ -42,14 +42,7 @@ namespace {
 // A circular arrow, the refresh symbol.
 QIcon refreshIcon(const QColor& colour)
 {
-    QIcon icon;
-    for (const int ratio : {1, 2})
-    {
-        QPixmap pixmap(24 * ratio, 24 * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
+    return Icons::drawn([colour](QPainter& painter) {
         painter.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
         QPainterPath head;
@@ -60,10 +53,7 @@ QIcon refreshIcon(const QColor& colour)
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawPath(head);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 void paintText(QLabel* label, const QColor& colour)

@@ -4,6 +4,7 @@
 #include "utils/async_task.h"
 #include "utils/fax_api_client_factory.h"
 #include "widgets/address_book_dialog.h"
+#include "widgets/icons.h"
 #include "widgets/labels.h"
 #include "widgets/message_dialog.h"
 #include "widgets/progress_spinner.h"
@@ -41,22 +42,12 @@ const QColor greyText(0x9E, 0x9E, 0x9E);
 
 QIcon moreIcon(const QColor& colour)
 {
-    QIcon icon;
-    for (const int ratio : {1, 2})
-    {
-        QPixmap pixmap(24 * ratio, 24 * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
+    return Icons::drawn([colour](QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         for (const int y : {5, 12, 19})
             painter.drawEllipse(QPointF(12, y), 2.2, 2.2);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 // One address in the suggestion box. It never takes the keyboard focus, so typing goes on in the entry.
