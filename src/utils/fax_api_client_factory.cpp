@@ -3,20 +3,12 @@
 #include "providers/api_account.h"
 #include "utils/build_settings.h"
 #include "utils/exception.h"
+#include "utils/loopback_host.h"
 
-#include <QHostAddress>
 #include <QUrl>
 
 namespace {
 const QString apiPath = QStringLiteral("/v3.0/rest");
-
-bool isLoopback(const QString& host)
-{
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 } // namespace
 
 QCoro::Task<void> VezOreClientFactory::init(QString version)
@@ -51,7 +43,8 @@ QString VezOreClientFactory::baseAddressFrom(const QString& configured)
     const QUrl url(configured, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     const bool accepted = url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() &&
-                          !url.hasFragment() && (scheme == u"https" || (scheme == u"http" && isLoopback(url.host())));
+                          !url.hasFragment() &&
+                          (scheme == u"https" || (scheme == u"http" && isLoopbackHost(url.host())));
     if (!accepted)
         throw Exception(u"Die Adresse des Faxdienstes \"" % configured %
                         u"\" wird nicht akzeptiert: erlaubt sind https-Adressen und http nur für diesen Rechner "

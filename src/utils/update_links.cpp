@@ -1,17 +1,9 @@
 #include "utils/update_links.h"
 
-#include <QHostAddress>
+#include "utils/loopback_host.h"
 
 namespace {
 const QString onlyHttps = QStringLiteral("; erlaubt sind nur https-Adressen.");
-
-bool isLoopback(const QString& host)
-{
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 } // namespace
 
 std::optional<QString> UpdateLinks::downloadRefusal(const QString& link, bool loopbackHttp)
@@ -34,7 +26,7 @@ std::optional<QString> UpdateLinks::downloadRefusal(const QUrl& link, bool loopb
         return u"Die Download-Adresse hat das Schema " % scheme % u":" % onlyHttps;
     if (link.host().isEmpty())
         return QStringLiteral("Die Download-Adresse nennt keinen Server.");
-    if (scheme == u"http" && !(loopbackHttp && isLoopback(link.host())))
+    if (scheme == u"http" && !(loopbackHttp && isLoopbackHost(link.host())))
         return u"Die Download-Adresse ist nicht verschlüsselt (http:)" % onlyHttps;
     return std::nullopt;
 }
