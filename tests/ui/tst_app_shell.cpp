@@ -155,6 +155,8 @@ private Q_SLOTS:
         start();
         auto* splash = qobject_cast<SplashScreen*>(screen());
         QVERIFY(splash);
+        // The program's picture is the window's icon (read from its PNG by name).
+        QCOMPARE(_window->windowIcon().pixmap(128, 128).size(), QSize(128, 128));
         QCOMPARE(splash->statusText(), u"Lade Konfiguration ..."_s);
         QTRY_COMPARE(splash->statusText(), u"Überprüfe Version ..."_s);
         QTRY_VERIFY(qobject_cast<MainScreen*>(screen()));
