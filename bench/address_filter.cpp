@@ -3,13 +3,13 @@
 // key by key. Each keystroke is timed from the key event until the list has been laid out and painted
 // again. Prints the longest keystroke of each run and the median of all keystrokes:
 //   bench_address_filter [runs]      (default 5)
-#include "app/app_context.h"
 #include "app/my_app.h"
+#include "ui/app_context.h"
 #include "utils/async_task.h"
 #include "utils/fax_api_client_factory.h"
 #include "vezore_simulator.h"
-#include "widgets/address_book_dialog.h"
-#include "widgets/theme.h"
+#include "widgets/creation/address_book_dialog.h"
+#include "widgets/kit/theme.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -9,17 +9,17 @@
 //   busy_ms M           the same in the UI thread's own processor time (what other processes on a loaded
 //                       machine add to the delay is not in it)
 // With BENCH_TRACE set, every event that takes longer than 8 ms to handle is written to standard error.
-#include "app/overview_values.h"
 #include "platform/legacy_key_source.h"
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
+#include "ui/overview_values.h"
 #include "utils/async_task.h"
 #include "utils/exception.h"
 #include "utils/fax_api_client_factory.h"
-#include "widgets/job_overview_tab.h"
-#include "widgets/theme.h"
+#include "widgets/kit/theme.h"
+#include "widgets/monitoring/job_overview_tab.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

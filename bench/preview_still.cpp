@@ -4,12 +4,12 @@
 // preview, in the right two fifths of a window of that size. Once the page is shown (rendered at its
 // size) and the fade to it has ended, waits SECONDS and prints "processor time at rest: X % of one core" (process time,
 // all threads).
-#include "app/app_context.h"
 #include "screens/preview_screen.h"
+#include "ui/app_context.h"
 #include "utils/memory_tuning.h"
-#include "utils/preview_document.h"
-#include "widgets/pdf_page_view.h"
-#include "widgets/small_preview.h"
+#include "widgets/preview/pdf_page_view.h"
+#include "widgets/preview/preview_document.h"
+#include "widgets/preview/small_preview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 //                                          the page is shown) and prints "longest stall: X ms"
 //   bench_preview_turns FILE.pdf all       visits every page (turn animation shortened to nothing) and
 //                                          prints the pages visited; peak memory is measured from outside
-#include "app/app_context.h"
+#include "ui/app_context.h"
 #include "utils/memory_tuning.h"
-#include "utils/preview_document.h"
-#include "widgets/pdf_page_view.h"
-#include "widgets/small_preview.h"
+#include "widgets/preview/pdf_page_view.h"
+#include "widgets/preview/preview_document.h"
+#include "widgets/preview/small_preview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

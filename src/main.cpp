@@ -1,13 +1,13 @@
-#include "app/async.h"
 #include "app/my_app.h"
 #include "app/window_setup.h"
 #include "providers/input_file_provider.h"
+#include "ui/async.h"
 #include "utils/build_settings.h"
 #include "utils/fax_api_client_factory.h"
 #include "utils/memory_tuning.h"
-#include "widgets/pdf_page_view.h"
-#include "widgets/small_preview.h"
-#include "widgets/theme.h"
+#include "widgets/kit/theme.h"
+#include "widgets/preview/pdf_page_view.h"
+#include "widgets/preview/small_preview.h"
 
 #include <QApplication>
 #include <QEvent>

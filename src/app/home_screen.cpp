@@ -1,12 +1,12 @@
 #include "app/home_screen.h"
 
-#include "app/async.h"
 #include "app/splash_screen.h"
 #include "providers/config.h"
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
+#include "ui/async.h"
 #include "utils/log.h"
-#include "widgets/message_dialog.h"
+#include "widgets/kit/message_dialog.h"
 
 #include <QStackedLayout>
 #include <QTimer>

@@ -1,10 +1,6 @@
 #include "app/my_app.h"
 
-#include "app/async.h"
 #include "app/home_screen.h"
-#include "app/job_draft.h"
-#include "app/navigator.h"
-#include "app/overview_values.h"
 #include "platform/legacy_key_source.h"
 #include "platform/secret_protection.h"
 #include "platform/system_info.h"
@@ -12,10 +8,14 @@
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
 #include "screens/preview_screen.h"
+#include "ui/async.h"
+#include "ui/job_draft.h"
+#include "ui/navigator.h"
+#include "ui/overview_values.h"
 #include "utils/log.h"
-#include "widgets/button_keys.h"
-#include "widgets/icons.h"
-#include "widgets/message_dialog.h"
+#include "widgets/kit/button_keys.h"
+#include "widgets/kit/icons.h"
+#include "widgets/kit/message_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,16 +1,16 @@
 #include "app/splash_screen.h"
 
-#include "app/async.h"
 #include "providers/config.h"
 #include "providers/result_code_provider.h"
+#include "ui/async.h"
 #include "utils/build_settings.h"
 #include "utils/fax_api_client_factory.h"
 #include "utils/log.h"
-#include "widgets/app_bar.h"
-#include "widgets/error_dialog.h"
-#include "widgets/labels.h"
-#include "widgets/progress_spinner.h"
-#include "widgets/update_dialog.h"
+#include "widgets/kit/app_bar.h"
+#include "widgets/kit/error_dialog.h"
+#include "widgets/kit/labels.h"
+#include "widgets/kit/progress_spinner.h"
+#include "widgets/updates/update_dialog.h"
 
 #include <QLabel>
 #include <QPointer>

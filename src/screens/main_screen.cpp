@@ -1,14 +1,15 @@
 #include "screens/main_screen.h"
 
-#include "app/async.h"
 #include "providers/input_file_provider.h"
+#include "screens/accounts_and_info_bar.h"
+#include "ui/async.h"
 #include "utils/log.h"
-#include "widgets/app_bar.h"
-#include "widgets/create_job_tab.h"
-#include "widgets/error_dialog.h"
-#include "widgets/job_overview_tab.h"
-#include "widgets/progress_spinner.h"
-#include "widgets/theme.h"
+#include "widgets/creation/create_job_tab.h"
+#include "widgets/kit/app_bar.h"
+#include "widgets/kit/error_dialog.h"
+#include "widgets/kit/progress_spinner.h"
+#include "widgets/kit/theme.h"
+#include "widgets/monitoring/job_overview_tab.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -55,7 +56,7 @@ MainScreen::MainScreen(AppContext app, QWidget* parent) : QWidget(parent), _app(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(AppBar::withAccountsAndInfo(_app, this));
+    layout->addWidget(accountsAndInfoBar(_app, this));
 
     _tabs = new QTabWidget(this);
     _tabs->setObjectName(QStringLiteral("mainTabs"));

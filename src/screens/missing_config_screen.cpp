@@ -1,13 +1,14 @@
 #include "screens/missing_config_screen.h"
 
-#include "app/async.h"
 #include "providers/config.h"
+#include "screens/accounts_and_info_bar.h"
+#include "ui/async.h"
 #include "utils/build_settings.h"
-#include "widgets/api_account_dialog.h"
-#include "widgets/app_bar.h"
-#include "widgets/icons.h"
-#include "widgets/labels.h"
-#include "widgets/theme.h"
+#include "widgets/accounts/api_account_dialog.h"
+#include "widgets/kit/app_bar.h"
+#include "widgets/kit/icons.h"
+#include "widgets/kit/labels.h"
+#include "widgets/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +23,7 @@ MissingConfigScreen::MissingConfigScreen(AppContext app, QWidget* parent) : QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(AppBar::withAccountsAndInfo(_app, this));
+    layout->addWidget(accountsAndInfoBar(_app, this));
 
     auto* centre = new QWidget(this);
     auto* centreLayout = new QVBoxLayout(centre);

@@ -1,12 +1,13 @@
 #include "screens/preview_screen.h"
 
-#include "app/navigator.h"
+#include "ui/navigator.h"
+#include "ui/routes.h"
 #include "utils/exception.h"
-#include "utils/preview_document.h"
-#include "widgets/app_bar.h"
-#include "widgets/icons.h"
-#include "widgets/pdf_page_view.h"
-#include "widgets/theme.h"
+#include "widgets/kit/app_bar.h"
+#include "widgets/kit/icons.h"
+#include "widgets/kit/theme.h"
+#include "widgets/preview/pdf_page_view.h"
+#include "widgets/preview/preview_document.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,18 +16,13 @@
 
 using namespace Qt::StringLiterals;
 
-QVariantMap PreviewScreen::routeArguments(std::shared_ptr<PreviewDocument> document, int initialPage)
-{
-    return {{u"document"_s, QVariant::fromValue(std::move(document))}, {u"initialPage"_s, initialPage}};
-}
-
 void PreviewScreen::registerRoute(const AppContext& app)
 {
-    app.navigator->registerRoute(route(), [app](const QVariantMap& arguments) -> QWidget* {
-        auto document = arguments.value(u"document"_s).value<std::shared_ptr<PreviewDocument>>();
+    app.navigator->registerRoute(Routes::preview(), [app](const QVariantMap& arguments) -> QWidget* {
+        auto document = Routes::previewDocument(arguments);
         if (!document)
             throw Exception(u"Die Vorschau wurde ohne Dokument geöffnet."_s);
-        return new PreviewScreen(app, std::move(document), arguments.value(u"initialPage"_s, 1).toInt());
+        return new PreviewScreen(app, std::move(document), Routes::previewInitialPage(arguments));
     });
 }
 

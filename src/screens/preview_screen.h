@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_context.h"
+#include "ui/app_context.h"
 
 #include <QVariantMap>
 #include <QWidget>
@@ -12,7 +12,7 @@ class PreviewDocument;
 class QLineEdit;
 class QToolButton;
 
-// The document over the whole window, one page at a time, reached through the route "/preview". The
+// The document over the whole window, one page at a time, reached through its route (Routes::preview()). The
 // document is the one its opener already opened (the small preview's, or a job's PDF from the service);
 // the screen never opens it again and never closes it. While the document opens the body stays empty.
 // The page indicator in the bar also takes a page number: Enter shows that page, and anything else (no
@@ -22,10 +22,7 @@ class PreviewScreen : public QWidget
     Q_OBJECT
 
 public:
-    static QString route() { return QStringLiteral("/preview"); }
-    // The route's arguments: "document" (the document being opened) and "initialPage" (1-based).
-    static QVariantMap routeArguments(std::shared_ptr<PreviewDocument> document, int initialPage);
-    // Registers the route on the app's navigator.
+    // Registers the screen's route (Routes::preview()) on the app's navigator.
     static void registerRoute(const AppContext& app);
 
     PreviewScreen(AppContext app, std::shared_ptr<PreviewDocument> document, int initialPage,
@@ -56,5 +53,3 @@ private:
     QLineEdit* _indicator;
     QToolButton* _forward;
 };
-
-Q_DECLARE_METATYPE(std::shared_ptr<PreviewDocument>)

@@ -1,7 +1,7 @@
 #include "raw_responder.h"
+#include "updates/update_download.h"
+#include "updates/update_links.h"
 #include "utils/file_size.h"
-#include "utils/update_download.h"
-#include "utils/update_links.h"
 #include "vezore_simulator.h"
 
 #include <QDir>

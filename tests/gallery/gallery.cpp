@@ -2,32 +2,33 @@
 // BREVIMO_GALLERY_DIR (default: "gallery" in the working folder). Each row fails when its picture is
 // missing, so the gallery cannot rot unnoticed.
 #include "app/my_app.h"
-#include "app/navigator.h"
 #include "app/splash_screen.h"
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
 #include "screens/preview_screen.h"
 #include "task_helpers.h"
+#include "ui/navigator.h"
+#include "ui/routes.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "utils/clock.h"
-#include "utils/preview_document.h"
-#include "widgets/api_account_dialog.h"
-#include "widgets/config_dialog.h"
-#include "widgets/create_job_tab.h"
-#include "widgets/error_dialog.h"
-#include "widgets/info_dialog.h"
-#include "widgets/job_details_dialog.h"
-#include "widgets/job_overview_tab.h"
-#include "widgets/job_recipient_list.h"
-#include "widgets/loading_dialog.h"
-#include "widgets/message_dialog.h"
-#include "widgets/overlay_dialog.h"
-#include "widgets/pdf_page_view.h"
-#include "widgets/recipients_form.h"
-#include "widgets/small_preview.h"
-#include "widgets/theme.h"
-#include "widgets/update_dialog.h"
+#include "widgets/accounts/api_account_dialog.h"
+#include "widgets/accounts/config_dialog.h"
+#include "widgets/creation/create_job_tab.h"
+#include "widgets/creation/recipients_form.h"
+#include "widgets/kit/error_dialog.h"
+#include "widgets/kit/loading_dialog.h"
+#include "widgets/kit/message_dialog.h"
+#include "widgets/kit/overlay_dialog.h"
+#include "widgets/kit/theme.h"
+#include "widgets/monitoring/job_details_dialog.h"
+#include "widgets/monitoring/job_overview_tab.h"
+#include "widgets/monitoring/job_recipient_list.h"
+#include "widgets/preview/pdf_page_view.h"
+#include "widgets/preview/preview_document.h"
+#include "widgets/preview/small_preview.h"
+#include "widgets/updates/info_dialog.h"
+#include "widgets/updates/update_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -432,8 +433,8 @@ private Q_SLOTS:
         navigator->setHome(new QWidget);
         showScreen(navigator);
         navigator->pushNamed(
-            PreviewScreen::route(),
-            PreviewScreen::routeArguments(PreviewDocument::openFile(QStringLiteral(BREVIMO_GALLERY_SAMPLE_PDF)), 3));
+            Routes::preview(),
+            Routes::previewArguments(PreviewDocument::openFile(QStringLiteral(BREVIMO_GALLERY_SAMPLE_PDF)), 3));
         auto* full = qobject_cast<PreviewScreen*>(navigator->currentWidget());
         QVERIFY(full);
         QTRY_VERIFY(shown(full->pageView()));

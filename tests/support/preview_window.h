@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/app_context.h"
-#include "app/navigator.h"
 #include "screens/preview_screen.h"
-#include "widgets/pdf_page_view.h"
-#include "widgets/small_preview.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "widgets/preview/pdf_page_view.h"
+#include "widgets/preview/small_preview.h"
 
 #include <QHBoxLayout>
 #include <QSize>

@@ -1,12 +1,12 @@
 #include "ui_fixture.h"
 
-#include "app/async.h"
 #include "platform/legacy_key_source.h"
 #include "platform/sodium_secret_protection.h"
 #include "platform/system_info.h"
 #include "task_helpers.h"
+#include "ui/async.h"
 #include "utils/exception.h"
-#include "widgets/button_keys.h"
+#include "widgets/kit/button_keys.h"
 
 #include <QFile>
 #include <QTcpServer>

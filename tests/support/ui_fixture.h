@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/app_context.h"
-#include "app/job_draft.h"
 #include "app/my_app.h"
-#include "app/overview_values.h"
 #include "providers/api_account.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
+#include "ui/app_context.h"
+#include "ui/job_draft.h"
+#include "ui/overview_values.h"
 #include "utils/fax_api_client_factory.h"
 #include "vezore_simulator.h"
 

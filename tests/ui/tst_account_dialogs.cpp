@@ -1,6 +1,3 @@
-#include "app/app_context.h"
-#include "app/async.h"
-#include "app/overview_values.h"
 #include "label_formats.h"
 #include "platform/legacy_key_source.h"
 #include "platform/sodium_secret_protection.h"
@@ -8,10 +5,13 @@
 #include "providers/input_file_provider.h"
 #include "task_helpers.h"
 #include "tmpfs_mount.h"
+#include "ui/app_context.h"
+#include "ui/async.h"
+#include "ui/overview_values.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
-#include "widgets/api_account_dialog.h"
-#include "widgets/config_dialog.h"
+#include "widgets/accounts/api_account_dialog.h"
+#include "widgets/accounts/config_dialog.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "label_formats.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
-#include "widgets/address_book_dialog.h"
+#include "widgets/creation/address_book_dialog.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -1,7 +1,5 @@
-#include "app/async.h"
 #include "app/home_screen.h"
 #include "app/my_app.h"
-#include "app/navigator.h"
 #include "app/splash_screen.h"
 #include "app/window_setup.h"
 #include "fake_legacy_key_source.h"
@@ -15,14 +13,16 @@
 #include "screens/missing_config_screen.h"
 #include "task_helpers.h"
 #include "tmpfs_mount.h"
+#include "ui/async.h"
+#include "ui/navigator.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "utils/build_settings.h"
 #include "utils/clock.h"
-#include "widgets/create_job_tab.h"
-#include "widgets/recipients_form.h"
-#include "widgets/small_preview.h"
-#include "widgets/theme.h"
+#include "widgets/creation/create_job_tab.h"
+#include "widgets/creation/recipients_form.h"
+#include "widgets/kit/theme.h"
+#include "widgets/preview/small_preview.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

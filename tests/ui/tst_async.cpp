@@ -1,5 +1,5 @@
-#include "app/async.h"
 #include "task_helpers.h"
+#include "ui/async.h"
 
 #include <QCoroTimer>
 

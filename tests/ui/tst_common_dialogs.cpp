@@ -1,9 +1,9 @@
-#include "app/async.h"
 #include "label_formats.h"
+#include "ui/async.h"
 #include "ui_fixture.h"
-#include "widgets/error_dialog.h"
-#include "widgets/loading_dialog.h"
-#include "widgets/message_dialog.h"
+#include "widgets/kit/error_dialog.h"
+#include "widgets/kit/loading_dialog.h"
+#include "widgets/kit/message_dialog.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,17 +1,17 @@
-#include "app/async.h"
 #include "label_formats.h"
 #include "platform/legacy_key_source.h"
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "task_helpers.h"
+#include "ui/async.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
+#include "updates/support_text.h"
 #include "utils/build_settings.h"
-#include "utils/support_text.h"
-#include "widgets/info_dialog.h"
-#include "widgets/theme.h"
-#include "widgets/update_dialog.h"
+#include "widgets/kit/theme.h"
+#include "widgets/updates/info_dialog.h"
+#include "widgets/updates/update_dialog.h"
 
 #include <QApplication>
 #include <QLabel>

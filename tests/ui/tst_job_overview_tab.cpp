@@ -8,9 +8,9 @@
 #include "ui_helpers.h"
 #include "utils/build_settings.h"
 #include "utils/log.h"
-#include "widgets/job_list_view.h"
-#include "widgets/job_overview_tab.h"
-#include "widgets/periodic_reread.h"
+#include "widgets/monitoring/job_list_view.h"
+#include "widgets/monitoring/job_overview_tab.h"
+#include "widgets/monitoring/periodic_reread.h"
 
 #include <QAction>
 #include <QApplication>

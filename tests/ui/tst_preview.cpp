@@ -1,10 +1,11 @@
-#include "app/app_context.h"
-#include "app/navigator.h"
 #include "screens/preview_screen.h"
-#include "utils/preview_document.h"
-#include "widgets/pdf_page_view.h"
-#include "widgets/small_preview.h"
-#include "widgets/theme.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/routes.h"
+#include "widgets/kit/theme.h"
+#include "widgets/preview/pdf_page_view.h"
+#include "widgets/preview/preview_document.h"
+#include "widgets/preview/small_preview.h"
 
 #include "preview_window.h"
 #include "test_pdfs.h"
@@ -276,8 +277,7 @@ private Q_SLOTS:
 
         QFile source(path(file));
         const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-        window.navigator->pushNamed(PreviewScreen::route(),
-                                    PreviewScreen::routeArguments(PreviewDocument::openBytes(bytes), 1));
+        window.navigator->pushNamed(Routes::preview(), Routes::previewArguments(PreviewDocument::openBytes(bytes), 1));
         PreviewScreen* full = window.fullWindow();
         waitUntilShown(full->pageView());
         QVERIFY(full->pageView()->findChild<QLabel*>(u"previewFailure"_s)->isVisible());
@@ -294,8 +294,8 @@ private Q_SLOTS:
     {
         Window window(samplePdf);
         QVERIFY(window.preview->pageView()->isBusy());
-        window.navigator->pushNamed(PreviewScreen::route(),
-                                    PreviewScreen::routeArguments(PreviewDocument::openFile(samplePdf), 1));
+        window.navigator->pushNamed(Routes::preview(),
+                                    Routes::previewArguments(PreviewDocument::openFile(samplePdf), 1));
         PreviewScreen* full = window.fullWindow();
         QCOMPARE(full->pageView()->display(), PdfPageView::Display::Loading);
         QVERIFY(!full->pageView()->isBusy());
@@ -483,8 +483,7 @@ private Q_SLOTS:
         waitUntilShown(view);
         if (fullWindow)
         {
-            window.navigator->pushNamed(PreviewScreen::route(),
-                                        PreviewScreen::routeArguments(window.preview->document(), 1));
+            window.navigator->pushNamed(Routes::preview(), Routes::previewArguments(window.preview->document(), 1));
             view = window.fullWindow()->pageView();
             waitUntilShown(view);
         }
@@ -528,8 +527,7 @@ private Q_SLOTS:
         Window window(path(u"hundertzwanzig.pdf"_s));
         QVERIFY(QTest::qWaitForWindowActive(&window.window));
         waitUntilShown(window.preview->pageView());
-        window.navigator->pushNamed(PreviewScreen::route(),
-                                    PreviewScreen::routeArguments(window.preview->document(), 3));
+        window.navigator->pushNamed(Routes::preview(), Routes::previewArguments(window.preview->document(), 3));
         PreviewScreen* full = window.fullWindow();
         waitUntilShown(full->pageView());
         QTRY_COMPARE(QApplication::focusWidget(), full->pageView());
@@ -569,8 +567,7 @@ private Q_SLOTS:
         Window window(path(u"vier.pdf"_s));
         QVERIFY(QTest::qWaitForWindowActive(&window.window));
         waitUntilShown(window.preview->pageView());
-        window.navigator->pushNamed(PreviewScreen::route(),
-                                    PreviewScreen::routeArguments(window.preview->document(), 2));
+        window.navigator->pushNamed(Routes::preview(), Routes::previewArguments(window.preview->document(), 2));
         PreviewScreen* full = window.fullWindow();
         waitUntilShown(full->pageView());
         QLineEdit* field = indicator(full);
@@ -596,8 +593,8 @@ private Q_SLOTS:
         if (manual.isEmpty())
             QSKIP("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
         Window window(samplePdf);
-        window.navigator->pushNamed(PreviewScreen::route(),
-                                    PreviewScreen::routeArguments(PreviewDocument::openFile(manual), 2415));
+        window.navigator->pushNamed(Routes::preview(),
+                                    Routes::previewArguments(PreviewDocument::openFile(manual), 2415));
         PreviewScreen* full = window.fullWindow();
         QTRY_COMPARE_WITH_TIMEOUT(full->findChild<QLineEdit*>(u"pageIndicator"_s)->text(), u"2415/2415"_s, 20000);
         waitUntilShown(full->pageView());

@@ -1,6 +1,7 @@
 // PDFs that keep QtPdf busy for good: the document fails at its worker's deadline and the UI never waits
 // for the worker. Run one case per process (see CMakeLists.txt): the stuck worker keeps QtPdf's lock.
-#include "utils/preview_document.h"
+#include "ui/routes.h"
+#include "widgets/preview/preview_document.h"
 
 #include "preview_window.h"
 #include "test_pdfs.h"
@@ -38,7 +39,7 @@ struct FullWindow
         navigator->setHome(new QWidget);
         window.resize(850, 640);
         window.show();
-        navigator->pushNamed(PreviewScreen::route(), PreviewScreen::routeArguments(std::move(document), 1));
+        navigator->pushNamed(Routes::preview(), Routes::previewArguments(std::move(document), 1));
     }
 
     PreviewScreen* screen() const { return qobject_cast<PreviewScreen*>(navigator->currentWidget()); }

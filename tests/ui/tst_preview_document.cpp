@@ -1,4 +1,4 @@
-#include "utils/preview_document.h"
+#include "widgets/preview/preview_document.h"
 
 #include "test_pdfs.h"
 

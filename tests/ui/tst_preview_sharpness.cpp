@@ -1,7 +1,8 @@
 // Both previews draw each page from an image of at least the size it is shown at, and a page on screen at
 // rest is rendered once for that size. Built twice: at the screen's scale factor 1, and at 1.25 (as
 // tst_preview_sharpness_scaled), where the device pixels are 1.25 times the view's own.
-#include "utils/preview_document.h"
+#include "ui/routes.h"
+#include "widgets/preview/preview_document.h"
 
 #include "preview_window.h"
 #include "test_pdfs.h"
@@ -108,7 +109,7 @@ private Q_SLOTS:
                 waitUntilShown(shown.preview->pageView());
             }
         }
-        shown.navigator->pushNamed(PreviewScreen::route(), PreviewScreen::routeArguments(document, page));
+        shown.navigator->pushNamed(Routes::preview(), Routes::previewArguments(document, page));
         checkSharpAndIdle(shown.fullWindow()->pageView(), *document);
     }
 

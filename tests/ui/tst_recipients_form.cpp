@@ -2,8 +2,8 @@
 #include "task_helpers.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
-#include "widgets/recipient_cards.h"
-#include "widgets/recipients_form.h"
+#include "widgets/creation/recipient_cards.h"
+#include "widgets/creation/recipients_form.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,10 +1,10 @@
-#include "app/async.h"
 #include "label_formats.h"
 #include "raw_responder.h"
+#include "ui/async.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "utils/build_settings.h"
-#include "widgets/update_dialog.h"
+#include "widgets/updates/update_dialog.h"
 
 #include <QApplication>
 #include <QDirIterator>

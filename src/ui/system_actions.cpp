@@ -1,0 +1,27 @@
+#include "ui/system_actions.h"
+
+#include "platform/installer_starter.h"
+#include "updates/update_links.h"
+#include "utils/log.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+
+SystemActions SystemActions::system()
+{
+    SystemActions actions;
+    actions.exit = [](int exitCode) { QCoreApplication::exit(exitCode); };
+    actions.openUrl = [](const QUrl& address) {
+        if (UpdateLinks::isWebLink(address))
+            QDesktopServices::openUrl(address);
+        else
+            Log::i(u"not opened, no web address: " % address.toString());
+    };
+    std::shared_ptr<InstallerStarter> installers = InstallerStarter::createDefault();
+    actions.startInstaller = [installers](const QString& path, const QString& version) {
+        installers->start(path, version);
+    };
+    actions.temporaryFolder = QDir::tempPath();
+    return actions;
+}

@@ -1,0 +1,58 @@
+#include "widgets/kit/app_bar.h"
+
+#include "widgets/kit/icons.h"
+#include "widgets/kit/labels.h"
+#include "widgets/kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+AppBar::AppBar(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout(this))
+{
+    setObjectName(QStringLiteral("appBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(Theme::appBarHeight);
+    _layout->setContentsMargins(8, 0, 6, 0);
+    _layout->setSpacing(2);
+    _layout->addStretch();
+}
+
+QToolButton* AppBar::addButton(const QIcon& icon, const QString& toolTip, const QString& objectName)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(objectName);
+    // The theme addresses the bar's buttons by this property; the object name stays free for tests.
+    button->setProperty("appBarButton", true);
+    button->setIcon(icon);
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    _layout->addWidget(button);
+    return button;
+}
+
+void AppBar::addWidget(QWidget* widget)
+{
+    _layout->addWidget(widget);
+}
+
+QToolButton* AppBar::addBackButton(const QString& title)
+{
+    QToolButton* back = addButton(Icons::arrowBack(Qt::white), QStringLiteral("Zurück"), QStringLiteral("backButton"));
+    _layout->removeWidget(back);
+    _layout->insertWidget(0, back);
+    QLabel* label = plainLabel(title, this);
+    label->setObjectName(QStringLiteral("appBarTitle"));
+    QFont font = label->font();
+    font.setPixelSize(17);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    _layout->insertWidget(1, label);
+    _layout->insertSpacing(1, 8);
+    return back;
+}

@@ -1,0 +1,79 @@
+#include "widgets/kit/overlay_dialog.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+// The outermost window above `widget`: dialogs open over dialogs, the barrier covers the program's window.
+QWidget* rootWindow(QWidget* widget)
+{
+    QWidget* window = widget ? widget->window() : nullptr;
+    while (window && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+} // namespace
+
+OverlayDialog::OverlayDialog(QWidget* parent, bool barrierDismissible, double widthFraction)
+    // Owned by the window, not by the screen that opened it: the screen may be replaced while the dialog
+    // is open (removing the last account brings up another screen behind the accounts dialog).
+    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      _window(rootWindow(parent)), _card(new QFrame(this)), _barrierDismissible(barrierDismissible),
+      _widthFraction(widthFraction)
+{
+    setModal(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    _card->setObjectName(QStringLiteral("overlayCard"));
+    _card->setAttribute(Qt::WA_StyledBackground);
+    _card->setStyleSheet(QStringLiteral("QFrame#overlayCard { background: white; border-radius: 6px; }"));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(_card, 0, 0, Qt::AlignCenter);
+    if (_window)
+        _window->installEventFilter(this);
+    _fitToWindow();
+}
+
+bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The barrier follows the window it covers.
+    if (watched == _window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        _fitToWindow();
+    return QDialog::eventFilter(watched, event);
+}
+
+void OverlayDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (!_card->geometry().contains(event->position().toPoint()))
+    {
+        if (_barrierDismissible)
+            reject();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void OverlayDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+}
+
+void OverlayDialog::showEvent(QShowEvent* event)
+{
+    _fitToWindow();
+    QDialog::showEvent(event);
+}
+
+void OverlayDialog::_fitToWindow()
+{
+    if (!_window)
+        return;
+    setGeometry(QRect(_window->mapToGlobal(QPoint(0, 0)), _window->size()));
+    if (_widthFraction > 0)
+        _card->setFixedWidth(qRound(_window->width() * _widthFraction));
+}

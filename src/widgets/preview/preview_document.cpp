@@ -1,0 +1,520 @@
+#include "widgets/preview/preview_document.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QMutex>
+#include <QPainter>
+#include <QPointer>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <QCoroFuture>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+using RenderResult = std::optional<BorderedPageImage>;
+using RenderPromise = std::shared_ptr<QPromise<RenderResult>>;
+
+// Ends a render that will not deliver an image: its awaiters resume with nothing. Safe to call from either
+// side and more than once; a result reported after it is ignored.
+void dropRender(const RenderPromise& promise)
+{
+    promise->future().cancel();
+    promise->finish();
+}
+
+// The workers not yet deleted. At the program's end they get a short while to finish the QtPdf call they
+// are in and close their document (so that no thread uses QtPdf while the library is torn down); a worker
+// stuck in QtPdf is left behind.
+struct RunningWorkers
+{
+    QMutex mutex;
+    QWaitCondition ended;
+    int count = 0;
+};
+
+RunningWorkers& runningWorkers()
+{
+    static RunningWorkers workers;
+    return workers;
+}
+
+constexpr int workersAtExitMilliseconds = 2000;
+
+void waitForWorkersAtExit()
+{
+    RunningWorkers& workers = runningWorkers();
+    QMutexLocker lock(&workers.mutex);
+    QDeadlineTimer deadline(workersAtExitMilliseconds);
+    while (workers.count > 0 && !deadline.hasExpired())
+        workers.ended.wait(&workers.mutex, deadline);
+}
+
+// A PDF names itself in its first bytes; QtPdf reports a damaged PDF and data that is no PDF alike.
+bool looksLikePdf(const QByteArray& head)
+{
+    return head.left(1024).contains("%PDF-");
+}
+} // namespace
+
+// What the document and its worker share. The worker reaches the document only through post(), which does
+// nothing once the document has gone or let the worker go; a call posted before that is dropped with the
+// document (Qt removes the posted calls of an object that is deleted).
+struct PreviewDocumentLink
+{
+    std::atomic_bool stopping = false;
+    std::atomic_int renders = 0;
+    QMutex mutex;
+    PreviewDocument* document = nullptr;
+
+    void post(std::function<void(PreviewDocument&)> call)
+    {
+        QMutexLocker lock(&mutex);
+        if (document)
+            QMetaObject::invokeMethod(
+                document, [document = document, call = std::move(call)] { call(*document); }, Qt::QueuedConnection);
+    }
+
+    void release()
+    {
+        stopping = true;
+        QMutexLocker lock(&mutex);
+        document = nullptr;
+    }
+};
+
+// Lives in the document's worker thread and owns the QPdfDocument there. Every method runs in that
+// thread; the UI side reaches it only through queued calls.
+class PreviewDocumentWorker : public QObject
+{
+public:
+    using Report = std::function<void(QPdfDocument::Error, int reason, QList<QSizeF>)>;
+
+    PreviewDocumentWorker(std::shared_ptr<PreviewDocumentLink> link, Report report)
+        : _link(std::move(link)), _report(std::move(report))
+    {
+        RunningWorkers& workers = runningWorkers();
+        QMutexLocker lock(&workers.mutex);
+        ++workers.count;
+    }
+
+    ~PreviewDocumentWorker() override
+    {
+        // The document goes before the bytes it may read from.
+        delete _document;
+        delete _buffer;
+        for (const Request& request : _waiting)
+            dropRender(request.promise);
+        // Done with QtPdf.
+        RunningWorkers& workers = runningWorkers();
+        QMutexLocker lock(&workers.mutex);
+        --workers.count;
+        workers.ended.wakeAll();
+    }
+
+    void openFile(const QString& path)
+    {
+        _path = path;
+        createDocument();
+        _link->post([](PreviewDocument& document) { document._workStarted(); });
+        _document->load(path);
+        finishLoad();
+    }
+
+    void openBytes(const QByteArray& bytes)
+    {
+        createDocument();
+        _bytes = bytes;
+        _buffer = new QBuffer(&_bytes, this);
+        _buffer->open(QIODevice::ReadOnly);
+        // A device may be read in the background; opening ends when QtPdf reports Ready or Error.
+        connect(_document, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
+            if (status == QPdfDocument::Status::Ready || status == QPdfDocument::Status::Error)
+                finishLoad();
+        });
+        _link->post([](PreviewDocument& document) { document._workStarted(); });
+        _document->load(_buffer);
+        finishLoad();
+    }
+
+    void enqueue(int pageNumber, QSize screenSize, RenderPromise promise)
+    {
+        _waiting.push_back({pageNumber, screenSize, std::move(promise)});
+        scheduleRender();
+    }
+
+private:
+    struct Request
+    {
+        int pageNumber = 0;
+        QSize screenSize;
+        RenderPromise promise;
+    };
+
+    void createDocument() { _document = new QPdfDocument(this); }
+
+    // What the UI thread would otherwise spend milliseconds on per page: blending the page onto white.
+    static QImage onPaper(const QImage& image)
+    {
+        QImage paper(image.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, image);
+        return paper;
+    }
+
+    // Why opening failed, told apart further than QtPdf does.
+    PreviewDocument::Reason reasonOf(QPdfDocument::Error cause) const
+    {
+        using Reason = PreviewDocument::Reason;
+        switch (cause)
+        {
+        case QPdfDocument::Error::FileNotFound:
+            return QFileInfo::exists(_path) ? Reason::Unreadable : Reason::Missing;
+        case QPdfDocument::Error::InvalidFileFormat:
+        {
+            QByteArray head = _bytes.left(1024);
+            if (_buffer == nullptr)
+            {
+                QFile file(_path);
+                if (file.open(QIODevice::ReadOnly))
+                    head = file.read(1024);
+            }
+            return looksLikePdf(head) ? Reason::Damaged : Reason::NotPdf;
+        }
+        case QPdfDocument::Error::IncorrectPassword:
+        case QPdfDocument::Error::UnsupportedSecurityScheme:
+            return Reason::Password;
+        default:
+            return Reason::Damaged;
+        }
+    }
+
+    void finishLoad()
+    {
+        const QPdfDocument::Status status = _document->status();
+        if (_reported || (status != QPdfDocument::Status::Ready && status != QPdfDocument::Status::Error))
+            return;
+        _reported = true;
+        QList<QSizeF> pageSizes;
+        QPdfDocument::Error cause = _document->error();
+        PreviewDocument::Reason reason = PreviewDocument::Reason::None;
+        if (status == QPdfDocument::Status::Ready)
+        {
+            const int count = _document->pageCount();
+            pageSizes.reserve(count);
+            for (int index = 0; index < count; ++index)
+            {
+                if (_link->stopping)
+                    return;
+                pageSizes.append(_document->pagePointSize(index));
+            }
+            // A document without a single page has nothing to show.
+            cause = count > 0 ? QPdfDocument::Error::None : QPdfDocument::Error::Unknown;
+            reason = count > 0 ? PreviewDocument::Reason::None : PreviewDocument::Reason::NoPages;
+        }
+        else if (cause == QPdfDocument::Error::None)
+        {
+            // QtPdf fails without a cause when the PDF itself opened but its page tree holds no page.
+            cause = QPdfDocument::Error::Unknown;
+            reason = PreviewDocument::Reason::NoPages;
+        }
+        else
+        {
+            reason = reasonOf(cause);
+        }
+        _report(cause, int(reason), std::move(pageSizes));
+    }
+
+    void scheduleRender()
+    {
+        if (_renderScheduled || _waiting.empty())
+            return;
+        _renderScheduled = true;
+        // One render per event, so that a stop request is seen between two renders.
+        QMetaObject::invokeMethod(
+            this, [this] { renderNext(); }, Qt::QueuedConnection);
+    }
+
+    void renderNext()
+    {
+        _renderScheduled = false;
+        if (_waiting.empty() || _link->stopping)
+            return;
+        // The most recently requested page first: it is the one the user is looking at.
+        const Request request = std::move(_waiting.back());
+        _waiting.pop_back();
+        RenderResult result;
+        if (_document && _document->status() == QPdfDocument::Status::Ready)
+        {
+            _link->post([](PreviewDocument& document) { document._workStarted(); });
+            ++_link->renders;
+            if (request.screenSize.isValid())
+            {
+                // Rendered at the size the view shows it, so it travels as the one image the view draws.
+                const QImage image = renderFramedPage(*_document, request.pageNumber, request.screenSize);
+                if (!image.isNull())
+                {
+                    result.emplace();
+                    result->pageNumber = request.pageNumber;
+                    result->width = image.width();
+                    result->height = image.height();
+                    result->paper = onPaper(image);
+                }
+            }
+            else
+            {
+                result = borderedPdfPageRenderer(*_document, request.pageNumber);
+                if (result)
+                    result->paper = onPaper(result->image);
+            }
+            _link->post([](PreviewDocument& document) { document._workEnded(); });
+        }
+        request.promise->addResult(std::move(result));
+        request.promise->finish();
+        scheduleRender();
+    }
+
+    std::shared_ptr<PreviewDocumentLink> _link;
+    Report _report;
+    QPdfDocument* _document = nullptr;
+    QString _path;
+    QByteArray _bytes;
+    QBuffer* _buffer = nullptr;
+    bool _reported = false;
+    std::vector<Request> _waiting;
+    bool _renderScheduled = false;
+};
+
+PreviewDocument::PreviewDocument(std::chrono::milliseconds deadline)
+    : _link(std::make_shared<PreviewDocumentLink>()), _openedPromise(std::make_shared<QPromise<void>>())
+{
+    _link->document = this;
+    _openedPromise->start();
+    _openedFuture = _openedPromise->future();
+    _deadline.setSingleShot(true);
+    _deadline.setInterval(deadline);
+    connect(&_deadline, &QTimer::timeout, this, [this] { _fail(QPdfDocument::Error::Unknown, Reason::TimedOut); });
+}
+
+PreviewDocument::~PreviewDocument()
+{
+    // Renders still waiting are dropped; the worker finishes at most the QtPdf call it is in now, is
+    // deleted in its own thread as that thread ends, and the thread deletes itself. Nothing here waits.
+    _letWorkerGo();
+}
+
+std::shared_ptr<PreviewDocument> PreviewDocument::openFile(const QString& path, std::chrono::milliseconds deadline)
+{
+    std::shared_ptr<PreviewDocument> document = openFileLater(path, deadline);
+    document->open();
+    return document;
+}
+
+std::shared_ptr<PreviewDocument> PreviewDocument::openFileLater(const QString& path, std::chrono::milliseconds deadline)
+{
+    std::shared_ptr<PreviewDocument> document(new PreviewDocument(deadline));
+    document->_deferredPath = path;
+    return document;
+}
+
+std::shared_ptr<PreviewDocument> PreviewDocument::openBytes(const QByteArray& bytes, std::chrono::milliseconds deadline)
+{
+    std::shared_ptr<PreviewDocument> document(new PreviewDocument(deadline));
+    document->_start();
+    QMetaObject::invokeMethod(
+        document->_worker, [worker = document->_worker, bytes] { worker->openBytes(bytes); }, Qt::QueuedConnection);
+    return document;
+}
+
+void PreviewDocument::open()
+{
+    if (!_deferredPath || _state != State::Loading)
+        return;
+    const QString path = *std::exchange(_deferredPath, std::nullopt);
+    _start();
+    QMetaObject::invokeMethod(
+        _worker, [worker = _worker, path] { worker->openFile(path); }, Qt::QueuedConnection);
+}
+
+QString PreviewDocument::failureText()
+{
+    return u"Das Dokument konnte nicht geöffnet werden."_s;
+}
+
+QString PreviewDocument::failureMessage() const
+{
+    if (_state != State::Failed)
+        return {};
+    return failureText() + u" ("_s + failureReason() + u")"_s;
+}
+
+QString PreviewDocument::failureReason() const
+{
+    if (_state != State::Failed)
+        return {};
+    switch (_reason)
+    {
+    case Reason::Missing:
+        return u"Datei nicht gefunden"_s;
+    case Reason::Unreadable:
+        return u"Datei nicht lesbar"_s;
+    case Reason::NotPdf:
+        return u"keine PDF-Datei"_s;
+    case Reason::Password:
+        return u"durch ein Kennwort geschützt"_s;
+    case Reason::NoPages:
+        return u"keine Seiten"_s;
+    case Reason::TimedOut:
+        return u"Zeitüberschreitung"_s;
+    case Reason::None:
+    case Reason::Damaged:
+        break;
+    }
+    return u"beschädigt"_s;
+}
+
+int PreviewDocument::renderCount() const
+{
+    return _link->renders;
+}
+
+void PreviewDocument::_start()
+{
+    // The report reaches this object in the UI thread, unless it has gone or let the worker go by then.
+    PreviewDocumentWorker::Report report = [link = _link](QPdfDocument::Error cause, int reason,
+                                                          QList<QSizeF> pageSizes) {
+        link->post([cause, reason, pageSizes = std::move(pageSizes)](PreviewDocument& document) mutable {
+            document._finishOpening(cause, Reason(reason), std::move(pageSizes));
+        });
+    };
+    _worker = new PreviewDocumentWorker(_link, std::move(report));
+    _thread = new QThread;
+    _thread->setObjectName(u"PreviewDocument"_s);
+    _worker->moveToThread(_thread);
+    // Both clean up after themselves when the thread ends, whenever that is: the worker in its thread as
+    // the thread's loop ends, the thread object in the UI thread.
+    connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
+    connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { qAddPostRoutine(waitForWorkersAtExit); });
+    _thread->start();
+}
+
+void PreviewDocument::_workStarted()
+{
+    if (_state != State::Failed)
+        _deadline.start();
+}
+
+void PreviewDocument::_workEnded()
+{
+    _deadline.stop();
+}
+
+void PreviewDocument::_finishOpening(QPdfDocument::Error cause, Reason reason, QList<QSizeF> pageSizes)
+{
+    _deadline.stop();
+    if (_state != State::Loading)
+        return;
+    if (cause != QPdfDocument::Error::None)
+    {
+        _fail(cause, reason);
+        return;
+    }
+    _pageSizes = std::move(pageSizes);
+    _state = State::Loaded;
+    _openedPromise->finish();
+    Q_EMIT opened();
+}
+
+void PreviewDocument::_fail(QPdfDocument::Error cause, Reason reason)
+{
+    if (_state == State::Failed)
+        return;
+    const bool wasOpening = _state == State::Loading;
+    _state = State::Failed;
+    _failureCause = cause;
+    _reason = reason;
+    _pageSizes.clear();
+    // A worker that missed its deadline may never come back; one whose document failed to open has nothing
+    // left to do.
+    _letWorkerGo();
+    _openedPromise->finish();
+    if (wasOpening)
+        Q_EMIT opened();
+    Q_EMIT failed();
+}
+
+void PreviewDocument::_letWorkerGo()
+{
+    _deadline.stop();
+    _deferredPath.reset();
+    _link->release();
+    if (_thread)
+    {
+        // The thread's loop ends once the call it runs returns; QThread::finished then cleans up.
+        _thread->quit();
+        _thread = nullptr;
+        _worker = nullptr;
+    }
+    for (auto& [key, pending] : _pendingRenders)
+        dropRender(pending.promise);
+    _pendingRenders.clear();
+}
+
+QCoro::Task<void> PreviewDocument::waitUntilOpened() const
+{
+    const_cast<PreviewDocument*>(this)->open();
+    const QFuture<void> opening = _openedFuture;
+    co_await opening;
+}
+
+QCoro::Task<std::optional<BorderedPageImage>> PreviewDocument::renderPage(int pageNumber, QSize screenSize)
+{
+    open();
+    if (_state == State::Failed || !_worker)
+        co_return std::nullopt;
+    const std::tuple<int, int, int> key{pageNumber, screenSize.width(), screenSize.height()};
+    QFuture<RenderResult> render;
+    const auto pending = _pendingRenders.find(key);
+    if (pending != _pendingRenders.end() && !pending->second.future.isFinished())
+    {
+        render = pending->second.future;
+    }
+    else
+    {
+        auto promise = std::make_shared<QPromise<RenderResult>>();
+        promise->start();
+        render = promise->future();
+        _pendingRenders[key] = {promise, render};
+        QMetaObject::invokeMethod(
+            _worker,
+            [worker = _worker, pageNumber, screenSize, promise] { worker->enqueue(pageNumber, screenSize, promise); },
+            Qt::QueuedConnection);
+    }
+
+    // From here on this object may go away at any time; only the future and the guard are used.
+    const QPointer<PreviewDocument> self(this);
+    co_await QFuture<void>(render);
+    if (self)
+    {
+        const auto entry = self->_pendingRenders.find(key);
+        if (entry != self->_pendingRenders.end() && entry->second.future.isFinished())
+            self->_pendingRenders.erase(entry);
+    }
+    if (render.isCanceled() || render.resultCount() == 0)
+        co_return std::nullopt;
+    co_return render.result();
+}

@@ -1,0 +1,184 @@
+#include "widgets/preview/small_preview.h"
+
+#include "ui/navigator.h"
+#include "ui/routes.h"
+#include "widgets/kit/icons.h"
+#include "widgets/kit/labels.h"
+#include "widgets/kit/theme.h"
+#include "widgets/preview/pdf_page_view.h"
+#include "widgets/preview/preview_document.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int zoomButtonSize = 48;
+
+QToolButton* arrowButton(const QIcon& icon, const QString& toolTip, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(icon);
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
+    : QWidget(parent), _app(std::move(app)), _pdfPath(std::move(pdfPath)),
+      _document(PreviewDocument::openFileLater(_pdfPath)),
+      _view(new PdfPageView(_document, 1, PdfPageView::Direction::Horizontal, true, this)),
+      _zoomButton(new QToolButton(_view)), _pageRow(new QWidget(this)),
+      _back(arrowButton(Icons::arrowBack(Theme::brandColor()), u"Vorherige Seite"_s, u"previousPage"_s, _pageRow)),
+      _pageText(plainLabel(QString(), _pageRow)),
+      _forward(arrowButton(Icons::arrowForward(Theme::brandColor()), u"Nächste Seite"_s, u"nextPage"_s, _pageRow))
+{
+    setObjectName(u"smallPreview"_s);
+    setAttribute(Qt::WA_Hover);
+    // Tab reaches the pages; while they have the focus, a frame and the zoom button show it, and Enter or
+    // Space does what the zoom button does.
+    setFocusProxy(_view);
+    _view->setShowsFocusFrame(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_view, 1);
+    layout->addWidget(_pageRow);
+
+    auto* row = new QHBoxLayout(_pageRow);
+    row->setContentsMargins(0, 0, 0, 4);
+    row->addStretch();
+    row->addWidget(_back);
+    _pageText->setObjectName(u"pageText"_s);
+    row->addWidget(_pageText);
+    row->addWidget(_forward);
+    row->addStretch();
+
+    _zoomButton->setObjectName(u"zoomButton"_s);
+    _zoomButton->setToolTip(u"Vergrößern"_s);
+    _zoomButton->setAccessibleName(u"Vergrößern"_s);
+    _zoomButton->setIcon(Icons::zoomIn(Qt::white));
+    _zoomButton->setIconSize(QSize(zoomButtonSize, zoomButtonSize));
+    _zoomButton->setCursor(Qt::PointingHandCursor);
+    // The keys of the focused pages open the full window; the button itself would take the focus from the
+    // pages that show it.
+    _zoomButton->setFocusPolicy(Qt::NoFocus);
+    // Translucent, so the page stays readable beneath it.
+    _zoomButton->setStyleSheet(
+        u"QToolButton { background: rgba(0, 0, 0, 70); border: none; border-radius: 12px; padding: 6px; }"
+        "QToolButton:hover { background: rgba(0, 0, 0, 110); }"_s);
+    _zoomButton->adjustSize();
+    _view->installEventFilter(this);
+
+    connect(_back, &QToolButton::clicked, _view, &PdfPageView::previousPage);
+    connect(_forward, &QToolButton::clicked, _view, &PdfPageView::nextPage);
+    connect(_zoomButton, &QToolButton::clicked, this, &SmallPreview::_openFullWindow);
+    connect(_view, &PdfPageView::currentPageChanged, this, [this](int page) {
+        _currentPage = page;
+        _refresh();
+    });
+    connect(_view, &PdfPageView::documentOpened, this, &SmallPreview::_refresh);
+    _refresh();
+}
+
+SmallPreview::~SmallPreview() = default;
+
+const std::shared_ptr<PreviewDocument>& SmallPreview::document() const
+{
+    _document->open();
+    return _document;
+}
+
+void SmallPreview::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (_painted)
+        return;
+    _painted = true;
+    // After this paint has reached the screen: the window first, then the document.
+    QTimer::singleShot(0, this, [document = _document] { document->open(); });
+}
+
+void SmallPreview::_refresh()
+{
+    const bool loaded = _view->display() == PdfPageView::Display::Pages;
+    const int count = _view->pageCount();
+    _pageRow->setVisible(loaded);
+    _back->setEnabled(_currentPage >= 2);
+    _forward->setEnabled(_currentPage < count);
+    _pageText->setText(u"Seite %1 von %2"_s.arg(_currentPage).arg(count));
+    _zoomButton->setVisible(loaded && (_hovered || _view->hasFocus()));
+    _placeZoomButton();
+}
+
+void SmallPreview::_placeZoomButton()
+{
+    _zoomButton->move((_view->width() - _zoomButton->width()) / 2, (_view->height() - _zoomButton->height()) / 2);
+    _zoomButton->raise();
+}
+
+bool SmallPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _view && event->type() == QEvent::Resize)
+        _placeZoomButton();
+    if (watched == _view && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        _refresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SmallPreview::_openFullWindow()
+{
+    if (_app.navigator)
+        _app.navigator->pushNamed(Routes::preview(), Routes::previewArguments(_document, _currentPage));
+}
+
+void SmallPreview::enterEvent(QEnterEvent* event)
+{
+    _hovered = true;
+    _refresh();
+    QWidget::enterEvent(event);
+}
+
+void SmallPreview::leaveEvent(QEvent* event)
+{
+    _hovered = false;
+    _refresh();
+    QWidget::leaveEvent(event);
+}
+
+void SmallPreview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _refresh();
+}
+
+void SmallPreview::keyPressEvent(QKeyEvent* event)
+{
+    // The arrows of the page row hand the page keys to the pages.
+    if (PdfPageView::isPageKey(event->key()) && !_view->hasFocus())
+    {
+        QCoreApplication::sendEvent(_view, event);
+        return;
+    }
+    const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (opens && plain && _view->hasFocus() && _view->display() == PdfPageView::Display::Pages)
+    {
+        _openFullWindow();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
