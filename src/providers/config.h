@@ -1,12 +1,12 @@
 #pragma once
 
+#include "providers/account_reconciliation.h"
+#include "providers/account_records.h"
 #include "providers/api_account.h"
 #include "utils/exception.h"
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -17,9 +17,7 @@
 #include <memory>
 #include <optional>
 
-class QFileSystemWatcher;
-class QLockFile;
-class QTimer;
+class AccountStoreFile;
 class LegacyKeySource;
 class SecretProtection;
 
@@ -47,6 +45,10 @@ public:
 // or written (for a key that cannot be read: its stored form). When the store is read again, an entry that
 // is still there keeps its ApiAccountPtr, so screens holding a pointer keep a valid identity; an entry that
 // is gone leaves the list, and a new or changed entry comes in as a new account.
+//
+// The pieces: AccountStoreFile (the file as bytes: lock, read, replace, observe), AccountRecords (the
+// stored form and the legacy import) and AccountReconciliation (which account object stands for which
+// entry); Config puts them together into its operations.
 class Config : public QObject
 {
     Q_OBJECT
@@ -67,13 +69,13 @@ public:
     // The lock file that every process takes around a change of the store at `settingsPath`.
     static QString lockPath(const QString& settingsPath);
 
-    const QList<ApiAccountPtr>& apiAccounts() const { return _apiAccounts; }
+    const QList<ApiAccountPtr>& apiAccounts() const { return _accounts.list; }
     bool loaded() const { return _loaded; }
     int importedKeyCount() const { return _importedKeyCount; }
     const QString& settingsPath() const { return _settingsPath; }
 
     // How long a change waits for another process to release the store before it fails.
-    void setLockTimeout(std::chrono::milliseconds timeout) { _lockTimeout = timeout; }
+    void setLockTimeout(std::chrono::milliseconds timeout);
 
     // Reads the accounts, first taking over legacy keys when the store has no "accounts" entry yet.
     QCoro::Task<void> load();
@@ -98,15 +100,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // What an entry of the store is matched by: the name and the key, or the stored form of a key that
-    // cannot be read.
-    struct StoredId
-    {
-        QString name;
-        QString key;
-        bool unreadable = false;
-        bool operator==(const StoredId&) const = default;
-    };
     // The store as read under the lock.
     struct Snapshot
     {
@@ -114,60 +107,21 @@ private:
         bool present = false; // has an "accounts" entry
         QStringList texts;
     };
-    // The file's size and time, to tell cheaply whether it may have changed.
-    struct FileStamp
-    {
-        bool exists = false;
-        qint64 size = 0;
-        QDateTime modified;
-        bool operator==(const FileStamp&) const = default;
-    };
-    enum class LockAttempt
-    {
-        locked,
-        busy,
-        impossible,
-    };
 
-    using StoredIds = QHash<const ApiAccount*, StoredId>;
     using Change = std::function<void(QList<ApiAccountPtr>&)>;
 
-    QCoro::Task<std::unique_ptr<QLockFile>> _acquireLock();
-    LockAttempt _tryLock(QLockFile& lock) const;
-    void _requireLock(const std::unique_ptr<QLockFile>& lock) const;
     Snapshot _readStore();
     void _writeStore(const QByteArray& base, const QList<ApiAccountPtr>& accounts);
     QList<ApiAccountPtr> _importLegacyKeys(const QByteArray& base);
-    void _readAccounts(const QStringList& texts, QList<ApiAccountPtr>& into) const;
-    ApiAccountPtr _readAccount(const QString& text) const;
-    QList<ApiAccountPtr> _adopt(const QList<ApiAccountPtr>& stored) const;
-    void _setAccounts(QList<ApiAccountPtr> accounts, StoredIds known);
-    static StoredId _storedId(const ApiAccount& account);
-    static StoredIds _pairIds(const QList<ApiAccountPtr>& accounts, const QList<ApiAccountPtr>& stored);
     QCoro::Task<void> _change(Change change);
     void _keepInMemory(const Change& change);
-
-    void _watch();
-    void _storeTouched(bool file);
-    void _checkStore();
-    FileStamp _stamp() const;
+    void _takeOver(const QByteArray& bytes);
 
     QString _settingsPath;
-    std::shared_ptr<SecretProtection> _protection;
-    std::shared_ptr<LegacyKeySource> _legacyKeys;
-    QList<ApiAccountPtr> _apiAccounts;
-    // The entry each account in memory stands for, as last read or written.
-    StoredIds _storedIds;
+    AccountStoreFile* _file;
+    AccountRecords _records;
+    // The accounts in memory and the entry of the store each stands for, as last read or written.
+    AccountReconciliation::Accounts _accounts;
     bool _loaded = false;
     int _importedKeyCount = 0;
-    std::chrono::milliseconds _lockTimeout{15000};
-    // Why the last attempt could make no lock beside the store.
-    QString _lockFailure;
-
-    // Observation of the file: the bytes and stamp last read or written by this object.
-    QFileSystemWatcher* _watcher = nullptr;
-    QTimer* _checkTimer = nullptr;
-    bool _fileTouched = false;
-    QByteArray _knownBytes;
-    FileStamp _knownStamp;
 };
