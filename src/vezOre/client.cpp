@@ -393,7 +393,7 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
 QCoro::Task<QByteArray> Client::getJobPreview(FaxJob job) const
 {
     const Json answer = co_await _request(_HttpMethod::get, u"jobs/" % pathSegment(job.id) % u"/preview",
-                                          Json::object(), {}, std::nullopt, _previewBounds);
+                                          Json::object(), {}, std::nullopt, std::optional<Bounds>(_previewBounds));
     if (!answer.contains("content"))
         throw VezOreException(QStringLiteral("Missing content"));
     co_return fromBase64(VezOreJson::text(answer, "content"));
