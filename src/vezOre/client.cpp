@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <nlohmann/json.hpp>
+
 #include <exception>
 #include <memory>
 #include <utility>
@@ -232,6 +234,11 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, 
     body = Json();
     co_return co_await _request(method, std::move(path), std::move(payload), std::move(queryParameters), answerTimeout,
                                 bounds.value_or(_bounds));
+}
+
+QCoro::Task<Json> Client::_request(_HttpMethod method, QString path) const
+{
+    return _request(method, std::move(path), Json::object());
 }
 
 QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, QByteArray payload,
