@@ -8,10 +8,14 @@ add_library(brevimo_policy INTERFACE)
 target_compile_features(brevimo_policy INTERFACE cxx_std_20)
 target_compile_definitions(brevimo_policy INTERFACE
     QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_USE_QSTRINGBUILDER
     QT_NO_KEYWORDS
     QT_DISABLE_DEPRECATED_BEFORE=0x060400)
-target_compile_options(brevimo_policy INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(brevimo_policy INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wcast-qual -Wold-style-cast)
 if(BREVIMO_WERROR)
     target_compile_options(brevimo_policy INTERFACE -Werror)
 endif()

@@ -2,6 +2,8 @@
 
 #include "utils/exception.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 QString textMember(const nlohmann::ordered_json& json, const char* member)
 {

@@ -6,6 +6,8 @@
 
 #include <QStandardPaths>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <utility>
 

@@ -4,7 +4,11 @@
 
 #include <QFile>
 
+#include <nlohmann/json.hpp>
+
 ResultCodeProvider::ResultCodeProvider(QObject* parent) : QObject(parent) {}
+
+ResultCodeProvider::~ResultCodeProvider() = default;
 
 QCoro::Task<void> ResultCodeProvider::load(QString path)
 {
@@ -23,7 +27,7 @@ QCoro::Task<void> ResultCodeProvider::load(QString path)
     }
     if (!decoded.is_object())
         throw TypeError(u"The result codes in " % path % u" are not a JSON object");
-    _resultCodes = std::move(decoded);
+    _resultCodes = std::make_unique<const nlohmann::json>(std::move(decoded));
     co_return;
 }
 

@@ -4,8 +4,9 @@
 #include <QObject>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <optional>
 
 // German messages for the result codes the fax service reports, from the asset error_codes.json:
@@ -18,11 +19,12 @@ public:
     static inline const QString assetPath = QStringLiteral(":/assets/error_codes.json");
 
     explicit ResultCodeProvider(QObject* parent = nullptr);
+    ~ResultCodeProvider() override;
 
     // Fails with the read or decoding error, or a TypeError when the top level is not an object; the
     // messages then stay unloaded.
     QCoro::Task<void> load(QString path = assetPath);
-    bool isLoaded() const { return _resultCodes.has_value(); }
+    bool isLoaded() const { return _resultCodes != nullptr; }
 
     // The message for a code in decimal; nothing when the code is not listed, its entry has no text
     // "messageGerman", or the messages are not loaded.
@@ -33,5 +35,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    std::optional<nlohmann::json> _resultCodes;
+    // Null until loaded.
+    std::unique_ptr<const nlohmann::json> _resultCodes;
 };

@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <nlohmann/json.hpp>
+
 #include <exception>
 #include <memory>
 #include <utility>
@@ -234,6 +236,11 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, 
                                 bounds.value_or(_bounds));
 }
 
+QCoro::Task<Json> Client::_request(_HttpMethod method, QString path) const
+{
+    return _request(method, std::move(path), Json::object());
+}
+
 QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, QByteArray payload,
                                    QueryParameters queryParameters,
                                    std::optional<std::chrono::milliseconds> answerTimeout, Bounds bounds) const
@@ -393,7 +400,7 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
 QCoro::Task<QByteArray> Client::getJobPreview(FaxJob job) const
 {
     const Json answer = co_await _request(_HttpMethod::get, u"jobs/" % pathSegment(job.id) % u"/preview",
-                                          Json::object(), {}, std::nullopt, _previewBounds);
+                                          Json::object(), {}, std::nullopt, std::optional<Bounds>(_previewBounds));
     if (!answer.contains("content"))
         throw VezOreException(QStringLiteral("Missing content"));
     co_return fromBase64(VezOreJson::text(answer, "content"));

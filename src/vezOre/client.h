@@ -101,11 +101,13 @@ public:
 
     // `answerTimeout`: how long to wait between the last byte sent and the first byte of the answer;
     // the inactivity limit when not given. `bounds`: the client's bounds when not given.
-    QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path,
-                                           VezOreJson::Json body = VezOreJson::Json::object(),
+    QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path, VezOreJson::Json body,
                                            QueryParameters queryParameters = {},
                                            std::optional<std::chrono::milliseconds> answerTimeout = std::nullopt,
                                            std::optional<Bounds> bounds = std::nullopt) const;
+    // With an empty object as the body. (The body has no default value above: this header sees only the
+    // declarations of the JSON type.)
+    QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path) const;
 
 private:
     // The request with its body bytes as they are sent (none for get and delete).

@@ -1,5 +1,7 @@
 #include "vezOre/job_body.h"
 
+#include <nlohmann/json.hpp>
+
 using VezOreJson::Json;
 
 QByteArray JobBody::write(const Json& options, const QList<FaxJobTemplate>& templates,

@@ -5,6 +5,8 @@
 
 #include <QStringDecoder>
 
+#include <nlohmann/json.hpp>
+
 namespace ResponseDecoder {
 namespace {
 using VezOreJson::Json;

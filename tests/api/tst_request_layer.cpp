@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 using namespace Qt::StringLiterals;
 using TestSupport::awaitTask;
 using TestSupport::failureOf;

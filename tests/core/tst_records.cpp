@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include <ctime>
 
 using namespace Qt::StringLiterals;

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 using namespace Qt::StringLiterals;
 using TestSupport::awaitTask;
 using TestSupport::failureOf;

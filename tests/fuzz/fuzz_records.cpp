@@ -7,6 +7,8 @@
 #include "vezOre/models/vezore_list_result.h"
 #include "vezOre/response_decoder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

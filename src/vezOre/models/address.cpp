@@ -1,5 +1,7 @@
 #include "vezOre/models/address.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace VezOreJson;
 
 Address Address::fromJson(const Json& json)

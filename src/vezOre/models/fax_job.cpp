@@ -2,6 +2,8 @@
 
 #include "utils/exception.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace VezOreJson;
 
 FaxJob FaxJob::fromJson(const Json& json)

@@ -2,6 +2,8 @@
 
 #include "utils/exception.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace VezOreJson;
 
 FaxJobInfo FaxJobInfo::fromJson(const Json& json)

@@ -2,6 +2,8 @@
 
 #include "utils/exception.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace VezOreJson;
 
 FaxJobOptions FaxJobOptions::fromJson(const Json& json)

@@ -1,5 +1,7 @@
 #include "vezOre/models/fax_job_statistics.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace VezOreJson;
 
 FaxJobStatistics FaxJobStatistics::fromJson(const Json& json)

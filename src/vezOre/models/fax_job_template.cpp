@@ -1,5 +1,7 @@
 #include "vezOre/models/fax_job_template.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace VezOreJson;
 
 namespace {

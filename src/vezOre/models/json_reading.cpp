@@ -2,6 +2,8 @@
 
 #include "utils/exception.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 namespace VezOreJson {

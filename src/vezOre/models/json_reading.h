@@ -4,7 +4,9 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+// Declarations only, so that the models' headers stay light for the widgets; code that reads or builds
+// values includes <nlohmann/json.hpp>.
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 

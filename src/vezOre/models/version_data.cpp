@@ -1,5 +1,7 @@
 #include "vezOre/models/version_data.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace VezOreJson;
 
 VersionData VersionData::fromMap(const Json& json)

@@ -12,8 +12,11 @@ public:
     QList<T> data;
     qint64 total = 0;
 
-    // "data" must be an array of objects, each read by T::fromJson; "total" an integer.
-    static VezOreListResult fromJson(const VezOreJson::Json& json)
+    // "data" must be an array of objects, each read by T::fromJson; "total" an integer. The JSON type is a
+    // parameter only so that this header needs no more than the declarations of json_fwd.hpp; the code that
+    // reads a list includes <nlohmann/json.hpp>.
+    template <typename Json = VezOreJson::Json>
+    static VezOreListResult fromJson(const Json& json)
     {
         VezOreListResult result;
         const auto& elements = VezOreJson::arrayOfObjects(json, "data");
