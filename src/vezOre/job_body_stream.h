@@ -1,10 +1,10 @@
 #pragma once
 
 #include "utils/exception.h"
+#include "utils/sha256.h"
 #include "vezOre/models/fax_job_recipient.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QIODevice>
 #include <QList>
@@ -94,13 +94,13 @@ private:
     QByteArray _piece;
     QByteArray _encoded;
     qint64 _encodedTaken = 0;
-    QCryptographicHash _hash{QCryptographicHash::Sha256};
+    Sha256 _hash;
 
     // What earlier passes read of the document: its first `_checkedBytes` bytes, whose hash was
     // `_checkedHash`; `_check` hashes the same bytes of this pass.
     qint64 _checkedBytes = 0;
     QByteArray _checkedHash;
-    QCryptographicHash _check{QCryptographicHash::Sha256};
+    Sha256 _check;
 
     QByteArray _sha256;
     std::optional<DocumentFileException> _failure;
