@@ -835,6 +835,7 @@ private Q_SLOTS:
         CreateJobTab* tab = openTab(document);
         QTRY_COMPARE(part<SmallPreview>(tab, u"smallPreview"_s)->document()->state(), PreviewDocument::State::Loaded);
         tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        const QStringList jobsBefore = _ui.simulator.jobIds(firstKey);
         _ui.simulator.injectFault("POST", u"/v3.0/rest/jobs"_s, {.closeConnection = true});
         connect(
             &_ui.simulator, &VezOreSimulator::requestReceived, tab,
@@ -853,7 +854,7 @@ private Q_SLOTS:
         QVERIFY(part(tab, u"titleField"_s)->isEnabled());
         QCOMPARE(tab->recipientsForm()->recipients().size(), 1);
         QCOMPARE(jobPosts(), 1);
-        QVERIFY(_ui.simulator.jobIds(firstKey).isEmpty());
+        QCOMPARE(_ui.simulator.jobIds(firstKey), jobsBefore);
         QCOMPARE(_ui.input->inputFile(), std::optional(document));
         QVERIFY(!_ui.overview.showJobCreated());
     }
