@@ -1,25 +1,26 @@
-// The submission benchmark's program side: the program's own client submitting one PDF file as a new
-// job, from reading the file to the service's answer, with the same steps as the job tab (file read and
-// body written off the event loop's thread). Modes:
+// The submission benchmark's program side: the program's own job submission sending one PDF file as a
+// new job, from reading the file to the service's answer, with the same steps as the job tab (the page
+// count known from the preview; the body streamed from the file while it is sent). Modes:
 //   bench_submit make-pdf FILE MIB          a valid one-page PDF, padded by a stream to MIB MiB
 //   bench_submit body FILE OUT              the request body that `submit` sends for FILE, into OUT
 //   bench_submit submit ADDRESS KEY FILE    the key check, then FILE submitted as a job; prints the job id
 //                                           and the longest stall of the event loop while it ran
 //   bench_submit baseline ADDRESS KEY       the key check alone, then a second idle: the same process
 //                                           without the document, and the event loop's stalls at rest
+//   bench_submit free-port                  a TCP port on 127.0.0.1 that is free at the moment
 // Ends with 0 on success, 1 on a failure (written to standard error), 2 on wrong arguments.
+#include "forms/job_submission.h"
 #include "utils/async_task.h"
 #include "utils/exception.h"
 #include "vezOre/client.h"
 #include "vezOre/job_body.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
 
@@ -186,24 +187,11 @@ QCoro::Task<void> submit(Client client, std::optional<QString> path, int& exitCo
             exitCode = 0;
             co_return;
         }
-        auto [document, problem] = co_await QtConcurrent::run([file = *path]() -> std::pair<QByteArray, QString> {
-            try
-            {
-                return {readFile(file), QString()};
-            }
-            catch (const std::exception& error)
-            {
-                return {QByteArray(), errorText(error)};
-            }
-        });
-        if (!problem.isEmpty())
-            throw Exception(problem);
-        meter.note(u"file read"_s);
-        QList<FaxJobTemplate> templates{FaxJobTemplate::fromPDF(document)};
-        document = QByteArray();
-        const FaxJob job = co_await client.createJob(benchOptions(), std::move(templates), benchRecipients());
+        JobSubmission submission(benchOptions(), benchRecipients(), *path);
+        submission.setPageCount(1);
+        const SubmittedJob job = co_await submission.submit(client);
         meter.note(u"job created"_s);
-        std::printf("job %s\n", qPrintable(job.id));
+        std::printf("job %s\n", qPrintable(job.jobId));
         meter.print();
         exitCode = 0;
     }
@@ -226,6 +214,14 @@ int main(int argc, char** argv)
             const QByteArray pdf = paddedPdf(arguments.at(2).toLongLong() * 1024 * 1024);
             return writeFile(arguments.at(1), pdf) ? 0 : fail(u"cannot write "_s + arguments.at(1));
         }
+        if (mode == u"free-port" && arguments.size() == 1)
+        {
+            QTcpServer server;
+            if (!server.listen(QHostAddress::LocalHost, 0))
+                return fail(u"no free port: "_s + server.errorString());
+            std::printf("%u\n", unsigned(server.serverPort()));
+            return 0;
+        }
         if (mode == u"body" && arguments.size() == 3)
         {
             const QByteArray body = JobBody::write(
@@ -241,7 +237,7 @@ int main(int argc, char** argv)
     if (!baseline && !(mode == u"submit" && arguments.size() == 4))
     {
         std::fputs("usage: bench_submit make-pdf FILE MIB | body FILE OUT | submit ADDRESS KEY FILE | "
-                   "baseline ADDRESS KEY\n",
+                   "baseline ADDRESS KEY | free-port\n",
                    stderr);
         return 2;
     }

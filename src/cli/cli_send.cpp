@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_records.h"
 #include "cli/cli_session.h"
+#include "forms/job_submission.h"
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
 #include "rules/recipient_result.h"
@@ -9,6 +10,7 @@
 #include "utils/build_settings.h"
 #include "utils/clock.h"
 #include "vezOre/client.h"
+#include "vezOre/job_body_stream.h"
 
 #include <QCoroTimer>
 #include <QDeadlineTimer>
@@ -157,7 +159,7 @@ QCoro::Task<void> runSendCommand(CliSession& session)
     const QString path = session.takePositional(QStringLiteral("die PDF-Datei"));
     session.expectNoMore();
 
-    // The document: the same check as for a print job, then its bytes.
+    // The document: the same check as for a print job.
     const InputFileProvider input(path);
     try
     {
@@ -167,19 +169,32 @@ QCoro::Task<void> runSendCommand(CliSession& session)
     {
         throwUsageError(refused.toString());
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        unreadableFile(path, file.errorString());
-    const QByteArray document = file.readAll();
+    // A file that cannot be opened is reported before the rest of the call is looked at; the submission
+    // reads it while it sends it.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            unreadableFile(path, file.errorString());
+    }
 
     const QList<FaxJobRecipient> recipients = recipientsOf(numbers, numberFile, session.in());
     FaxJobOptions options;
     options.title = title ? title : InputFileProvider::documentNameOf(QFileInfo(path).fileName());
     options.timeToSend = IsoDateTime(sendTimeOf(at));
     const Client client = session.client();
-    // The template list is built before the await: GCC 12 cannot keep a braced list alive across one.
-    const QList<FaxJobTemplate> templates{FaxJobTemplate::fromPDF(document)};
-    const FaxJob job = co_await client.createJob(options, templates, recipients);
+    const JobSubmission submission(options, recipients, path);
+    SubmittedJob submitted;
+    try
+    {
+        submitted = co_await submission.submit(client);
+    }
+    catch (const DocumentFileException& failure)
+    {
+        throwUsageError(failure.message());
+    }
+    FaxJob job;
+    job.id = submitted.jobId;
+    job.options = options;
     session.print(job.id);
     if (!wait)
     {

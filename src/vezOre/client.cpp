@@ -3,6 +3,7 @@
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "vezOre/job_body.h"
+#include "vezOre/job_body_stream.h"
 #include "vezOre/response_decoder.h"
 #include "vezOre/vezore_exception.h"
 
@@ -46,14 +47,14 @@ bool isTransportError(QNetworkReply::NetworkError error)
 // The manager's own verbs: a GET sent as a custom request would carry "Content-Length: 0" and be sent
 // twice after a redirect.
 QNetworkReply* send(QNetworkAccessManager& manager, const QNetworkRequest& request, Client::_HttpMethod method,
-                    const QByteArray& payload)
+                    const QByteArray& payload, QIODevice* stream)
 {
     switch (method)
     {
     case Client::_HttpMethod::post:
-        return manager.post(request, payload);
+        return stream ? manager.post(request, stream) : manager.post(request, payload);
     case Client::_HttpMethod::put:
-        return manager.put(request, payload);
+        return stream ? manager.put(request, stream) : manager.put(request, payload);
     case Client::_HttpMethod::delete_:
         return manager.deleteResource(request);
     case Client::_HttpMethod::get:
@@ -232,8 +233,8 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, Json body, 
     const bool withBody = method == _HttpMethod::post || method == _HttpMethod::put;
     QByteArray payload = withBody ? QByteArray::fromStdString(body.dump()) : QByteArray();
     body = Json();
-    co_return co_await _request(method, std::move(path), std::move(payload), std::move(queryParameters), answerTimeout,
-                                bounds.value_or(_bounds));
+    co_return co_await _request(method, std::move(path), std::move(payload), nullptr, std::move(queryParameters),
+                                answerTimeout, bounds.value_or(_bounds));
 }
 
 QCoro::Task<Json> Client::_request(_HttpMethod method, QString path) const
@@ -241,7 +242,7 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path) const
     return _request(method, std::move(path), Json::object());
 }
 
-QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, QByteArray payload,
+QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, QByteArray payload, QIODevice* stream,
                                    QueryParameters queryParameters,
                                    std::optional<std::chrono::milliseconds> answerTimeout, Bounds bounds) const
 {
@@ -263,13 +264,21 @@ QCoro::Task<Json> Client::_request(_HttpMethod method, QString path, QByteArray 
 
     if (method == _HttpMethod::post || method == _HttpMethod::put)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
+    if (stream)
+    {
+        // With its length announced and buffering refused, the network layer reads the body from the
+        // device as it sends it, instead of reading all of it into memory first. It asks the device to
+        // start over when it has to send the request again.
+        request.setHeader(QNetworkRequest::ContentLengthHeader, stream->size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    }
 
     QElapsedTimer stopwatch;
     stopwatch.start();
     // A manager of its own gives the request a connection of its own, closed with it.
     auto manager = std::make_unique<QNetworkAccessManager>();
     manager->setStrictTransportSecurityEnabled(false);
-    std::unique_ptr<QNetworkReply> reply(send(*manager, request, method, payload));
+    std::unique_ptr<QNetworkReply> reply(send(*manager, request, method, payload, stream));
     // The reply holds the body while it is sent and as long as a redirect may send it again.
     payload = QByteArray();
     TransferWatch watch(*reply, _inactivityTimeout, answerTimeout.value_or(_inactivityTimeout), bounds);
@@ -371,11 +380,60 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
     if (written.failure)
         std::rethrow_exception(written.failure);
 
+    const Json answer = co_await _postJob(std::move(written.body), nullptr);
+    if (!answer.contains("id"))
+        throw VezOreException(QStringLiteral("Missing jobId in response"));
+    FaxJob job;
+    job.id = VezOreJson::text(answer, "id");
+    job.options = std::move(options);
+    job.info = FaxJobInfo{false, false};
+    co_return job;
+}
+
+QCoro::Task<Client::CreatedJob> Client::createJobFromFile(FaxJobOptions options, QString documentPath,
+                                                          QList<FaxJobRecipient> recipients) const
+{
+    if (recipients.isEmpty())
+        throw FormatException(QStringLiteral("Pass either recipients OR distributionLists"));
+    const Json writtenOptions = options.toJson();
+    Log::d(u"JobData: " % VezOreJson::textForm(writtenOptions));
+    JobBodyStream body(writtenOptions, QStringLiteral("application/pdf"), documentPath, recipients);
+    if (!body.open(QIODevice::ReadOnly))
+        throw *body.failure();
+
     Json answer;
+    std::exception_ptr failure;
     try
     {
-        answer = co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(written.body), {},
-                                   _jobCreationAnswerTimeout, _jobCreationBounds);
+        answer = co_await _postJob(QByteArray(), &body);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    // A document that could not be read ended the request; that is the failure to report, whatever the
+    // network layer made of the request it could not finish.
+    if (body.failure())
+        throw *body.failure();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!answer.contains("id"))
+        throw VezOreException(QStringLiteral("Missing jobId in response"));
+    CreatedJob created;
+    created.job.id = VezOreJson::text(answer, "id");
+    created.job.options = std::move(options);
+    created.job.info = FaxJobInfo{false, false};
+    created.documentSize = body.documentSize();
+    created.documentSha256 = body.documentSha256();
+    co_return created;
+}
+
+QCoro::Task<Json> Client::_postJob(QByteArray payload, QIODevice* stream) const
+{
+    try
+    {
+        co_return co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(payload), stream, {},
+                                    _jobCreationAnswerTimeout, _jobCreationBounds);
     }
     catch (const AnswerTimeoutException& failure)
     {
@@ -388,13 +446,6 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
                                          mayExist);
         throw AnswerTimeoutException(failure.message() % u' ' % mayExist);
     }
-    if (!answer.contains("id"))
-        throw VezOreException(QStringLiteral("Missing jobId in response"));
-    FaxJob job;
-    job.id = VezOreJson::text(answer, "id");
-    job.options = std::move(options);
-    job.info = FaxJobInfo{false, false};
-    co_return job;
 }
 
 QCoro::Task<QByteArray> Client::getJobPreview(FaxJob job) const

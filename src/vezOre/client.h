@@ -14,6 +14,8 @@
 #include <chrono>
 #include <optional>
 
+class QIODevice;
+
 // The fax service's REST interface for one account key. A client is an immutable value and cheap to
 // make; every request has its own connection, which is closed once the answer has been read.
 class Client
@@ -78,6 +80,21 @@ public:
     // there are no recipients. The returned job carries the options given here.
     QCoro::Task<FaxJob> createJob(FaxJobOptions options, QList<FaxJobTemplate> templates,
                                   QList<FaxJobRecipient> recipients) const;
+    // A job created with one PDF document read from its file, and what was read of the file for it.
+    struct CreatedJob
+    {
+        FaxJob job;
+        qint64 documentSize = 0;
+        // The SHA-256 of the document's bytes as they were sent.
+        QByteArray documentSha256;
+    };
+    // The same request as createJob() above with the file's bytes as its one document, but the body is
+    // streamed (JobBodyStream): read from the file in pieces while it is sent, never held whole. Fails
+    // with a DocumentFileException, before any request when the file cannot be opened ("Die Datei {path}
+    // kann nicht gelesen werden: {reason}"), and with the request ended unfinished when the file cannot be
+    // read or changes while it is sent ("Die Datei {path} wurde während des Sendens verändert.").
+    QCoro::Task<CreatedJob> createJobFromFile(FaxJobOptions options, QString documentPath,
+                                              QList<FaxJobRecipient> recipients) const;
     QCoro::Task<QByteArray> getJobPreview(FaxJob job) const;
     QCoro::Task<FaxJob> setJobState(FaxJob job, JobState state) const;
     // The job as the service reports it now.
@@ -110,10 +127,13 @@ public:
     QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path) const;
 
 private:
-    // The request with its body bytes as they are sent (none for get and delete).
-    QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path, QByteArray payload,
+    // The request with its body bytes as they are sent (none for get and delete), or with its body read
+    // from `stream` while it is sent: an open sequential device whose size() is the body's exact length.
+    QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path, QByteArray payload, QIODevice* stream,
                                            QueryParameters queryParameters,
                                            std::optional<std::chrono::milliseconds> answerTimeout, Bounds bounds) const;
+    // The request that creates a job, with the body as _request() takes it.
+    QCoro::Task<VezOreJson::Json> _postJob(QByteArray payload, QIODevice* stream) const;
 
     QString _baseAddress;
     QString _apiKey;

@@ -4,31 +4,36 @@
 
 using VezOreJson::Json;
 
-QByteArray JobBody::write(const Json& options, const QList<FaxJobTemplate>& templates,
-                          const QList<FaxJobRecipient>& recipients)
+JobBody::Frame JobBody::frame(const Json& options, const QList<FaxJobRecipient>& recipients)
 {
-    const QByteArray head = QByteArrayLiteral("{\"options\":") + QByteArray::fromStdString(options.dump()) +
-                            QByteArrayLiteral(",\"templates\":[");
+    Frame frame;
+    frame.before = QByteArrayLiteral("{\"options\":") + QByteArray::fromStdString(options.dump()) +
+                   QByteArrayLiteral(",\"templates\":[");
     Json writtenRecipients = Json::array();
     for (const FaxJobRecipient& recipient : recipients)
         writtenRecipients.push_back(recipient.toJson());
-    const QByteArray tail =
-        QByteArrayLiteral("],\"recipients\":") + QByteArray::fromStdString(writtenRecipients.dump()) + '}';
+    frame.after = QByteArrayLiteral("],\"recipients\":") + QByteArray::fromStdString(writtenRecipients.dump()) + '}';
+    return frame;
+}
 
-    qsizetype size = head.size() + tail.size() + std::max<qsizetype>(templates.size() - 1, 0);
+QByteArray JobBody::write(const Json& options, const QList<FaxJobTemplate>& templates,
+                          const QList<FaxJobRecipient>& recipients)
+{
+    const Frame around = frame(options, recipients);
+    qsizetype size = around.before.size() + around.after.size() + std::max<qsizetype>(templates.size() - 1, 0);
     for (const FaxJobTemplate& document : templates)
         size += document.writtenSize();
 
     QByteArray body;
     body.reserve(size);
-    body += head;
+    body += around.before;
     for (qsizetype i = 0; i < templates.size(); ++i)
     {
         if (i > 0)
             body += ',';
         templates.at(i).appendJson(body);
     }
-    body += tail;
+    body += around.after;
     Q_ASSERT(body.size() == size);
     return body;
 }

@@ -13,4 +13,13 @@ namespace JobBody {
 // any thread.
 QByteArray write(const VezOreJson::Json& options, const QList<FaxJobTemplate>& templates,
                  const QList<FaxJobRecipient>& recipients);
+
+// The body's text around its list of documents: `before` ends with "[" of "templates", `after` begins
+// with its "]". write() puts the documents, separated by commas, between the two.
+struct Frame
+{
+    QByteArray before;
+    QByteArray after;
+};
+Frame frame(const VezOreJson::Json& options, const QList<FaxJobRecipient>& recipients);
 } // namespace JobBody

@@ -2,8 +2,11 @@
 #include "task_helpers.h"
 #include "vezOre/client.h"
 #include "vezOre/job_body.h"
+#include "vezOre/job_body_stream.h"
 #include "vezOre/vezore_exception.h"
 
+#include <QCryptographicHash>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -41,6 +44,65 @@ struct Service
 FaxJob someJob()
 {
     return FaxJob::fromJson(VezOreJson::Json::parse(jobJson.toStdString()));
+}
+
+// Bytes of every value, `size` of them.
+QByteArray patterned(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + 17) % 256);
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A job's body with one document from a file, beside the same body written at once.
+struct StreamedBody
+{
+    QTemporaryDir folder;
+    QString path = folder.filePath(u"Brief 1.pdf"_s);
+    FaxJobOptions options;
+    QList<FaxJobRecipient> recipients;
+
+    StreamedBody()
+    {
+        options.title = u"Büro & \"Co\""_s;
+        options.timeToSend = IsoDateTime(QDateTime(QDate(2024, 5, 7), QTime(14, 30), Qt::LocalTime));
+        FaxJobRecipient recipient;
+        recipient.faxNumber = u"+49301234567"_s;
+        recipient.name = u"Müller, Eva"_s;
+        recipients = {recipient};
+    }
+    std::unique_ptr<JobBodyStream> open()
+    {
+        auto stream = std::make_unique<JobBodyStream>(options.toJson(), u"application/pdf"_s, path, recipients);
+        return stream->open(QIODevice::ReadOnly) ? std::move(stream) : nullptr;
+    }
+    QByteArray written(const QByteArray& document) const
+    {
+        return JobBody::write(options.toJson(), {FaxJobTemplate::fromPDF(document)}, recipients);
+    }
+    QString changed() const { return u"Die Datei "_s % path % u" wurde während des Sendens verändert."_s; }
+};
+
+// Reads the stream until a read gives nothing, in reads of `step` bytes; absent when the stream failed.
+std::optional<QByteArray> readToEnd(JobBodyStream& stream, qint64 step = 1000)
+{
+    QByteArray all;
+    for (QByteArray piece = stream.read(step); !piece.isEmpty(); piece = stream.read(step))
+        all += piece;
+    if (stream.failure())
+        return std::nullopt;
+    // The end: atEnd(), and a sequential device's -1.
+    char beyond = 0;
+    if (!stream.atEnd() || stream.read(&beyond, 1) != -1)
+        return std::nullopt;
+    return all;
 }
 } // namespace
 
@@ -183,6 +245,138 @@ private Q_SLOTS:
         QCOMPARE(body, QByteArray::fromStdString(expected.dump()));
         // Written into a buffer of its final size, not grown on the way.
         QCOMPARE(body.capacity(), body.size());
+    }
+
+    // The body streamed from the file is the body written at once, byte for byte, whatever the reads'
+    // sizes and the document's length (padding, several pieces); its length is known beforehand, and the
+    // SHA-256 is that of the file.
+    void streamedBodyAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<qint64>("step");
+        const QByteArray large = patterned(JobBodyStream::pieceBytes * 2 + 1000);
+        QTest::newRow("empty document") << QByteArray("") << qint64(7);
+        QTest::newRow("padding two") << QByteArray("%") << qint64(1);
+        QTest::newRow("padding one") << QByteArray("%P") << qint64(1000);
+        QTest::newRow("no padding") << QByteArray("%PD") << qint64(3);
+        QTest::newRow("three pieces, small reads") << large << qint64(16 * 1024 - 1);
+        QTest::newRow("three pieces, one read") << large << qint64(8 * 1024 * 1024);
+    }
+    void streamedBodyAsWritten()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(qint64, step);
+        StreamedBody body;
+        QVERIFY(writeFile(body.path, document));
+        const std::unique_ptr<JobBodyStream> stream = body.open();
+        QVERIFY(stream);
+        const QByteArray expected = body.written(document);
+        QVERIFY(stream->isSequential());
+        QCOMPARE(stream->size(), expected.size());
+        QCOMPARE(stream->documentSize(), document.size());
+        QCOMPARE(readToEnd(*stream, step), std::optional(expected));
+        QCOMPARE(stream->documentSha256(), QCryptographicHash::hash(document, QCryptographicHash::Sha256));
+        QVERIFY(!stream->failure());
+    }
+
+    // After reset() the body comes again from its start, the same bytes, wherever the first pass stopped.
+    void streamedBodyStartsOver_data()
+    {
+        QTest::addColumn<qint64>("readBefore"); // -1: all of it
+        QTest::newRow("within the text before the document") << qint64(10);
+        QTest::newRow("within the document") << qint64(300 * 1024);
+        QTest::newRow("all of it") << qint64(-1);
+    }
+    void streamedBodyStartsOver()
+    {
+        QFETCH(qint64, readBefore);
+        StreamedBody body;
+        const QByteArray document = patterned(JobBodyStream::pieceBytes * 2 + 1000);
+        QVERIFY(writeFile(body.path, document));
+        const std::unique_ptr<JobBodyStream> stream = body.open();
+        QVERIFY(stream);
+        if (readBefore < 0)
+            QVERIFY(readToEnd(*stream));
+        else
+            QCOMPARE(stream->read(readBefore).size(), readBefore);
+        QVERIFY(stream->reset());
+        QCOMPARE(readToEnd(*stream, 4096), std::optional(body.written(document)));
+        QCOMPARE(stream->documentSha256(), QCryptographicHash::hash(document, QCryptographicHash::Sha256));
+    }
+
+    // A file that changes while it is sent fails the body's read, never ends it early or pads it: grown
+    // or cut while it is read, or read again after reset() with another size or other bytes where an
+    // earlier pass read it. Bytes that no pass has read yet may still change.
+    void streamedBodyOfChangedFile_data()
+    {
+        QTest::addColumn<int>("piecesBefore"); // file pieces read before the change; -1: the whole body
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("startOver");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("grown while read") << 1 << u"append"_s << false << true;
+        QTest::newRow("cut while read") << 1 << u"cut"_s << false << true;
+        QTest::newRow("grown, read again") << -1 << u"append"_s << true << true;
+        QTest::newRow("cut, read again") << -1 << u"cut"_s << true << true;
+        QTest::newRow("same size, other bytes, read again") << -1 << u"last byte"_s << true << true;
+        QTest::newRow("other bytes where read before") << 1 << u"first byte"_s << true << true;
+        QTest::newRow("other bytes not read before") << 1 << u"last byte"_s << true << false;
+    }
+    void streamedBodyOfChangedFile()
+    {
+        QFETCH(int, piecesBefore);
+        QFETCH(QString, change);
+        QFETCH(bool, startOver);
+        QFETCH(bool, fails);
+        StreamedBody body;
+        QByteArray document = patterned(JobBodyStream::pieceBytes * 2 + 1000);
+        QVERIFY(writeFile(body.path, document));
+        const std::unique_ptr<JobBodyStream> stream = body.open();
+        QVERIFY(stream);
+        if (piecesBefore < 0)
+        {
+            QVERIFY(readToEnd(*stream));
+        }
+        else
+        {
+            // The text before the document, then exactly the Base64 form of so many pieces.
+            const qint64 before =
+                body.written("").indexOf("\"content\":\"") + 11 + piecesBefore * JobBodyStream::pieceBytes / 3 * 4;
+            QCOMPARE(stream->read(before).size(), before);
+        }
+
+        if (change == u"append")
+            document += 'x';
+        else if (change == u"cut")
+            document.chop(JobBodyStream::pieceBytes);
+        else
+            document[change == u"first byte" ? 0 : document.size() - 1] ^= char(0xFF);
+        QVERIFY(writeFile(body.path, document));
+
+        const bool startedOver = !startOver || stream->reset();
+        const std::optional<QByteArray> rest = startedOver ? readToEnd(*stream) : std::nullopt;
+        if (fails)
+        {
+            QVERIFY(!rest);
+            QVERIFY(stream->failure());
+            QCOMPARE(stream->failure()->message(), body.changed());
+            QCOMPARE(stream->errorString(), body.changed());
+            QCOMPARE(stream->read(1), QByteArray());
+            QVERIFY(!stream->reset());
+            return;
+        }
+        QCOMPARE(rest, std::optional(body.written(document)));
+        QCOMPARE(stream->documentSha256(), QCryptographicHash::hash(document, QCryptographicHash::Sha256));
+        QVERIFY(!stream->failure());
+    }
+
+    void streamedBodyWithoutFile()
+    {
+        StreamedBody body;
+        JobBodyStream stream(body.options.toJson(), u"application/pdf"_s, body.path, body.recipients);
+        QVERIFY(!stream.open(QIODevice::ReadOnly));
+        QVERIFY(stream.failure());
+        QCOMPARE(stream.failure()->message(),
+                 u"Die Datei "_s % body.path % u" kann nicht gelesen werden: No such file or directory"_s);
     }
 
     void createJobWithoutRecipientsSendsNothing()

@@ -296,6 +296,50 @@ private Q_SLOTS:
         QVERIFY(fixture.simulator.jobIds(keyNord).isEmpty());
     }
 
+    // send reads the document while it sends it: a file that changes meanwhile ends the call as an
+    // input error with its own text, and no job is made. Here it changes once the service has read the
+    // request, and the connection closes before the answer, so the body is sent again.
+    void sendOfChangedFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("unchanged") << QString();
+        QTest::newRow("grown") << u"grown"_s;
+        QTest::newRow("cut") << u"cut"_s;
+    }
+    void sendOfChangedFile()
+    {
+        QFETCH(QString, change);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QString path = fixture.pdfFile(u"Brief-1.pdf"_s);
+        fixture.simulator.injectFault("POST", u"/v3.0/rest/jobs"_s, {.closeConnection = true});
+        QObject::connect(
+            &fixture.simulator, &VezOreSimulator::requestReceived, &fixture.simulator,
+            [&] {
+                if (change.isEmpty())
+                    return;
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(change == u"grown" ? file.seek(file.size()) && file.write("%%EOF\n") == 6
+                                           : file.resize(pdf.size() - 1));
+            },
+            Qt::SingleShotConnection);
+
+        const Run run = fixture.cli({u"send"_s, path, u"--to"_s, u"0301234561"_s});
+        if (change.isEmpty())
+        {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.err, QString());
+            QCOMPARE(fixture.simulator.jobIds(keyNord).size(), 1);
+            QCOMPARE(run.out, fixture.simulator.jobIds(keyNord).first() % u'\n');
+            return;
+        }
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, u"Die Datei "_s % path % u" wurde während des Sendens verändert.\n"_s);
+        QVERIFY(fixture.simulator.jobIds(keyNord).isEmpty());
+    }
+
     void jobsAndStates()
     {
         Fixture fixture;

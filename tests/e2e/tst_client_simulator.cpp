@@ -1,8 +1,13 @@
+#include "forms/job_submission.h"
 #include "task_helpers.h"
 #include "vezOre/client.h"
 #include "vezOre/vezore_exception.h"
 #include "vezore_simulator.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +42,31 @@ struct Service
 QByteArray json(const char* text)
 {
     return QByteArray(text).replace('\'', '"');
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A PDF of some 600 KB, so that its Base64 form goes out in several pieces.
+QByteArray largerPdf()
+{
+    QByteArray pdf = "%PDF-1.4\n1 0 obj\n<< /Length 600000 >>\nstream\n";
+    for (qsizetype i = 0; i < 600000; ++i)
+        pdf += char((i * 7919) >> 3);
+    return pdf + "\nendstream\nendobj\ntrailer\n<<>>\n%%EOF\n";
+}
+
+// The POST requests that created jobs, or were meant to.
+QList<VezOreSimulator::RecordedRequest> jobPosts(const VezOreSimulator& simulator)
+{
+    QList<VezOreSimulator::RecordedRequest> posts;
+    for (const auto& request : simulator.requests())
+        if (request.method == "POST" && request.path.endsWith("/jobs"))
+            posts.append(request);
+    return posts;
 }
 
 FaxJob jobWithId(const QString& id)
@@ -96,6 +126,154 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(service.client.setJobState(job, JobState::cancel)).status, FaxJobStatus::canceled);
         QVERIFY(failureOf(service.client.setJobState(job, JobState::resume))
                     .startsWith(u"VezOreException: VezORE Error 845: "_s));
+    }
+
+    // A job whose document is read from its file while it is sent: on the wire the very body written at
+    // once, also when the connection closes before the answer and the network layer sends it again.
+    void streamedJobOnTheWire_data()
+    {
+        QTest::addColumn<bool>("sentAgain");
+        QTest::newRow("sent once") << false;
+        QTest::newRow("sent again after the connection closed") << true;
+    }
+    void streamedJobOnTheWire()
+    {
+        QFETCH(bool, sentAgain);
+        Service service;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Brief.pdf"_s);
+        const QByteArray pdf = largerPdf();
+        QVERIFY(writeFile(path, pdf));
+        FaxJobOptions options;
+        options.title = u"Büro & Co"_s;
+        options.timeToSend = IsoDateTime(QDateTime(QDate(2030, 1, 2), QTime(9, 5), Qt::LocalTime));
+        FaxJobRecipient typed;
+        typed.faxNumber = u"+49 30 1234561"_s;
+        FaxJobRecipient fromBook;
+        fromBook.faxNumber = u"0301234562"_s;
+        fromBook.name = u"Müller, Eva"_s;
+        if (sentAgain)
+            service.simulator.injectFault("POST", u"/v3.0/rest/jobs"_s, {.closeConnection = true});
+
+        const Client::CreatedJob created =
+            awaitTask(service.client.createJobFromFile(options, path, {typed, fromBook}));
+        QCOMPARE(service.simulator.jobIds(key), QStringList{created.job.id});
+        QCOMPARE(created.job.options.title, options.title);
+        QCOMPARE(created.documentSize, pdf.size());
+        QCOMPARE(created.documentSha256, QCryptographicHash::hash(pdf, QCryptographicHash::Sha256));
+        const QByteArray expected =
+            json("{'options':{'title':'Büro & Co','timeToSend':'2030-01-02T09:05:00.000','faxHeaderFrom':null,"
+                 "'stationID':null,'clip':null,'defaultInternationalDialingCode':null,'costCenter':null},"
+                 "'templates':[{'contentType':'application/pdf','content':'") +
+            pdf.toBase64() +
+            json("'}],'recipients':[{'faxNumber':'+49 30 1234561','name':'','recipientReference':null,"
+                 "'resultText':null,'resultCode':null},{'faxNumber':'0301234562','name':'Müller, Eva',"
+                 "'recipientReference':null,'resultText':null,'resultCode':null}]}");
+        const auto posts = jobPosts(service.simulator);
+        QCOMPARE(posts.size(), sentAgain ? 2 : 1);
+        for (const auto& request : posts)
+        {
+            QVERIFY(request.body == expected);
+            QCOMPARE(request.header("Content-Length"), QByteArray::number(expected.size()));
+            QCOMPARE(request.header("Content-Type"), QByteArray("text/plain; charset=utf-8"));
+        }
+        QVERIFY(awaitTask(service.client.getJobPreview(created.job)) == pdf);
+    }
+
+    // A file that changes while it is sent fails the job with the file's own text, and no job is made:
+    // here it changes once the service has read the request, and the connection closes before the
+    // answer, so the network layer starts the body over.
+    void fileChangedWhileSent_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("grown") << u"grown"_s;
+        QTest::newRow("cut") << u"cut"_s;
+        QTest::newRow("same size, other bytes") << u"other bytes"_s;
+    }
+    void fileChangedWhileSent()
+    {
+        QFETCH(QString, change);
+        Service service;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Brief.pdf"_s);
+        QByteArray pdf = largerPdf();
+        QVERIFY(writeFile(path, pdf));
+        FaxJobRecipient recipient;
+        recipient.faxNumber = u"0301234561"_s;
+        service.simulator.injectFault("POST", u"/v3.0/rest/jobs"_s, {.closeConnection = true});
+        connect(
+            &service.simulator, &VezOreSimulator::requestReceived, this,
+            [&] {
+                if (change == u"grown")
+                    pdf += "%%EOF\n";
+                else if (change == u"cut")
+                    pdf.chop(1000);
+                else
+                    pdf[pdf.size() - 2] = 'X';
+                QVERIFY(writeFile(path, pdf));
+            },
+            Qt::SingleShotConnection);
+
+        FaxJobOptions options;
+        options.timeToSend = IsoDateTime(QDateTime(QDate(2030, 1, 2), QTime(9, 5), Qt::LocalTime));
+        QCOMPARE(failureOf(service.client.createJobFromFile(options, path, {recipient})),
+                 u"Exception: Die Datei "_s % path % u" wurde während des Sendens verändert."_s);
+        QVERIFY(service.simulator.jobIds(key).isEmpty());
+    }
+
+    // The submission hands back what went out: the job's id, title, send time, recipients, the document's
+    // name, size, page count (counted from the file unless given) and the SHA-256 of its bytes.
+    void submissionHandsBackWhatWasSent_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<std::optional<int>>("givenPages");
+        QTest::addColumn<std::optional<int>>("pages");
+        const QByteArray sample = [] {
+            QFile file(QStringLiteral(BREVIMO_SAMPLE_PDF));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QTest::newRow("pages counted") << sample << std::optional<int>() << std::optional(3);
+        QTest::newRow("pages given") << sample << std::optional(7) << std::optional(7);
+        QTest::newRow("pages not to be counted")
+            << QByteArray("%PDF-1.4\n%%EOF\n") << std::optional<int>() << std::optional<int>();
+    }
+    void submissionHandsBackWhatWasSent()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(std::optional<int>, givenPages);
+        QFETCH(std::optional<int>, pages);
+        QVERIFY(!document.isEmpty());
+        Service service;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Rundschreiben-42.pdf"_s);
+        QVERIFY(writeFile(path, document));
+        FaxJobOptions options;
+        options.title = u"Rundschreiben"_s;
+        const QDateTime sendTime(QDate(2030, 1, 2), QTime(9, 5), Qt::LocalTime);
+        options.timeToSend = IsoDateTime(sendTime);
+        FaxJobRecipient typed;
+        typed.faxNumber = u"+49 30 1234561"_s;
+        FaxJobRecipient fromBook;
+        fromBook.faxNumber = u"0301234562"_s;
+        fromBook.name = u"Müller, Eva"_s;
+        JobSubmission submission(options, {typed, fromBook}, path);
+        submission.setPageCount(givenPages);
+
+        const SubmittedJob sent = awaitTask(submission.submit(service.client));
+        QCOMPARE(service.simulator.jobIds(key), QStringList{sent.jobId});
+        QCOMPARE(sent.title, u"Rundschreiben"_s);
+        QCOMPARE(sent.sendTime, sendTime);
+        const QList<SubmittedJob::Recipient> recipients{{u"+49 30 1234561"_s, u""_s},
+                                                        {u"0301234562"_s, u"Müller, Eva"_s}};
+        QCOMPARE(sent.recipients, recipients);
+        QCOMPARE(sent.documentName, u"Rundschreiben-42.pdf"_s);
+        QCOMPARE(sent.documentSize, document.size());
+        QCOMPARE(sent.pageCount, pages);
+        QProcess sha256sum;
+        sha256sum.start(u"sha256sum"_s, {path});
+        QVERIFY(sha256sum.waitForFinished());
+        QCOMPARE(sent.documentSha256.toHex(), sha256sum.readAllStandardOutput().left(64));
+        QVERIFY(awaitTask(service.client.getJobPreview(jobWithId(sent.jobId))) == document);
     }
 
     // A document of many megabytes reaches the service whole: the preview gives back the very bytes sent.

@@ -820,6 +820,44 @@ private Q_SLOTS:
         QCOMPARE(_ui.input->inputFile(), std::optional(document));
         QVERIFY(!_ui.overview.showJobCreated());
     }
+
+    // The tab submits through the job submission, which reads the document while it sends it: a file that
+    // changes meanwhile is reported with its own text, no job is made, and every entry is kept. (It
+    // changes once the service has read the request; the connection then closes before the answer, so
+    // the body is sent again.)
+    void documentChangedWhileSent()
+    {
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        const QString document = _ui.profile.filePath(u"Einzelbrief-8.pdf"_s);
+        QFile::remove(document);
+        QVERIFY(QFile::copy(_pdf, document));
+        QVERIFY(QFile::setPermissions(document, QFile::ReadOwner | QFile::WriteOwner));
+        CreateJobTab* tab = openTab(document);
+        QTRY_COMPARE(part<SmallPreview>(tab, u"smallPreview"_s)->document()->state(), PreviewDocument::State::Loaded);
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        const QStringList jobsBefore = _ui.simulator.jobIds(firstKey);
+        _ui.simulator.injectFault("POST", u"/v3.0/rest/jobs"_s, {.closeConnection = true});
+        connect(
+            &_ui.simulator, &VezOreSimulator::requestReceived, tab,
+            [&] {
+                QFile file(document);
+                QVERIFY(file.open(QIODevice::Append));
+                QCOMPARE(file.write("%%EOF\n"), 6);
+            },
+            Qt::SingleShotConnection);
+
+        QTest::mouseClick(part(tab, u"submitJobButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(errorMessage(), u"Fehler beim anlegen des Auftrags."_s);
+        QCOMPARE(errorDetails(), u"Exception: Die Datei "_s % document % u" wurde während des Sendens verändert."_s);
+        TestSupport::closeDialogs();
+        QVERIFY(!tab->busy());
+        QVERIFY(part(tab, u"titleField"_s)->isEnabled());
+        QCOMPARE(tab->recipientsForm()->recipients().size(), 1);
+        QCOMPARE(jobPosts(), 1);
+        QCOMPARE(_ui.simulator.jobIds(firstKey), jobsBefore);
+        QCOMPARE(_ui.input->inputFile(), std::optional(document));
+        QVERIFY(!_ui.overview.showJobCreated());
+    }
 };
 
 QTEST_MAIN(TestCreateJobTab)

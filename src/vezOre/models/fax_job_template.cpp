@@ -40,6 +40,16 @@ qsizetype FaxJobTemplate::writtenSize() const
     return head(contentType).size() + base64Size(_document.size()) + qsizetype(sizeof(tail) - 1);
 }
 
+QByteArray FaxJobTemplate::jsonBeforeContent() const
+{
+    return head(contentType);
+}
+
+QByteArray FaxJobTemplate::jsonAfterContent()
+{
+    return QByteArray(tail);
+}
+
 void FaxJobTemplate::appendJson(QByteArray& out) const
 {
     out += head(contentType);

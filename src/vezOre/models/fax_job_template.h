@@ -28,6 +28,10 @@ public:
     // without an intermediate copy of the Base64 text; writtenSize() tells their number beforehand.
     void appendJson(QByteArray& out) const;
     qsizetype writtenSize() const;
+    // The written object's text before the Base64 text of the document and after it: appendJson() writes
+    // jsonBeforeContent(), the Base64 form, then jsonAfterContent().
+    QByteArray jsonBeforeContent() const;
+    static QByteArray jsonAfterContent();
 
     static qsizetype base64Size(qsizetype bytes) { return (bytes + 2) / 3 * 4; }
     // Appends the Base64 form of `bytes`, encoded in place: within the room `out` has reserved, or grown once.

@@ -1,5 +1,6 @@
 #include "widgets/creation/create_job_tab.h"
 
+#include "forms/job_submission.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "rules/account_failure_text.h"
@@ -22,10 +23,8 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QCoroFuture>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -39,7 +38,6 @@
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace {
 
@@ -49,57 +47,6 @@ const QString sendTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm");
 QString documentRefusedText()
 {
     return QStringLiteral("Das Dokument kann nicht gesendet werden.");
-}
-
-// The document to be sent, or why it could not be made. A failure is carried back as a value, so that it
-// reaches the UI thread whatever its type.
-struct ReadDocument
-{
-    std::optional<FaxJobTemplate> document;
-    std::exception_ptr failure;
-};
-
-// Reads the whole file and encodes it; runs in a worker thread, as a large file takes longer than a frame.
-ReadDocument readDocument(const QString& path)
-{
-    ReadDocument result;
-    try
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Exception(u"Die Datei " % path % u" kann nicht gelesen werden: " % file.errorString());
-        const qint64 expected = file.size();
-        QByteArray bytes = file.readAll();
-        // readAll() hands back what it got before a read error, without saying so.
-        if (file.error() != QFileDevice::NoError || bytes.size() != expected)
-            throw Exception(u"Die Datei " % path % u" kann nicht gelesen werden: " % file.errorString());
-        file.close();
-        result.document = FaxJobTemplate::fromPDF(bytes);
-    }
-    catch (...)
-    {
-        result.failure = std::current_exception();
-    }
-    return result;
-}
-
-QCoro::Task<FaxJobTemplate> documentFromFile(QString path)
-{
-    QFuture<ReadDocument> reading = QtConcurrent::run(readDocument, path);
-    ReadDocument read = co_await reading;
-    if (read.failure)
-        std::rethrow_exception(read.failure);
-    co_return std::move(*read.document);
-}
-
-QCoro::Task<FaxJob> createJobWith(const VezOreClientFactory* clients, ApiAccountPtr account, FaxJobOptions options,
-                                  QList<FaxJobTemplate> templates, QList<FaxJobRecipient> recipients)
-{
-    // An account whose key cannot be read fails here, like a refused request.
-    const QString key = account->requireApiKey();
-    co_return co_await clients->withClient(key, [&](const Client& client) {
-        return client.createJob(std::move(options), std::move(templates), std::move(recipients));
-    });
 }
 
 // The account failure code when the failure is a refusal of the account key.
@@ -554,38 +501,27 @@ QCoro::Task<void> CreateJobTab::_submit()
         co_return;
     }
 
-    Outcome<FaxJobTemplate> document = co_await captured(documentFromFile(_pdfPath));
-    if (!self)
-        co_return;
-    if (!document)
-    {
-        loading.close();
-        co_await _reportFailure(document.failure(), document.failureText());
-        co_return;
-    }
-
     // "sofort" is the moment of sending, not the moment the option was chosen.
     if (_draft->deliveryOption != DeliveryOption::selected || !_draft->sendTime)
         _draft->sendTime = _now();
     FaxJobOptions options;
     options.title = title;
     options.timeToSend = IsoDateTime(*_draft->sendTime);
-    QList<FaxJobTemplate> templates;
-    templates.append(std::move(*document));
+    JobSubmission submission(std::move(options), _recipients->recipients(), _pdfPath);
+    submission.setPageCount(preview->pageCount());
     const ApiAccountPtr account = _draft->selectedAccount;
 
-    const Outcome<FaxJob> job = co_await captured(
-        createJobWith(_app.clients, account, std::move(options), std::move(templates), _recipients->recipients()));
+    const Outcome<SubmittedJob> submitted = co_await captured(submission.submit(*_app.clients, *account));
     loading.close();
     if (!self)
         co_return;
-    if (!job)
+    if (!submitted)
     {
-        co_await _reportFailure(job.failure(), job.failureText());
+        co_await _reportFailure(submitted.failure(), submitted.failureText());
         co_return;
     }
 
-    Log::d(u"New faxJob created with id: " % job->id);
+    Log::d(u"New faxJob created with id: " % submitted->jobId);
     // The busy flag stays set: the tab goes away with the input document. The job is sent: nothing of it
     // is kept for a later tab.
     _draft->clear();
