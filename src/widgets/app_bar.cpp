@@ -45,7 +45,8 @@ void AppBar::addWidget(QWidget* widget)
 
 QToolButton* AppBar::addBackButton(const QString& title)
 {
-    QToolButton* back = addButton(Icons::arrowBack(Qt::white), QStringLiteral("Zurück"), QStringLiteral("backButton"));
+    QToolButton* back =
+        addButton(Icons::arrowBack(Theme::onColour()), QStringLiteral("Zurück"), QStringLiteral("backButton"));
     _layout->removeWidget(back);
     _layout->insertWidget(0, back);
     QLabel* label = plainLabel(title, this);
@@ -54,7 +55,7 @@ QToolButton* AppBar::addBackButton(const QString& title)
     font.setPixelSize(17);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::WindowText, Theme::onColour());
     label->setPalette(palette);
     _layout->insertWidget(1, label);
     _layout->insertSpacing(1, 8);
@@ -65,8 +66,9 @@ AppBar* AppBar::withAccountsAndInfo(const AppContext& app, QWidget* parent)
 {
     auto* bar = new AppBar(parent);
     QToolButton* accounts =
-        bar->addButton(Icons::gear(Qt::white), QStringLiteral("Konfiguration"), QStringLiteral("configButton"));
-    QToolButton* info = bar->addButton(Icons::info(Qt::white), QStringLiteral("Info"), QStringLiteral("infoButton"));
+        bar->addButton(Icons::gear(Theme::onColour()), QStringLiteral("Konfiguration"), QStringLiteral("configButton"));
+    QToolButton* info =
+        bar->addButton(Icons::info(Theme::onColour()), QStringLiteral("Info"), QStringLiteral("infoButton"));
     QObject::connect(accounts, &QToolButton::clicked, bar, [bar, app] { runDetached(showConfigDialog(bar, app)); });
     QObject::connect(info, &QToolButton::clicked, bar,
                      [bar, app] { runDetached(InfoDialog::showAsync(bar->window(), app)); });

@@ -115,9 +115,7 @@ void JobRecipientDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(option.rect).adjusted(4.5, 3.5, -4.5, -3.5);
-    painter->setPen(QColor(0xE0, 0xE0, 0xE0));
-    painter->setBrush(Qt::white);
-    painter->drawRoundedRect(card, 4, 4);
+    Theme::paintCard(painter, card, Theme::divider(), Theme::surface());
 
     const QColor text = option.palette.color(QPalette::Text);
     const QRect inner = card.toRect().adjusted(16, 0, -4, 0);
