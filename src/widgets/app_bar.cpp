@@ -18,13 +18,20 @@ AppBar::AppBar(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout(this)
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(Theme::appBarHeight);
     _layout->setContentsMargins(8, 0, 6, 0);
-    _layout->setSpacing(2);
+    _layout->setSpacing(spacing);
     _layout->addStretch();
 }
 
 QToolButton* AppBar::addButton(const QIcon& icon, const QString& toolTip, const QString& objectName)
 {
-    auto* button = new QToolButton(this);
+    QToolButton* button = makeButton(icon, toolTip, objectName, this);
+    _layout->addWidget(button);
+    return button;
+}
+
+QToolButton* AppBar::makeButton(const QIcon& icon, const QString& toolTip, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     // The theme addresses the bar's buttons by this property; the object name stays free for tests.
     button->setProperty("appBarButton", true);
@@ -34,7 +41,6 @@ QToolButton* AppBar::addButton(const QIcon& icon, const QString& toolTip, const 
     button->setAccessibleName(toolTip);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
-    _layout->addWidget(button);
     return button;
 }
 
