@@ -502,31 +502,15 @@ QCoro::Task<void> JobOverviewTab::_rereadShownJobs()
     const std::optional<std::pair<int, int>> rows = _list->itemRowsInView();
     if (!rows || !_client)
         co_return;
-    // The page that starts with the first job in view, under the query the list was loaded with; the
-    // first page while the list is at its top.
-    QPointer<JobOverviewTab> self(this);
-    const quint64 generation = _query->generation();
-    const VezOreListResult<FaxJobPtr> page = co_await fetchJobs(*_client, _filter, rows->first, _sorting);
-    // A newer query (start over, refresh) has replaced the list meanwhile: its jobs are newer.
-    if (!self || generation != _query->generation() || _query->isRefreshing())
-        co_return;
-    QHash<QString, FaxJobPtr> fresh;
-    for (const FaxJobPtr& job : page.data)
-        fresh.insert(job->id, job);
-    bool changed = false;
-    // Written into the listed jobs themselves, by id (a job submitted meanwhile moves the others down);
-    // rows, scroll position and focus stay as they are.
-    for (qsizetype row = 0; row < _query->count() && !fresh.isEmpty(); ++row)
-    {
-        FaxJob& listed = *_query->item(row);
-        if (const FaxJobPtr found = fresh.take(listed.id))
-        {
-            listed = *found;
-            changed = true;
-        }
-    }
-    if (changed)
-        _model->refreshRows();
+    // The page that starts with the first job in view, under the query the list was loaded with (not the
+    // search text typed since); the jobs read are written into the listed ones by id, as a job submitted
+    // meanwhile moves the others down.
+    co_await _query->reread(
+        rows->first, JobQuery::Match::anywhere,
+        [](const FaxJobPtr& fresh, const FaxJobPtr& listed) { return fresh->id == listed->id; },
+        [client = *_client, filter = _filter, sorting = _sorting](int offset) {
+            return fetchJobs(client, filter, offset, sorting);
+        });
 }
 
 QCoro::Task<void> JobOverviewTab::_openJob(int row)

@@ -268,28 +268,13 @@ void JobRecipientList::refresh()
 
 QCoro::Task<void> JobRecipientList::rereadInView()
 {
-    if (_query->firstPage() != PagedQueryBase::FirstPage::loaded || _query->isRefreshing())
-        co_return;
     const std::optional<std::pair<int, int>> rows = _view->itemRowsInView();
-    const int from = rows ? rows->first : 0;
-    QPointer<JobRecipientList> self(this);
-    const quint64 generation = _query->generation();
-    VezOreListResult<FaxJobRecipient> page = co_await fetchRecipients(_client, *_job, from);
-    if (!self || generation != _query->generation() || _query->isRefreshing())
-        co_return;
     // The service lists a job's recipients in a fixed order: a row takes the record read for its place
     // when that record is the same recipient.
-    bool changed = false;
-    for (qsizetype index = 0; index < page.data.size() && from + index < _query->count(); ++index)
-    {
-        FaxJobRecipient& listed = _query->item(from + index);
-        if (listed.faxNumber != page.data.at(index).faxNumber)
-            continue;
-        listed = std::move(page.data[index]);
-        changed = true;
-    }
-    if (changed)
-        _model->refreshRows();
+    co_await _query->reread(rows ? rows->first : 0, PagedQuery<FaxJobRecipient>::Match::atItsPlace,
+                            [](const FaxJobRecipient& fresh, const FaxJobRecipient& listed) {
+                                return fresh.faxNumber == listed.faxNumber;
+                            });
 }
 
 void JobRecipientList::_updateState()
