@@ -20,9 +20,10 @@ LabelledField::LabelledField(const QString& label, QWidget* field, QWidget* pare
     _field->setAccessibleName(label);
     _error->setProperty("role", u"fieldError"_s);
     _error->hide();
+    // What a taller neighbour in the row leaves over goes to the label, whose text stays at the top, so
+    // the field stays at the bottom. (A stretch here would make the whole take space from its column.)
+    _label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     _layout->addWidget(_label);
-    // Takes what a taller neighbour in the row leaves over, so the field stays at the bottom.
-    _layout->addStretch();
     _layout->addWidget(_field);
     _layout->addWidget(_error);
 }

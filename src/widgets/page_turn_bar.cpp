@@ -42,6 +42,8 @@ PageTurnBar::PageTurnBar(PdfPageView* view, Look look, QWidget* parent)
         _forward = _arrow(Icons::arrowForward(arrowColour), u"Nächste Seite"_s, u"nextPage"_s);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(AppBar::spacing);
+        // No wider than its controls allow, as if they stood on the bar itself.
+        row->setSizeConstraint(QLayout::SetMinAndMaxSize);
         row->addWidget(_back);
         row->addWidget(_indicator);
         row->addWidget(_forward);
@@ -69,7 +71,12 @@ PageTurnBar::PageTurnBar(PdfPageView* view, Look look, QWidget* parent)
 QToolButton* PageTurnBar::_arrow(const QIcon& icon, const QString& toolTip, const QString& objectName)
 {
     if (_look == Look::onAppBar)
-        return AppBar::makeButton(icon, toolTip, objectName, this);
+    {
+        QToolButton* button = AppBar::makeButton(icon, toolTip, objectName, this);
+        // What the bar leaves over goes to the indicator alone, as if the controls stood on the bar itself.
+        button->setSizePolicy(QSizePolicy::Fixed, button->sizePolicy().verticalPolicy());
+        return button;
+    }
     auto* button = new QToolButton(this);
     button->setObjectName(objectName);
     button->setIcon(icon);

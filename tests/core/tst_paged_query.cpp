@@ -335,7 +335,7 @@ private Q_SLOTS:
         VezOreListResult<int> page;
         page.data = read;
         page.total = 45;
-        FakePages::answer(pages.last(), std::move(page));
+        FakePages::HeldAnswers::answer(pages.last(), std::move(page));
 
         QList<int> expected = range(0, 20);
         for (int row : changedRows)
