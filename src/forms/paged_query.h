@@ -202,8 +202,9 @@ public:
             co_return;
         QPointer<PagedQueryBase> self(this);
         const quint64 generation = _generation;
-        auto read = fetch ? fetch(static_cast<int>(from)) : _fetch(static_cast<int>(from));
-        VezOreListResult<T> page = co_await std::move(read);
+        const Fetch& read = fetch ? fetch : _fetch;
+        QCoro::Task<VezOreListResult<T>> task = read(static_cast<int>(from));
+        VezOreListResult<T> page = co_await std::move(task);
         if (!self || generation != _generation || _refreshing)
             co_return;
         if (_takeOver(from, match, same, std::move(page.data)))

@@ -505,12 +505,14 @@ QCoro::Task<void> JobOverviewTab::_rereadShownJobs()
     // The page that starts with the first job in view, under the query the list was loaded with (not the
     // search text typed since); the jobs read are written into the listed ones by id, as a job submitted
     // meanwhile moves the others down.
-    co_await _query->reread(
+    // Bound first: GCC 12 destroys temporaries of a co_await expression twice (the lambdas here).
+    QCoro::Task<void> reread = _query->reread(
         rows->first, JobQuery::Match::anywhere,
         [](const FaxJobPtr& fresh, const FaxJobPtr& listed) { return fresh->id == listed->id; },
         [client = *_client, filter = _filter, sorting = _sorting](int offset) {
             return fetchJobs(client, filter, offset, sorting);
         });
+    co_await std::move(reread);
 }
 
 QCoro::Task<void> JobOverviewTab::_openJob(int row)

@@ -271,10 +271,12 @@ QCoro::Task<void> JobRecipientList::rereadInView()
     const std::optional<std::pair<int, int>> rows = _view->itemRowsInView();
     // The service lists a job's recipients in a fixed order: a row takes the record read for its place
     // when that record is the same recipient.
-    co_await _query->reread(rows ? rows->first : 0, PagedQuery<FaxJobRecipient>::Match::atItsPlace,
-                            [](const FaxJobRecipient& fresh, const FaxJobRecipient& listed) {
-                                return fresh.faxNumber == listed.faxNumber;
-                            });
+    // Bound first: GCC 12 destroys temporaries of a co_await expression twice (the lambda here).
+    QCoro::Task<void> reread = _query->reread(rows ? rows->first : 0, PagedQuery<FaxJobRecipient>::Match::atItsPlace,
+                                              [](const FaxJobRecipient& fresh, const FaxJobRecipient& listed) {
+                                                  return fresh.faxNumber == listed.faxNumber;
+                                              });
+    co_await std::move(reread);
 }
 
 void JobRecipientList::_updateState()
