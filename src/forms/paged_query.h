@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -28,6 +29,8 @@
 //   - A failed further page stays failed until retry(); a failed refresh leaves the items as they were.
 //   - Every answer carries the generation it was asked for; one from an older generation (a request that
 //     a restart or refresh replaced) is dropped, whenever it arrives.
+//   - reread(from, …) reads the page at `from` again and writes what it brings into the loaded items it
+//     matches, in place: rows, scroll position and focus of a list stay as they are.
 class PagedQueryBase : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,14 @@ public:
         idle,
         loading,
         failed,
+    };
+
+    // How an item read again finds the loaded item it stands for: only the one at its own place, or the
+    // first one from the top (an item added to the list meanwhile moves the others down).
+    enum class Match
+    {
+        atItsPlace,
+        anywhere,
     };
 
     struct Options
@@ -84,6 +95,8 @@ Q_SIGNALS:
     void itemsAppended();
     // First-page state, further-page state, refresh flag, total or failure changed.
     void stateChanged();
+    // Loaded items were written in place (a reread); count and order are as they were.
+    void itemsChanged();
 
 protected:
     explicit PagedQueryBase(Options options, QObject* parent);
@@ -103,6 +116,22 @@ protected:
     qsizetype _furtherAskedAt = -1;
 };
 
+namespace PagedQueryDetail {
+// An item read again takes the place of the loaded one; one held by a shared pointer keeps its object and
+// gets the new content written into it, so that whoever holds it (a details dialog) sees the change.
+template <typename T>
+void takeOver(T& loaded, T&& fresh)
+{
+    loaded = std::move(fresh);
+}
+
+template <typename T>
+void takeOver(std::shared_ptr<T>& loaded, std::shared_ptr<T>&& fresh)
+{
+    *loaded = std::move(*fresh);
+}
+} // namespace PagedQueryDetail
+
 template <typename T>
 class PagedQuery : public PagedQueryBase
 {
@@ -110,6 +139,8 @@ public:
     // Asks the service for the page at `offset`. Whatever it calls must outlive a running request; the
     // query itself may go first, a late answer is then dropped.
     using Fetch = std::function<QCoro::Task<VezOreListResult<T>>(int offset)>;
+    // Whether an item read again (`fresh`) is the same as a loaded one (the same job, the same recipient).
+    using Same = std::function<bool(const T& fresh, const T& loaded)>;
 
     PagedQuery(Fetch fetch, Options options, QObject* parent = nullptr)
         : PagedQueryBase(options, parent), _fetch(std::move(fetch))
@@ -159,6 +190,25 @@ public:
     {
         if (_furtherPage == FurtherPage::failed && !_refreshing)
             _requestFurther();
+    }
+
+    // Reads the page at `from` again, with `fetch` (the query's own when empty), and writes each item it
+    // brings into the loaded item that `same` and `match` pick, then reports itemsChanged(). Nothing while
+    // the first page is not loaded or a refresh runs; an answer that a restart or refresh overtook is
+    // dropped. A failure of the read reaches the caller.
+    QCoro::Task<void> reread(qsizetype from, Match match, Same same, Fetch fetch = {})
+    {
+        if (_firstPage != FirstPage::loaded || _refreshing)
+            co_return;
+        QPointer<PagedQueryBase> self(this);
+        const quint64 generation = _generation;
+        const Fetch& read = fetch ? fetch : _fetch;
+        QCoro::Task<VezOreListResult<T>> task = read(static_cast<int>(from));
+        VezOreListResult<T> page = co_await std::move(task);
+        if (!self || generation != _generation || _refreshing)
+            co_return;
+        if (_takeOver(from, match, same, std::move(page.data)))
+            Q_EMIT itemsChanged();
     }
 
 protected:
@@ -248,6 +298,36 @@ private:
             _firstPage = FirstPage::loaded;
         }
         Q_EMIT stateChanged();
+    }
+
+    bool _takeOver(qsizetype from, Match match, const Same& same, QList<T> fresh)
+    {
+        bool changed = false;
+        if (match == Match::atItsPlace)
+        {
+            for (qsizetype index = 0; index < fresh.size() && from + index < _items.size(); ++index)
+            {
+                if (!same(fresh.at(index), _items.at(from + index)))
+                    continue;
+                PagedQueryDetail::takeOver(_items[from + index], std::move(fresh[index]));
+                changed = true;
+            }
+            return changed;
+        }
+        // From the top, each loaded item takes the first item read that is the same.
+        for (qsizetype row = 0; row < _items.size() && !fresh.isEmpty(); ++row)
+        {
+            for (qsizetype index = 0; index < fresh.size(); ++index)
+            {
+                if (!same(fresh.at(index), _items.at(row)))
+                    continue;
+                PagedQueryDetail::takeOver(_items[row], std::move(fresh[index]));
+                fresh.removeAt(index);
+                changed = true;
+                break;
+            }
+        }
+        return changed;
     }
 
     Fetch _fetch;

@@ -54,8 +54,8 @@ MissingConfigScreen::MissingConfigScreen(AppContext app, QWidget* parent) : QWid
     line->addStretch();
     centreLayout->addLayout(line);
 
-    auto* button =
-        new QPushButton(Icons::gear(Qt::white), QStringLiteral("Jetzt Autorisierungs-Schlüssel hinterlegen"), centre);
+    auto* button = new QPushButton(Icons::gear(Theme::onColour()),
+                                   QStringLiteral("Jetzt Autorisierungs-Schlüssel hinterlegen"), centre);
     button->setObjectName(QStringLiteral("setKeyButton"));
     button->setProperty("role", QStringLiteral("primary"));
     button->setIconSize(QSize(18, 18));

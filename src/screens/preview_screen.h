@@ -9,8 +9,7 @@
 
 class PdfPageView;
 class PreviewDocument;
-class QLineEdit;
-class QToolButton;
+class PageTurnBar;
 
 // The document over the whole window, one page at a time, reached through its route (Routes::preview()). The
 // document is the one its opener already opened (the small preview's, or a job's PDF from the service);
@@ -30,26 +29,16 @@ public:
     ~PreviewScreen() override;
 
     const std::shared_ptr<PreviewDocument>& document() const { return _document; }
-    int currentPage() const { return _currentPage; }
+    int currentPage() const;
     PdfPageView* pageView() const { return _view; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void _refresh();
-    // Shows the page typed into the indicator, or puts the indicator back on the current page.
-    void _goToTypedPage();
-    void _showCurrentPage();
-
     AppContext _app;
     std::shared_ptr<PreviewDocument> _document;
-    int _currentPage;
     PdfPageView* _view;
-    QToolButton* _back;
-    // Shows "page/count"; a page number typed into it and confirmed with Enter is shown.
-    QLineEdit* _indicator;
-    QToolButton* _forward;
+    PageTurnBar* _pageTurn;
 };

@@ -13,6 +13,7 @@
 using namespace Qt::StringLiterals;
 using FirstPage = PagedQueryBase::FirstPage;
 using FurtherPage = PagedQueryBase::FurtherPage;
+Q_DECLARE_METATYPE(PagedQueryBase::Match)
 
 namespace {
 
@@ -298,6 +299,88 @@ private Q_SLOTS:
         QVERIFY(query->refreshFailed());
         QCOMPARE(query->items(), range(1000, 20));
         QCOMPARE(query->firstPage(), FirstPage::loaded);
+    }
+
+    // A reread of the items 0..19 from `from`; an item read again is its old number plus 100.
+    void rereadWritesItemsInPlace_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QList<int>>("read");
+        QTest::addColumn<PagedQueryBase::Match>("match");
+        QTest::addColumn<QList<int>>("changedRows");
+
+        using Match = PagedQueryBase::Match;
+        QTest::newRow("at its place") << 5 << QList<int>{105, 106, 107} << Match::atItsPlace << QList<int>{5, 6, 7};
+        QTest::newRow("at its place, one moved down: only the same ones")
+            << 5 << QList<int>{104, 106, 107} << Match::atItsPlace << QList<int>{6, 7};
+        QTest::newRow("at its place, all moved down") << 5 << QList<int>{104, 105} << Match::atItsPlace << QList<int>{};
+        QTest::newRow("anywhere, all moved down") << 5 << QList<int>{104, 105} << Match::anywhere << QList<int>{4, 5};
+        QTest::newRow("anywhere, one not listed") << 5 << QList<int>{150, 103} << Match::anywhere << QList<int>{3};
+        QTest::newRow("past the loaded items")
+            << 18 << QList<int>{118, 119, 120} << Match::atItsPlace << QList<int>{18, 19};
+    }
+    void rereadWritesItemsInPlace()
+    {
+        QFETCH(int, from);
+        QFETCH(QList<int>, read);
+        QFETCH(PagedQueryBase::Match, match);
+        QFETCH(QList<int>, changedRows);
+        FakePages pages;
+        auto query = loaded(pages, 45);
+        QSignalSpy changes(query.get(), &PagedQueryBase::itemsChanged);
+
+        QCoro::Task<void> reread =
+            query->reread(from, match, [](const int& fresh, const int& listed) { return fresh % 100 == listed; });
+        QCOMPARE(pages.last()->argument, from);
+        VezOreListResult<int> page;
+        page.data = read;
+        page.total = 45;
+        FakePages::HeldAnswers::answer(pages.last(), std::move(page));
+
+        QList<int> expected = range(0, 20);
+        for (int row : changedRows)
+            expected[row] += 100;
+        QCOMPARE(query->items(), expected);
+        QCOMPARE(changes.size(), changedRows.isEmpty() ? 0 : 1);
+        QCOMPARE(query->count(), 20);
+    }
+
+    // A job the list holds by a shared pointer keeps its object, so that whoever holds it sees the news;
+    // an answer that a refresh overtook changes nothing.
+    void rereadKeepsSharedItemsAndDropsOvertakenAnswers()
+    {
+        TestSupport::HeldAnswers<int, VezOreListResult<std::shared_ptr<int>>> pages;
+        PagedQuery<std::shared_ptr<int>> query(pages.function(), {1, false});
+        query.restart();
+        VezOreListResult<std::shared_ptr<int>> first;
+        first.data = {std::make_shared<int>(1), std::make_shared<int>(2)};
+        first.total = 2;
+        pages.answer(pages.last(), std::move(first));
+        const std::shared_ptr<int> held = query.items().at(1);
+        const auto same = [](const std::shared_ptr<int>& fresh, const std::shared_ptr<int>& listed) {
+            return *fresh % 100 == *listed;
+        };
+
+        QCoro::Task<void> reread = query.reread(0, PagedQueryBase::Match::anywhere, same);
+        VezOreListResult<std::shared_ptr<int>> again;
+        again.data = {std::make_shared<int>(102)};
+        again.total = 2;
+        pages.answer(pages.last(), std::move(again));
+        QCOMPARE(query.items().at(1), held);
+        QCOMPARE(*held, 102);
+
+        QCoro::Task<void> overtaken = query.reread(0, PagedQueryBase::Match::anywhere, same);
+        auto* late = pages.last();
+        query.refresh();
+        VezOreListResult<std::shared_ptr<int>> stale;
+        stale.data = {std::make_shared<int>(201)};
+        stale.total = 2;
+        pages.answer(late, std::move(stale));
+        QCOMPARE(*query.items().at(0), 1);
+        // While the refresh runs, nothing is read again.
+        const int asked = pages.count();
+        QCoro::Task<void> during = query.reread(0, PagedQueryBase::Match::anywhere, same);
+        QCOMPARE(pages.count(), asked);
     }
 };
 

@@ -586,6 +586,34 @@ private Q_SLOTS:
         QCOMPARE(window.navigator->currentWidget(), window.home);
     }
 
+    // The full window's arrows hand the page keys to the pages, as the small preview's do; the indicator
+    // keeps the keys typed into it.
+    void fullWindowArrowsHandPageKeysOn()
+    {
+        Window window(path(u"vier.pdf"_s));
+        QVERIFY(QTest::qWaitForWindowActive(&window.window));
+        waitUntilShown(window.preview->pageView());
+        window.navigator->pushNamed(Routes::preview(), Routes::previewArguments(window.preview->document(), 2));
+        PreviewScreen* full = window.fullWindow();
+        waitUntilShown(full->pageView());
+        QTRY_COMPARE(QApplication::focusWidget(), full->pageView());
+
+        tabTo(button(full, u"nextPage"_s));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        waitUntilShown(full->pageView());
+        QCOMPARE(full->currentPage(), 3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        waitUntilShown(full->pageView());
+        QCOMPARE(full->currentPage(), 1);
+        QCOMPARE(indicator(full)->text(), u"1/4"_s);
+
+        tabTo(indicator(full));
+        QTest::keyClick(indicator(full), Qt::Key_PageDown);
+        waitUntilShown(full->pageView());
+        QCOMPARE(full->currentPage(), 1);
+        QCOMPARE(QApplication::focusWidget(), indicator(full));
+    }
+
     // The 2,415-page reference manual opens in the full window on its last page.
     void referenceManualOnItsLastPage()
     {

@@ -8,6 +8,7 @@
 #include "utils/exception.h"
 #include "utils/fax_api_client_factory.h"
 #include "widgets/kit/error_dialog.h"
+#include "widgets/kit/labelled_field.h"
 #include "widgets/kit/labels.h"
 #include "widgets/kit/progress_spinner.h"
 #include "widgets/kit/theme.h"
@@ -61,23 +62,15 @@ ApiAccountDialog::ApiAccountDialog(QWidget* parent, AppContext app, ApiAccountPt
         formLayout->addWidget(intro);
         formLayout->addSpacing(12);
     }
-    auto* label = plainLabel(QStringLiteral("Autorisierungs-Schlüssel"), form);
-    label->setProperty("role", QStringLiteral("fieldLabel"));
-    formLayout->addWidget(label);
     _field = new QLineEdit(form);
     _field->setObjectName(QStringLiteral("apiKeyField"));
     _field->setEchoMode(QLineEdit::Password);
     _field->setMaxLength(keyLength);
-    _field->setAccessibleName(QStringLiteral("Autorisierungs-Schlüssel"));
     if (_account && !_isDefault)
         _field->setText(_account->apiKey());
-    label->setBuddy(_field);
-    formLayout->addWidget(_field);
-    _fieldError = plainLabel(QString(), form);
-    _fieldError->setObjectName(QStringLiteral("apiKeyError"));
-    _fieldError->setProperty("role", QStringLiteral("fieldError"));
-    _fieldError->hide();
-    formLayout->addWidget(_fieldError);
+    _labelledField = new LabelledField(QStringLiteral("Autorisierungs-Schlüssel"), _field, form);
+    _labelledField->errorLine()->setObjectName(QStringLiteral("apiKeyError"));
+    formLayout->addWidget(_labelledField);
     formLayout->addStretch();
     layout->addWidget(form);
     layout->addSpacing(10);
@@ -127,8 +120,7 @@ void ApiAccountDialog::_setLoading(bool loading)
 
 void ApiAccountDialog::_showFieldError(const QString& text)
 {
-    _fieldError->setText(text);
-    _fieldError->setVisible(!text.isEmpty());
+    _labelledField->setError(text);
 }
 
 QCoro::Task<void> ApiAccountDialog::_submit()

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+class LabelledField;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +41,6 @@ private:
     bool _invalidKey = false;
     ApiAccountPtr _result;
     QLineEdit* _field;
-    QLabel* _fieldError;
+    LabelledField* _labelledField;
     QStackedWidget* _actions;
 };

@@ -48,9 +48,7 @@ ConfigDialog::ConfigDialog(QWidget* parent, AppContext app) : OverlayDialog(pare
     auto* box = new QFrame(card());
     box->setObjectName(QStringLiteral("accountsBox"));
     box->setFixedHeight(240);
-    box->setStyleSheet(
-        QStringLiteral("QFrame#accountsBox { background: %1; border: 1px solid #D6D6D6; border-radius: 8px; }")
-            .arg(Theme::brandTint(0.06).name()));
+    box->setStyleSheet(Theme::boxSheet(box->objectName()));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(8, 8, 8, 8);
     auto* scroll = new QScrollArea(box);
@@ -97,8 +95,7 @@ QWidget* ConfigDialog::_buildAccountCard(const ApiAccountPtr& account)
 {
     auto* entry = new QFrame;
     entry->setObjectName(QStringLiteral("accountCard"));
-    entry->setStyleSheet(
-        QStringLiteral("QFrame#accountCard { background: white; border: 1px solid #E3E3E3; border-radius: 4px; }"));
+    entry->setStyleSheet(Theme::cardSheet(entry->objectName()));
     auto* row = new QHBoxLayout(entry);
     row->setContentsMargins(14, 8, 6, 8);
     auto* texts = new QVBoxLayout;
@@ -125,13 +122,13 @@ QWidget* ConfigDialog::_buildAccountCard(const ApiAccountPtr& account)
     else
     {
         key->setText(maskApiKey(account->apiKey()));
-        key->setStyleSheet(QStringLiteral("color: #616161;"));
+        key->setStyleSheet(Theme::sheet(QStringLiteral("color: {secondaryText};")));
     }
     texts->addWidget(key);
     row->addLayout(texts, 1);
     auto* remove = new QToolButton(entry);
     remove->setObjectName(QStringLiteral("removeAccountButton"));
-    remove->setIcon(Icons::remove(QColor(0x61, 0x61, 0x61)));
+    remove->setIcon(Icons::remove(Theme::secondaryText()));
     remove->setIconSize(QSize(22, 22));
     remove->setToolTip(QStringLiteral("Konto entfernen"));
     remove->setAccessibleName(QStringLiteral("Konto entfernen"));

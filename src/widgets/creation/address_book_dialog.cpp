@@ -3,6 +3,7 @@
 #include "rules/recipient_rules.h"
 #include "ui/async.h"
 #include "utils/fax_api_client_factory.h"
+#include "widgets/kit/labelled_field.h"
 #include "widgets/kit/labels.h"
 #include "widgets/kit/progress_spinner.h"
 #include "widgets/kit/theme.h"
@@ -259,16 +260,16 @@ public:
         const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         const QRect card = option.rect.adjusted(0, 3, -12, -3);
         const bool current = option.state & QStyle::State_HasFocus;
-        painter->setPen(current && enabled ? QColor(0x4D, 0x87, 0xC7) : QColor(0xE3, 0xE3, 0xE3));
-        painter->setBrush(enabled ? QColor(Qt::white) : QColor(0xF5, 0xF5, 0xF5));
-        painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        Theme::paintCard(painter, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5),
+                         current && enabled ? Theme::brandColor() : Theme::cardBorder(),
+                         enabled ? Theme::surface() : Theme::disabledSurface());
 
         // The check box, in the brand colour when ticked, grey when the card is disabled.
         const QRectF box(card.left() + 13, card.center().y() - 8.5, 17, 17);
         const QColor brand = Theme::brandColor();
-        const QColor frame = !enabled ? QColor(0xBD, 0xBD, 0xBD) : checked ? brand : QColor(0x75, 0x75, 0x75);
+        const QColor frame = !enabled ? Theme::faintText() : checked ? brand : Theme::mutedText();
         painter->setPen(QPen(frame, 2));
-        painter->setBrush(checked ? brand : QColor(Qt::transparent));
+        painter->setBrush(checked ? QBrush(brand) : QBrush(Qt::NoBrush));
         painter->drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
         if (checked)
         {
@@ -276,7 +277,7 @@ public:
             tick.moveTo(box.left() + 4, box.center().y());
             tick.lineTo(box.left() + 7.5, box.bottom() - 4.5);
             tick.lineTo(box.right() - 3.5, box.top() + 4.5);
-            painter->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setPen(QPen(Theme::onColour(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter->setBrush(Qt::NoBrush);
             painter->drawPath(tick);
         }
@@ -287,11 +288,11 @@ public:
         QFont titleFont = option.font;
         titleFont.setBold(true);
         painter->setFont(titleFont);
-        painter->setPen(enabled ? QColor(0x21, 0x21, 0x21) : QColor(0x9E, 0x9E, 0x9E));
+        painter->setPen(enabled ? Theme::primaryText() : Theme::disabledText());
         painter->drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(titleFont).elidedText(index.data().toString(), Qt::ElideRight, top.width()));
         painter->setFont(option.font);
-        painter->setPen(enabled ? QColor(0x61, 0x61, 0x61) : QColor(0x9E, 0x9E, 0x9E));
+        painter->setPen(enabled ? Theme::secondaryText() : Theme::disabledText());
         painter->drawText(
             bottom, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(option.font)
@@ -378,21 +379,16 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     auto* bookLayout = new QVBoxLayout(book);
     bookLayout->setContentsMargins(0, 0, 0, 0);
     bookLayout->setSpacing(0);
-    auto* filterLabel = plainLabel(QStringLiteral("Nach Name oder Nummer filtern"), book);
-    filterLabel->setProperty("role", QStringLiteral("fieldLabel"));
-    bookLayout->addWidget(filterLabel);
     _filterField = new QLineEdit(book);
     _filterField->setObjectName(QStringLiteral("addressFilter"));
-    _filterField->setAccessibleName(filterLabel->text());
-    filterLabel->setBuddy(_filterField);
-    bookLayout->addWidget(_filterField);
+    auto* filter = new LabelledField(QStringLiteral("Nach Name oder Nummer filtern"), _filterField, book);
+    filter->setSpacing(0);
+    bookLayout->addWidget(filter);
     bookLayout->addSpacing(8);
     _listPages = new QStackedWidget(book);
     auto* box = new QFrame(_listPages);
     box->setObjectName(QStringLiteral("addressBox"));
-    box->setStyleSheet(
-        QStringLiteral("QFrame#addressBox { background: %1; border: 1px solid #D6D6D6; border-radius: 8px; }")
-            .arg(Theme::brandTint(0.06).name()));
+    box->setStyleSheet(Theme::boxSheet(box->objectName()));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(8, 8, 8, 8);
     _model = new AddressListModel(this);
@@ -423,7 +419,7 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     QFont noticeFont = _notice->font();
     noticeFont.setPixelSize(18);
     _notice->setFont(noticeFont);
-    _notice->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    _notice->setStyleSheet(Theme::sheet(QStringLiteral("color: {disabledText};")));
     _listPages->addWidget(_notice);
     bookLayout->addWidget(_listPages, 1);
     _area->addWidget(book);
@@ -432,7 +428,7 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
 
     auto* divider = new QFrame(card());
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    divider->setStyleSheet(Theme::sheet(QStringLiteral("color: {divider};")));
     layout->addWidget(divider);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -440,7 +436,8 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     _takeOver = new QPushButton(card());
     _takeOver->setObjectName(QStringLiteral("takeOverButton"));
     _takeOver->setAutoDefault(false);
-    _takeOver->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #9E9E9E; background: transparent; }"));
+    _takeOver->setStyleSheet(
+        Theme::sheet(QStringLiteral("QPushButton:disabled { color: {disabledText}; background: transparent; }")));
     connect(_takeOver, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(_takeOver);
     auto* close = new QPushButton(QStringLiteral("Schließen"), card());

@@ -13,6 +13,7 @@
 #include "vezOre/vezore_exception.h"
 #include "widgets/creation/recipients_form.h"
 #include "widgets/kit/error_dialog.h"
+#include "widgets/kit/labelled_field.h"
 #include "widgets/kit/labels.h"
 #include "widgets/kit/loading_dialog.h"
 #include "widgets/kit/overlay_dialog.h"
@@ -27,7 +28,6 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -235,14 +235,15 @@ QWidget* CreateJobTab::_buildForm()
     divider->setObjectName(QStringLiteral("createJobDivider"));
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    divider->setStyleSheet(Theme::sheet(QStringLiteral("color: {divider};")));
     layout->addWidget(divider);
 
     _submitButton = new QPushButton(QStringLiteral("Auftrag einplanen"), form);
     _submitButton->setObjectName(QStringLiteral("submitJobButton"));
     _submitButton->setAccessibleName(_submitButton->text());
     _submitButton->setProperty("role", QStringLiteral("primary"));
-    _submitButton->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #9E9E9E; background: #E0E0E0; }"));
+    _submitButton->setStyleSheet(
+        Theme::sheet(QStringLiteral("QPushButton:disabled { color: {disabledText}; background: {divider}; }")));
     layout->addWidget(_submitButton, 0, Qt::AlignHCenter);
     connect(_submitButton, &QPushButton::clicked, this, [this] { runDetached(_submit()); });
     connect(_recipients, &RecipientsForm::recipientsChanged, this, &CreateJobTab::_updateSubmitButton);
@@ -269,40 +270,28 @@ QWidget* CreateJobTab::_buildJobDataForm(QWidget* parent)
     layout->addWidget(heading);
     layout->addSpacing(8);
 
-    _accountRow = new QWidget(section);
-    _accountRow->setObjectName(QStringLiteral("accountRow"));
-    auto* accountLayout = new QVBoxLayout(_accountRow);
-    accountLayout->setContentsMargins(0, 0, 0, 8);
-    accountLayout->setSpacing(2);
-    _accountField = new QComboBox(_accountRow);
+    _accountField = new QComboBox(section);
     _accountField->setObjectName(QStringLiteral("accountField"));
-    _accountField->setAccessibleName(QStringLiteral("Brevimo-Konto"));
-    accountLayout->addWidget(fieldLabel(QStringLiteral("Brevimo-Konto"), _accountField, _accountRow));
-    accountLayout->addWidget(_accountField);
+    _accountRow = new LabelledField(QStringLiteral("Brevimo-Konto"), _accountField, section);
+    _accountRow->setObjectName(QStringLiteral("accountRow"));
+    _accountRow->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(_accountRow);
     connect(_accountField, &QComboBox::activated, this, &CreateJobTab::_accountChosen);
 
-    auto* row = new QGridLayout;
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->setHorizontalSpacing(8);
-    row->setVerticalSpacing(2);
-    row->setColumnStretch(0, 1);
-    row->setColumnStretch(1, 1);
+    row->setSpacing(8);
 
     _titleField = new QLineEdit(section);
     _titleField->setObjectName(QStringLiteral("titleField"));
-    _titleField->setAccessibleName(QStringLiteral("Titel"));
     _titleField->setText(_draft->title);
     connect(_titleField, &QLineEdit::textChanged, this, [this](const QString& text) { _draft->title = text; });
-    row->addWidget(fieldLabel(QStringLiteral("Titel"), _titleField, section), 0, 0);
-    row->addWidget(_titleField, 1, 0, Qt::AlignBottom);
+    row->addWidget(new LabelledField(QStringLiteral("Titel"), _titleField, section), 1);
     connect(_titleField, &QLineEdit::returnPressed, this, [this] { _deliveryField->setFocus(Qt::TabFocusReason); });
 
     _deliveryField = new QComboBox(section);
     _deliveryField->setObjectName(QStringLiteral("deliveryField"));
-    _deliveryField->setAccessibleName(deliveryLabel);
-    row->addWidget(fieldLabel(deliveryLabel, _deliveryField, section), 0, 1);
-    row->addWidget(_deliveryField, 1, 1, Qt::AlignBottom);
+    row->addWidget(new LabelledField(deliveryLabel, _deliveryField, section), 1);
     connect(_deliveryField, &QComboBox::activated, this, &CreateJobTab::_deliveryOptionChosen);
     _deliveryField->installEventFilter(new OpensListOnStepKeys(_deliveryField));
     _showDeliveryOptions();
@@ -402,7 +391,7 @@ QCoro::Task<void> CreateJobTab::_showDatePicker(DeliveryOption earlier)
     calendar->setDateRange(window.firstDate(), window.lastDate());
     // Days outside the window cannot be chosen; they are shown in grey so that this is seen.
     QTextCharFormat outside;
-    outside.setForeground(QColor(0xBD, 0xBD, 0xBD));
+    outside.setForeground(Theme::faintText());
     for (int day = 1; day <= 42; ++day)
     {
         calendar->setDateTextFormat(window.firstDate().addDays(-day), outside);

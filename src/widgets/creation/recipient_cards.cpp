@@ -2,6 +2,7 @@
 
 #include "widgets/kit/icons.h"
 #include "widgets/kit/labels.h"
+#include "widgets/kit/theme.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -93,9 +94,8 @@ void RecipientCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect card = cardArea(option.rect);
     const bool current = option.state & QStyle::State_HasFocus;
-    painter->setPen(current ? QColor(0x4D, 0x87, 0xC7) : QColor(0xE3, 0xE3, 0xE3));
-    painter->setBrush(Qt::white);
-    painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    Theme::paintCard(painter, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5),
+                     current ? Theme::brandColor() : Theme::cardBorder(), Theme::surface());
 
     const QRect remove = removeButtonRect(option.rect);
     const QRect text = card.adjusted(14, 6, -(card.right() - remove.left()) - 8, -6);
@@ -103,7 +103,7 @@ void RecipientCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QString name = index.data(RecipientListModel::nameRole).toString();
     QFont numberFont = option.font;
     numberFont.setBold(true);
-    painter->setPen(QColor(0x21, 0x21, 0x21));
+    painter->setPen(Theme::primaryText());
     painter->setFont(numberFont);
     const QFontMetrics numberMetrics(numberFont);
     if (name.isEmpty())
@@ -118,7 +118,7 @@ void RecipientCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
                           numberMetrics.elidedText(number, Qt::ElideRight, text.width()));
         painter->setFont(option.font);
-        painter->setPen(QColor(0x61, 0x61, 0x61));
+        painter->setPen(Theme::secondaryText());
         painter->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(option.font).elidedText(name, Qt::ElideRight, text.width()));
     }
@@ -128,11 +128,11 @@ void RecipientCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         if (remove.contains(cursor))
         {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(QColor(0, 0, 0, 20));
+            painter->setBrush(Theme::hoverShade());
             painter->drawEllipse(remove);
         }
     }
-    Icons::remove(QColor(0x61, 0x61, 0x61)).paint(painter, remove.adjusted(5, 5, -5, -5));
+    Icons::remove(Theme::secondaryText()).paint(painter, remove.adjusted(5, 5, -5, -5));
     painter->restore();
 }
 

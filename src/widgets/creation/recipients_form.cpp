@@ -6,6 +6,7 @@
 #include "widgets/creation/address_book_dialog.h"
 #include "widgets/creation/recipient_cards.h"
 #include "widgets/kit/icons.h"
+#include "widgets/kit/labelled_field.h"
 #include "widgets/kit/labels.h"
 #include "widgets/kit/message_dialog.h"
 #include "widgets/kit/progress_spinner.h"
@@ -37,8 +38,6 @@
 #include <utility>
 
 namespace {
-
-const QColor greyText(0x9E, 0x9E, 0x9E);
 
 QIcon moreIcon(const QColor& colour)
 {
@@ -74,11 +73,11 @@ public:
         // A long name is cut short; the number always shows in full.
         auto* name = new ElidedLabel(displayName, this);
         name->setObjectName(QStringLiteral("suggestionName"));
-        name->setStyleSheet(QStringLiteral("color: #616161;"));
+        name->setStyleSheet(Theme::sheet(QStringLiteral("color: {secondaryText};")));
         auto* number = plainLabel(numberText, this);
         number->setObjectName(QStringLiteral("suggestionNumber"));
         if (!choosable)
-            number->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+            number->setStyleSheet(Theme::sheet(QStringLiteral("color: {disabledText};")));
         row->addWidget(name, 2);
         row->addWidget(number, 3);
     }
@@ -110,11 +109,11 @@ public:
         setObjectName(QStringLiteral("recipientSuggestions"));
         setAttribute(Qt::WA_StyledBackground);
         setFocusPolicy(Qt::NoFocus);
-        setStyleSheet(QStringLiteral(
-            "QFrame#recipientSuggestions { background: white; border: 1px solid #D6D6D6; border-radius: 4px; }"
+        setStyleSheet(Theme::sheet(QStringLiteral(
+            "QFrame#recipientSuggestions { background: {surface}; border: 1px solid {boxBorder}; border-radius: 4px; }"
             "QFrame[suggestionRow=\"true\"] { background: transparent; border: none; }"
-            "QFrame[suggestionRow=\"true\"]:hover, QFrame[highlighted=\"true\"] { background: rgba(77, 135, 199, 30); }"
-            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"));
+            "QFrame[suggestionRow=\"true\"]:hover, QFrame[highlighted=\"true\"] { background: {rowHighlight}; }"
+            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }")));
         _layout = new QVBoxLayout(this);
         _layout->setContentsMargins(1, 1, 1, 1);
     }
@@ -201,7 +200,7 @@ public:
                 auto* details = plainLabel(state.failureDetails, failure);
                 details->setObjectName(QStringLiteral("suggestionFailureDetails"));
                 details->setWordWrap(true);
-                details->setStyleSheet(QStringLiteral("color: %1;").arg(greyText.name()));
+                details->setStyleSheet(Theme::sheet(QStringLiteral("color: {disabledText};")));
                 lines->addWidget(details);
             }
             column->addWidget(failure);
@@ -287,12 +286,12 @@ RecipientsForm::RecipientsForm(AppContext app, std::function<QString()> accountK
     _count = plainLabel(QString(), this);
     _count->setObjectName(QStringLiteral("recipientsCount"));
     Theme::useTitleFont(_count);
-    _count->setStyleSheet(QStringLiteral("color: %1;").arg(greyText.name()));
+    _count->setStyleSheet(Theme::sheet(QStringLiteral("color: {disabledText};")));
     heading->addWidget(_count);
     heading->addStretch();
     _menuButton = new QToolButton(this);
     _menuButton->setObjectName(QStringLiteral("recipientsMenuButton"));
-    _menuButton->setIcon(moreIcon(QColor(0x61, 0x61, 0x61)));
+    _menuButton->setIcon(moreIcon(Theme::secondaryText()));
     _menuButton->setIconSize(QSize(22, 22));
     _menuButton->setAutoRaise(true);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
@@ -315,28 +314,19 @@ RecipientsForm::RecipientsForm(AppContext app, std::function<QString()> accountK
     layout->addLayout(heading);
 
     // The entry field with its label and its validation text.
-    auto* label = plainLabel(QStringLiteral("Empfängernummer suchen/hinzufügen"), this);
-    label->setProperty("role", QStringLiteral("fieldLabel"));
-    layout->addWidget(label);
     _entry = new QLineEdit(this);
     _entry->setObjectName(QStringLiteral("recipientEntry"));
-    _entry->setAccessibleName(label->text());
-    label->setBuddy(_entry);
     _entry->installEventFilter(this);
-    layout->addWidget(_entry);
-    _entryError = plainLabel(QString(), this);
-    _entryError->setObjectName(QStringLiteral("recipientEntryError"));
-    _entryError->setProperty("role", QStringLiteral("fieldError"));
-    _entryError->hide();
-    layout->addWidget(_entryError);
+    _entryField = new LabelledField(QStringLiteral("Empfängernummer suchen/hinzufügen"), _entry, this);
+    _entryField->setSpacing(0);
+    _entryField->errorLine()->setObjectName(QStringLiteral("recipientEntryError"));
+    layout->addWidget(_entryField);
     layout->addSpacing(8);
 
     // The recipient box: the red hint while the list is empty, else the cards.
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("recipientBox"));
-    box->setStyleSheet(
-        QStringLiteral("QFrame#recipientBox { background: %1; border: 1px solid #D6D6D6; border-radius: 8px; }")
-            .arg(Theme::brandTint(0.06).name()));
+    box->setStyleSheet(Theme::boxSheet(box->objectName()));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(8, 8, 8, 8);
     _boxPages = new QStackedWidget(box);
@@ -392,7 +382,7 @@ const QList<FaxJobRecipient>& RecipientsForm::recipients() const
 
 QString RecipientsForm::entryError() const
 {
-    return _entryError->isHidden() ? QString() : _entryError->text();
+    return _entryField->error();
 }
 
 QWidget* RecipientsForm::suggestionBox() const
@@ -541,8 +531,7 @@ void RecipientsForm::_submitEntry()
 
 void RecipientsForm::_setEntryError(const QString& text)
 {
-    _entryError->setText(text);
-    _entryError->setVisible(!text.isEmpty());
+    _entryField->setError(text);
 }
 
 void RecipientsForm::_choose(const Address& address)
@@ -580,7 +569,8 @@ void RecipientsForm::_placeSuggestions()
         return;
     QWidget* host = _suggestions->parentWidget();
     // Under the field, and under its validation text while that is shown.
-    QWidget* above = _entryError->isVisible() ? static_cast<QWidget*>(_entryError) : _entry;
+    QLabel* error = _entryField->errorLine();
+    QWidget* above = error->isVisible() ? static_cast<QWidget*>(error) : _entry;
     const QPoint below = _entry->mapTo(host, QPoint(0, above->geometry().bottom() - _entry->geometry().top() + 3));
     const int width = qMax(_entry->width(), 280);
     const int room = host->height() - below.y() - 8;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class LabelledField;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -105,7 +106,7 @@ private:
     QAction* _clearAction = nullptr;
     QAction* _importAction = nullptr;
     QLineEdit* _entry = nullptr;
-    QLabel* _entryError = nullptr;
+    LabelledField* _entryField = nullptr;
     QStackedWidget* _boxPages = nullptr;
     QListView* _list = nullptr;
     QPointer<RecipientSuggestionBox> _suggestions;

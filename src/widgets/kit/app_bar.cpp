@@ -14,13 +14,20 @@ AppBar::AppBar(QWidget* parent) : QWidget(parent), _layout(new QHBoxLayout(this)
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(Theme::appBarHeight);
     _layout->setContentsMargins(8, 0, 6, 0);
-    _layout->setSpacing(2);
+    _layout->setSpacing(spacing);
     _layout->addStretch();
 }
 
 QToolButton* AppBar::addButton(const QIcon& icon, const QString& toolTip, const QString& objectName)
 {
-    auto* button = new QToolButton(this);
+    QToolButton* button = makeButton(icon, toolTip, objectName, this);
+    _layout->addWidget(button);
+    return button;
+}
+
+QToolButton* AppBar::makeButton(const QIcon& icon, const QString& toolTip, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     // The theme addresses the bar's buttons by this property; the object name stays free for tests.
     button->setProperty("appBarButton", true);
@@ -30,7 +37,6 @@ QToolButton* AppBar::addButton(const QIcon& icon, const QString& toolTip, const 
     button->setAccessibleName(toolTip);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
-    _layout->addWidget(button);
     return button;
 }
 
@@ -41,7 +47,8 @@ void AppBar::addWidget(QWidget* widget)
 
 QToolButton* AppBar::addBackButton(const QString& title)
 {
-    QToolButton* back = addButton(Icons::arrowBack(Qt::white), QStringLiteral("Zurück"), QStringLiteral("backButton"));
+    QToolButton* back =
+        addButton(Icons::arrowBack(Theme::onColour()), QStringLiteral("Zurück"), QStringLiteral("backButton"));
     _layout->removeWidget(back);
     _layout->insertWidget(0, back);
     QLabel* label = plainLabel(title, this);
@@ -50,7 +57,7 @@ QToolButton* AppBar::addBackButton(const QString& title)
     font.setPixelSize(17);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::WindowText, Theme::onColour());
     label->setPalette(palette);
     _layout->insertWidget(1, label);
     _layout->insertSpacing(1, 8);

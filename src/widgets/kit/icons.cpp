@@ -1,5 +1,7 @@
 #include "widgets/kit/icons.h"
 
+#include "widgets/kit/theme.h"
+
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
@@ -85,7 +87,7 @@ QIcon letterInCircle(const QColor& colour, const QString& letter)
         font.setPixelSize(15);
         font.setBold(true);
         painter.setFont(font);
-        painter.setPen(colour.lightness() > 200 ? QColor(0x33, 0x33, 0x33) : QColor(Qt::white));
+        painter.setPen(colour.lightness() > 200 ? Theme::inkOnLight() : Theme::onColour());
         painter.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, letter);
     });
 }
@@ -167,7 +169,7 @@ QIcon clear(const QColor& colour)
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(QRectF(5, 5, 14, 14));
-        painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(Theme::onColour(), 1.8, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(9.5, 9.5), QPointF(14.5, 14.5));
         painter.drawLine(QPointF(14.5, 9.5), QPointF(9.5, 14.5));
     });

@@ -1,5 +1,7 @@
 #include "widgets/kit/overlay_dialog.h"
 
+#include "widgets/kit/theme.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -60,7 +62,7 @@ void OverlayDialog::mousePressEvent(QMouseEvent* event)
 void OverlayDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    painter.fillRect(rect(), Theme::scrim());
 }
 
 void OverlayDialog::showEvent(QShowEvent* event)

@@ -74,7 +74,7 @@ QPushButton* actionButton(const QString& name, const QString& text, const QIcon&
     button->setAccessibleName(text);
     button->setIconSize(QSize(20, 20));
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton:disabled { color: #9E9E9E; }"));
+    button->setStyleSheet(Theme::sheet(QStringLiteral("QPushButton:disabled { color: {disabledText}; }")));
     return button;
 }
 
@@ -146,7 +146,7 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
     auto* divider = new QFrame(card());
     divider->setObjectName(QStringLiteral("recipientDivider"));
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    divider->setStyleSheet(Theme::sheet(QStringLiteral("color: {divider};")));
     layout->addWidget(divider);
     _recipients = new JobRecipientList(_job, *_client, _app.resultCodes, card());
     layout->addWidget(_recipients, 1);

@@ -1,6 +1,7 @@
 #include "widgets/monitoring/job_icons.h"
 
 #include "widgets/kit/icons.h"
+#include "widgets/kit/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -84,7 +85,7 @@ QIcon checkCircle(const QColor& colour)
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(QRectF(2, 2, 20, 20));
-        painter.setPen(stroke(Qt::white, 2.2));
+        painter.setPen(stroke(Theme::onColour(), 2.2));
         painter.setBrush(Qt::NoBrush);
         QPainterPath check;
         check.moveTo(7, 12.5);
@@ -108,7 +109,7 @@ QIcon failedMessage(const QColor& colour)
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(QRectF(12, 12, 11, 11));
-        painter.setPen(stroke(Qt::white, 1.6));
+        painter.setPen(stroke(Theme::onColour(), 1.6));
         painter.drawLine(QPointF(15.3, 15.3), QPointF(19.7, 19.7));
         painter.drawLine(QPointF(19.7, 15.3), QPointF(15.3, 19.7));
     });

@@ -27,7 +27,7 @@ constexpr int cardMargin = 3;
 QIcon upArrow()
 {
     return Icons::drawn([](QPainter& painter) {
-        painter.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(Theme::onColour(), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawLine(QPointF(12, 19), QPointF(12, 5.5));
         painter.drawPolyline(QList<QPointF>{{5.5, 12}, {12, 5.5}, {18.5, 12}});
     });
@@ -116,9 +116,8 @@ void JobItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRectF card = cardRect(option.rect);
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool focused = (option.state & QStyle::State_HasFocus) != 0;
-    painter->setPen(QPen(focused ? Theme::brandColor() : QColor(0xE0, 0xE0, 0xE0), 1));
-    painter->setBrush(hovered ? Theme::brandTint(0.06) : QColor(Qt::white));
-    painter->drawRoundedRect(card, 4, 4);
+    Theme::paintCard(painter, card, focused ? Theme::brandColor() : Theme::divider(),
+                     hovered ? Theme::brandTint(0.06) : Theme::surface());
 
     const QColor normal = option.palette.color(QPalette::Text);
     const QColor colour =
@@ -152,7 +151,7 @@ void JobItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     timeFont.setPointSizeF(timeFont.pointSizeF() * 0.9);
     const QFontMetrics timeMetrics(timeFont);
     painter->setFont(timeFont);
-    painter->setPen(QColor(0x75, 0x75, 0x75));
+    painter->setPen(Theme::mutedText());
     painter->drawText(QRectF(left, middle + 2, textWidth, timeMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       index.data(JobListModel::sendTimeRole).toString());

@@ -9,6 +9,7 @@
 #include "utils/log.h"
 #include "vezOre/vezore_exception.h"
 #include "widgets/kit/icons.h"
+#include "widgets/kit/labelled_field.h"
 #include "widgets/kit/labels.h"
 #include "widgets/kit/progress_spinner.h"
 #include "widgets/kit/status_colours.h"
@@ -70,14 +71,6 @@ void makeBold(QLabel* label)
     label->setFont(font);
 }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent)
-{
-    QLabel* label = plainLabel(text, parent);
-    label->setProperty("role", u"fieldLabel"_s);
-    Theme::useSmallFont(label);
-    return label;
-}
-
 // The jobs of one page, each held by a shared pointer so that a details dialog can write a new status
 // into the very job the list shows. The client is kept in the coroutine for as long as it runs.
 QCoro::Task<VezOreListResult<FaxJobPtr>> fetchJobs(Client client, GetJobsFilter filter, int offset,
@@ -137,26 +130,20 @@ void JobOverviewTab::_build()
     row->setSpacing(16);
     auto* fields = new QVBoxLayout;
     fields->setSpacing(6);
-    _accountBox = new QWidget(_content);
-    auto* accountLayout = new QVBoxLayout(_accountBox);
-    accountLayout->setContentsMargins(0, 0, 0, 0);
-    accountLayout->setSpacing(2);
-    accountLayout->addWidget(fieldLabel(u"Brevimo-Konto"_s, _accountBox));
-    _accountField = new QComboBox(_accountBox);
+    _accountField = new QComboBox(_content);
     _accountField->setObjectName(u"accountField"_s);
-    _accountField->setAccessibleName(u"Brevimo-Konto"_s);
-    accountLayout->addWidget(_accountField);
+    auto* accountBox = new LabelledField(u"Brevimo-Konto"_s, _accountField, _content);
+    accountBox->useSmallLabel();
+    _accountBox = accountBox;
     _accountBox->hide();
     fields->addWidget(_accountBox);
-    auto* searchBox = new QVBoxLayout;
-    searchBox->setSpacing(2);
-    searchBox->addWidget(fieldLabel(u"Nach Titel suchen"_s, _content));
     _searchField = new QLineEdit(_content);
     _searchField->setObjectName(u"searchField"_s);
-    _searchField->setAccessibleName(u"Nach Titel suchen"_s);
+    auto* searchBox = new LabelledField(u"Nach Titel suchen"_s, _searchField, _content);
+    searchBox->useSmallLabel();
     // The field's own clear button looks its symbol up in the icon themes, which costs a noticeable part
     // of the start; this one is drawn and behaves the same (shown while there is text, empties the field).
-    QAction* clearSearch = _searchField->addAction(Icons::clear(QColor(0x61, 0x61, 0x61)), QLineEdit::TrailingPosition);
+    QAction* clearSearch = _searchField->addAction(Icons::clear(Theme::secondaryText()), QLineEdit::TrailingPosition);
     clearSearch->setObjectName(u"clearSearch"_s);
     clearSearch->setText(u"Suche leeren"_s);
     clearSearch->setToolTip(u"Suche leeren"_s);
@@ -169,8 +156,7 @@ void JobOverviewTab::_build()
     });
     connect(_searchField, &QLineEdit::textChanged, clearSearch,
             [clearSearch](const QString& text) { clearSearch->setVisible(!text.isEmpty()); });
-    searchBox->addWidget(_searchField);
-    fields->addLayout(searchBox);
+    fields->addWidget(searchBox);
     row->addLayout(fields, 1);
     // Turns while the jobs are asked for again; the loaded ones stay in view meanwhile.
     _refreshProgress = new ProgressSpinner(_content, 20);
@@ -202,7 +188,8 @@ void JobOverviewTab::_build()
 
     _introduction = new QFrame(_content);
     _introduction->setObjectName(u"introduction"_s);
-    _introduction->setStyleSheet(u"QFrame#introduction { background: #E8F5E9; border-radius: 4px; }"_s);
+    _introduction->setStyleSheet(
+        Theme::sheet(u"QFrame#introduction { background: {successTint}; border-radius: 4px; }"_s));
     auto* introLayout = new QVBoxLayout(_introduction);
     introLayout->setContentsMargins(14, 10, 14, 10);
     introLayout->setSpacing(6);
@@ -221,9 +208,9 @@ void JobOverviewTab::_build()
     steps->setWordWrap(true);
     steps->setContentsMargins(16, 0, 0, 0);
     introLayout->addWidget(steps);
-    QLabel* more = linkLabel(u"Weitere Informationen zu unserem Brevimo finden Sie auf unserer "
-                             u"<a href=\"help\" style=\"color: #2196F3; text-decoration: underline;\">"
-                             u"Hilfeseite</a>."_s,
+    QLabel* more = linkLabel(Theme::sheet(u"Weitere Informationen zu unserem Brevimo finden Sie auf unserer "
+                                          u"<a href=\"help\" style=\"color: {helpLink}; text-decoration: underline;\">"
+                                          u"Hilfeseite</a>."_s),
                              _introduction);
     more->setObjectName(u"introductionHelp"_s);
     more->setWordWrap(true);
@@ -515,31 +502,17 @@ QCoro::Task<void> JobOverviewTab::_rereadShownJobs()
     const std::optional<std::pair<int, int>> rows = _list->itemRowsInView();
     if (!rows || !_client)
         co_return;
-    // The page that starts with the first job in view, under the query the list was loaded with; the
-    // first page while the list is at its top.
-    QPointer<JobOverviewTab> self(this);
-    const quint64 generation = _query->generation();
-    const VezOreListResult<FaxJobPtr> page = co_await fetchJobs(*_client, _filter, rows->first, _sorting);
-    // A newer query (start over, refresh) has replaced the list meanwhile: its jobs are newer.
-    if (!self || generation != _query->generation() || _query->isRefreshing())
-        co_return;
-    QHash<QString, FaxJobPtr> fresh;
-    for (const FaxJobPtr& job : page.data)
-        fresh.insert(job->id, job);
-    bool changed = false;
-    // Written into the listed jobs themselves, by id (a job submitted meanwhile moves the others down);
-    // rows, scroll position and focus stay as they are.
-    for (qsizetype row = 0; row < _query->count() && !fresh.isEmpty(); ++row)
-    {
-        FaxJob& listed = *_query->item(row);
-        if (const FaxJobPtr found = fresh.take(listed.id))
-        {
-            listed = *found;
-            changed = true;
-        }
-    }
-    if (changed)
-        _model->refreshRows();
+    // The page that starts with the first job in view, under the query the list was loaded with (not the
+    // search text typed since); the jobs read are written into the listed ones by id, as a job submitted
+    // meanwhile moves the others down.
+    // Bound first: GCC 12 destroys temporaries of a co_await expression twice (the lambdas here).
+    QCoro::Task<void> reread = _query->reread(
+        rows->first, JobQuery::Match::anywhere,
+        [](const FaxJobPtr& fresh, const FaxJobPtr& listed) { return fresh->id == listed->id; },
+        [client = *_client, filter = _filter, sorting = _sorting](int offset) {
+            return fetchJobs(client, filter, offset, sorting);
+        });
+    co_await std::move(reread);
 }
 
 QCoro::Task<void> JobOverviewTab::_openJob(int row)

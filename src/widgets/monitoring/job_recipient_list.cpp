@@ -115,9 +115,7 @@ void JobRecipientDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(option.rect).adjusted(4.5, 3.5, -4.5, -3.5);
-    painter->setPen(QColor(0xE0, 0xE0, 0xE0));
-    painter->setBrush(Qt::white);
-    painter->drawRoundedRect(card, 4, 4);
+    Theme::paintCard(painter, card, Theme::divider(), Theme::surface());
 
     const QColor text = option.palette.color(QPalette::Text);
     const QRect inner = card.toRect().adjusted(16, 0, -4, 0);
@@ -270,28 +268,15 @@ void JobRecipientList::refresh()
 
 QCoro::Task<void> JobRecipientList::rereadInView()
 {
-    if (_query->firstPage() != PagedQueryBase::FirstPage::loaded || _query->isRefreshing())
-        co_return;
     const std::optional<std::pair<int, int>> rows = _view->itemRowsInView();
-    const int from = rows ? rows->first : 0;
-    QPointer<JobRecipientList> self(this);
-    const quint64 generation = _query->generation();
-    VezOreListResult<FaxJobRecipient> page = co_await fetchRecipients(_client, *_job, from);
-    if (!self || generation != _query->generation() || _query->isRefreshing())
-        co_return;
     // The service lists a job's recipients in a fixed order: a row takes the record read for its place
     // when that record is the same recipient.
-    bool changed = false;
-    for (qsizetype index = 0; index < page.data.size() && from + index < _query->count(); ++index)
-    {
-        FaxJobRecipient& listed = _query->item(from + index);
-        if (listed.faxNumber != page.data.at(index).faxNumber)
-            continue;
-        listed = std::move(page.data[index]);
-        changed = true;
-    }
-    if (changed)
-        _model->refreshRows();
+    // Bound first: GCC 12 destroys temporaries of a co_await expression twice (the lambda here).
+    QCoro::Task<void> reread = _query->reread(rows ? rows->first : 0, PagedQuery<FaxJobRecipient>::Match::atItsPlace,
+                                              [](const FaxJobRecipient& fresh, const FaxJobRecipient& listed) {
+                                                  return fresh.faxNumber == listed.faxNumber;
+                                              });
+    co_await std::move(reread);
 }
 
 void JobRecipientList::_updateState()

@@ -26,6 +26,7 @@ PagedListModel::PagedListModel(PagedQueryBase* query, QObject* parent) : QAbstra
             [this](qsizetype first, qsizetype last) { beginInsertRows({}, int(first), int(last)); });
     connect(query, &PagedQueryBase::itemsAppended, this, [this] { endInsertRows(); });
     connect(query, &PagedQueryBase::stateChanged, this, &PagedListModel::_followState);
+    connect(query, &PagedQueryBase::itemsChanged, this, &PagedListModel::refreshRows);
 }
 
 int PagedListModel::rowCount(const QModelIndex& parent) const

@@ -523,7 +523,7 @@ void PdfPageView::_paintPages(QPainter& painter)
         }
         else if (_failedPages.contains(page))
         {
-            painter.setPen(QColor(150, 150, 150));
+            painter.setPen(Theme::pageNote());
             painter.drawRect(target.adjusted(0, 0, -1, -1));
             painter.drawText(target.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
                              u"Diese Seite kann nicht angezeigt werden."_s);

@@ -5,12 +5,11 @@
 #include "widgets/kit/icons.h"
 #include "widgets/kit/labels.h"
 #include "widgets/kit/theme.h"
+#include "widgets/preview/page_turn_bar.h"
 #include "widgets/preview/pdf_page_view.h"
 #include "widgets/preview/preview_document.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,29 +20,13 @@ namespace {
 
 constexpr int zoomButtonSize = 48;
 
-QToolButton* arrowButton(const QIcon& icon, const QString& toolTip, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(icon);
-    button->setIconSize(QSize(22, 22));
-    button->setToolTip(toolTip);
-    button->setAccessibleName(toolTip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 } // namespace
 
 SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
     : QWidget(parent), _app(std::move(app)), _pdfPath(std::move(pdfPath)),
       _document(PreviewDocument::openFileLater(_pdfPath)),
       _view(new PdfPageView(_document, 1, PdfPageView::Direction::Horizontal, true, this)),
-      _zoomButton(new QToolButton(_view)), _pageRow(new QWidget(this)),
-      _back(arrowButton(Icons::arrowBack(Theme::brandColor()), u"Vorherige Seite"_s, u"previousPage"_s, _pageRow)),
-      _pageText(plainLabel(QString(), _pageRow)),
-      _forward(arrowButton(Icons::arrowForward(Theme::brandColor()), u"Nächste Seite"_s, u"nextPage"_s, _pageRow))
+      _zoomButton(new QToolButton(_view)), _pageTurn(new PageTurnBar(_view, PageTurnBar::Look::belowPages, this))
 {
     setObjectName(u"smallPreview"_s);
     setAttribute(Qt::WA_Hover);
@@ -56,21 +39,12 @@ SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(_view, 1);
-    layout->addWidget(_pageRow);
-
-    auto* row = new QHBoxLayout(_pageRow);
-    row->setContentsMargins(0, 0, 0, 4);
-    row->addStretch();
-    row->addWidget(_back);
-    _pageText->setObjectName(u"pageText"_s);
-    row->addWidget(_pageText);
-    row->addWidget(_forward);
-    row->addStretch();
+    layout->addWidget(_pageTurn);
 
     _zoomButton->setObjectName(u"zoomButton"_s);
     _zoomButton->setToolTip(u"Vergrößern"_s);
     _zoomButton->setAccessibleName(u"Vergrößern"_s);
-    _zoomButton->setIcon(Icons::zoomIn(Qt::white));
+    _zoomButton->setIcon(Icons::zoomIn(Theme::onColour()));
     _zoomButton->setIconSize(QSize(zoomButtonSize, zoomButtonSize));
     _zoomButton->setCursor(Qt::PointingHandCursor);
     // The keys of the focused pages open the full window; the button itself would take the focus from the
@@ -78,13 +52,11 @@ SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
     _zoomButton->setFocusPolicy(Qt::NoFocus);
     // Translucent, so the page stays readable beneath it.
     _zoomButton->setStyleSheet(
-        u"QToolButton { background: rgba(0, 0, 0, 70); border: none; border-radius: 12px; padding: 6px; }"
-        "QToolButton:hover { background: rgba(0, 0, 0, 110); }"_s);
+        Theme::sheet(u"QToolButton { background: {zoomButton}; border: none; border-radius: 12px; padding: 6px; }"
+                     u"QToolButton:hover { background: {zoomButtonHover}; }"_s));
     _zoomButton->adjustSize();
     _view->installEventFilter(this);
 
-    connect(_back, &QToolButton::clicked, _view, &PdfPageView::previousPage);
-    connect(_forward, &QToolButton::clicked, _view, &PdfPageView::nextPage);
     connect(_zoomButton, &QToolButton::clicked, this, &SmallPreview::_openFullWindow);
     connect(_view, &PdfPageView::currentPageChanged, this, [this](int page) {
         _currentPage = page;
@@ -115,11 +87,7 @@ void SmallPreview::paintEvent(QPaintEvent* event)
 void SmallPreview::_refresh()
 {
     const bool loaded = _view->display() == PdfPageView::Display::Pages;
-    const int count = _view->pageCount();
-    _pageRow->setVisible(loaded);
-    _back->setEnabled(_currentPage >= 2);
-    _forward->setEnabled(_currentPage < count);
-    _pageText->setText(u"Seite %1 von %2"_s.arg(_currentPage).arg(count));
+    _pageTurn->setVisible(loaded);
     _zoomButton->setVisible(loaded && (_hovered || _view->hasFocus()));
     _placeZoomButton();
 }
@@ -167,12 +135,6 @@ void SmallPreview::resizeEvent(QResizeEvent* event)
 
 void SmallPreview::keyPressEvent(QKeyEvent* event)
 {
-    // The arrows of the page row hand the page keys to the pages.
-    if (PdfPageView::isPageKey(event->key()) && !_view->hasFocus())
-    {
-        QCoreApplication::sendEvent(_view, event);
-        return;
-    }
     const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (opens && plain && _view->hasFocus() && _view->display() == PdfPageView::Display::Pages)

@@ -6,9 +6,9 @@
 
 #include <memory>
 
+class PageTurnBar;
 class PdfPageView;
 class PreviewDocument;
-class QLabel;
 class QToolButton;
 
 // The small page-by-page preview of the input document in the job creation tab's right column. The tab
@@ -52,8 +52,5 @@ private:
     bool _painted = false;
     PdfPageView* _view;
     QToolButton* _zoomButton;
-    QWidget* _pageRow;
-    QToolButton* _back;
-    QLabel* _pageText;
-    QToolButton* _forward;
+    PageTurnBar* _pageTurn;
 };
