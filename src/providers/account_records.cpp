@@ -8,6 +8,8 @@
 #include "utils/key_mask.h"
 #include "utils/log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
