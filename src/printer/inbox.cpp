@@ -122,7 +122,14 @@ std::optional<Inbox> Inbox::open(const InboxLocation& location, std::string& fai
             if (::mkdirat(fd, folder.c_str(), 0700) == 0 || errno == EEXIST)
                 next = ::openat(fd, folder.c_str(), folderFlags);
         }
-        const int error = errno;
+        int error = errno;
+        // With O_DIRECTORY the kernel answers a link with "not a folder"; the log says what it is.
+        struct stat entry
+        {
+        };
+        if (next < 0 && (error == ENOTDIR || error == ELOOP) &&
+            ::fstatat(fd, folder.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode))
+            error = ELOOP;
         ::close(fd);
         if (next < 0)
         {
