@@ -421,6 +421,70 @@ private Q_SLOTS:
             QCOMPARE(taken.readAll(), "%PDF-1.4 frühere Fassung"_ba);
         }
     }
+
+    // The hand-off to the program: on the user's session bus (a dbus-daemon of the test, run as the user
+    // and listening where a login session's bus listens), the bus starts the stand-in program for the
+    // call, which gets the stored document's file URI.
+    void openCall()
+    {
+        QVERIFY(_makeFolder(_sessionFolder()));
+        const QString busFolder = _root.filePath(u"bus"_s);
+        QVERIFY(QDir().mkpath(busFolder + u"/services"_s));
+        const QString record = busFolder + u"/record"_s;
+        QFile recordFile(record);
+        QVERIFY(recordFile.open(QIODevice::WriteOnly));
+        recordFile.close();
+        QVERIFY(_ownedByUser(record, 0600));
+
+        QFile service(busFolder + u"/services/de.tessaro.Brevimo.service"_s);
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=de.tessaro.Brevimo\nExec=" BREVIMO_FAKE_OPEN_RECEIVER " " +
+                      QFile::encodeName(record) + '\n');
+        service.close();
+        QFile config(busFolder + u"/session.conf"_s);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>\n"
+                     "  <type>session</type>\n  <listen>unix:path=" +
+                     QFile::encodeName(_sessionFolder()) + "/bus</listen>\n  <auth>EXTERNAL</auth>\n" +
+                     "  <servicedir>" + QFile::encodeName(busFolder) + "/services</servicedir>\n" +
+                     "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                     "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+        config.close();
+
+        QProcess bus;
+        bus.start(u"setpriv"_s,
+                  {u"--reuid=%1"_s.arg(_uid), u"--regid=%1"_s.arg(_gid), u"--init-groups"_s, u"--"_s, u"dbus-daemon"_s,
+                   u"--nofork"_s, u"--print-address"_s, u"--config-file="_s + config.fileName()});
+        pid_t receiver = 0;
+        const auto stop = qScopeGuard([&] {
+            if (receiver > 0)
+                ::kill(receiver, SIGKILL);
+            bus.kill();
+            bus.waitForFinished();
+        });
+        // The daemon prints its address once it listens.
+        QVERIFY(bus.waitForStarted());
+        while (!bus.canReadLine() && bus.state() == QProcess::Running)
+            bus.waitForReadyRead(30000);
+        QVERIFY2(bus.readLine().startsWith("unix:path="), bus.readAllStandardError().constData());
+
+        const Run run = _run({u"7"_s, testUser, u"Grüße an Jürgen"_s, u"1"_s, u""_s}, pdf);
+        QCOMPARE(run.status, 0);
+        const QString stored = _sessionInbox() + u"/Grüße an Jürgen-7.pdf"_s;
+        QCOMPARE(run.lines, QStringList{u"INFO: Dokument liegt im Eingang: "_s + stored});
+
+        QVERIFY(recordFile.open(QIODevice::ReadOnly));
+        const QList<QByteArray> calls = recordFile.readAll().split('\n');
+        QVERIFY(calls.size() >= 2);
+        receiver = static_cast<pid_t>(calls[0].toInt());
+        QVERIFY(receiver > 0);
+        QVERIFY2(calls[1].startsWith("Open file:///"), calls[1].constData());
+        const QUrl uri(QString::fromLatin1(calls[1].mid(5)), QUrl::StrictMode);
+        QVERIFY(uri.isValid());
+        QCOMPARE(uri.toLocalFile(), stored);
+        QCOMPARE(calls.mid(2), QList<QByteArray>{""});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBackend)
