@@ -1,11 +1,14 @@
 #include "printer/inbox.h"
 
+#include "printer/backend_status.h"
 #include "printer/job_file_name.h"
 #include "printer/system_error_text.h"
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -15,6 +18,29 @@
 namespace {
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The document being written, for the termination handler: its folder's handle (-1 when none) and its
+// temporary name. The name is in place before the handle is.
+volatile std::sig_atomic_t partialFolder = -1;
+char partialName[64];
+
+extern "C" void removePartialAndExit(int)
+{
+    const int folder = partialFolder;
+    if (folder >= 0)
+        ::unlinkat(folder, partialName, 0);
+    ::_exit(BackendStatus::failed);
+}
+
+void holdPartial(int folder, const std::string& name)
+{
+    partialFolder = -1;
+    if (name.size() < sizeof partialName)
+    {
+        std::memcpy(partialName, name.c_str(), name.size() + 1);
+        partialFolder = folder;
+    }
+}
 
 bool writeAll(int fd, std::string_view bytes)
 {
@@ -96,6 +122,16 @@ Inbox::~Inbox()
         ::close(_fd);
 }
 
+void Inbox::removePartialOnTermination()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = removePartialAndExit;
+    sigfillset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
 std::optional<Inbox> Inbox::open(const InboxLocation& location, std::string& failure)
 {
     std::string path = location.base;
@@ -158,6 +194,8 @@ std::optional<std::string> Inbox::store(std::string_view safeTitle, std::string_
         failure = SystemErrorText::of(errno);
         return std::nullopt;
     }
+    holdPartial(_fd, temporary);
+    const auto letGo = [] { partialFolder = -1; };
 
     bool readFailed = false;
     bool written = writeAll(fd, head) && copyRest(source, fd, readFailed) && ::fsync(fd) == 0;
@@ -170,6 +208,7 @@ std::optional<std::string> Inbox::store(std::string_view safeTitle, std::string_
     if (!written)
     {
         ::unlinkat(_fd, temporary.c_str(), 0);
+        letGo();
         failure = readFailed ? "Dokument nicht lesbar: " + SystemErrorText::of(error) : SystemErrorText::of(error);
         return std::nullopt;
     }
@@ -179,6 +218,7 @@ std::optional<std::string> Inbox::store(std::string_view safeTitle, std::string_
         const std::string name = JobFileName::of(safeTitle, jobId, attempt);
         if (_renameWithoutReplacing(temporary, name))
         {
+            letGo();
             if (::fsync(_fd) != 0)
             {
                 // The name may not survive a crash: the job fails, and a failed job leaves no document.
@@ -193,6 +233,7 @@ std::optional<std::string> Inbox::store(std::string_view safeTitle, std::string_
     }
     error = errno;
     ::unlinkat(_fd, temporary.c_str(), 0);
+    letGo();
     failure = SystemErrorText::of(error);
     return std::nullopt;
 }

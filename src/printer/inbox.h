@@ -22,6 +22,10 @@ public:
     // nothing is returned and `failure` reads "{path}: {reason}".
     static std::optional<Inbox> open(const InboxLocation& location, std::string& failure);
 
+    // From now on, ending the process with SIGTERM (CUPS cancelling the job) removes a document being
+    // written before the process exits with BackendStatus::failed.
+    static void removePartialOnTermination();
+
     const std::string& path() const { return _path; }
 
     // Stores a document, `head` followed by the rest of `source`: written to a temporary name created

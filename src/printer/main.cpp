@@ -129,6 +129,7 @@ int runJob(const BackendArguments& arguments)
 int main(int argc, char* argv[])
 {
     ::umask(077);
+    Inbox::removePartialOnTermination();
     const BackendArguments arguments = BackendArguments::parse(argc, argv);
     switch (arguments.kind)
     {

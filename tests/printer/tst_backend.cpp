@@ -422,6 +422,25 @@ private Q_SLOTS:
         }
     }
 
+    // CUPS ends a cancelled job's backend with SIGTERM: the half-written document goes with it.
+    void cancelledWhileWriting()
+    {
+        QProcess process;
+        process.setProcessEnvironment(QProcessEnvironment());
+        process.start(_backend, {u"7"_s, testUser, u"Brief"_s, u"1"_s, u""_s});
+        QVERIFY(process.waitForStarted());
+        process.write(pdf.left(20));
+        const auto partials = [&] {
+            return QDir(_homeInbox()).entryList({u".brevimo-7-*.part"_s}, QDir::Files | QDir::Hidden);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(partials().size(), 1, 60000);
+        process.terminate();
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(_documents(), QStringList());
+    }
+
     // The hand-off to the program: on the user's session bus (a dbus-daemon of the test, run as the user
     // and listening where a login session's bus listens), the bus starts the stand-in program for the
     // call, which gets the stored document's file URI.
