@@ -446,6 +446,8 @@ private Q_SLOTS:
     // call, which gets the stored document's file URI.
     void openCall()
     {
+        if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
+            QSKIP("dbus-daemon is missing (Debian package dbus-daemon, installed by scripts/setup-deps).");
         QVERIFY(_makeFolder(_sessionFolder()));
         const QString busFolder = _root.filePath(u"bus"_s);
         QVERIFY(QDir().mkpath(busFolder + u"/services"_s));
