@@ -1,0 +1,35 @@
+#include "printer/backend_arguments.h"
+
+#include <algorithm>
+
+namespace {
+
+// A job number as CUPS writes it: 1 to 10 decimal digits.
+bool isJobId(const std::string& text)
+{
+    return !text.empty() && text.size() <= 10 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+BackendArguments BackendArguments::parse(int argc, const char* const* argv)
+{
+    BackendArguments arguments;
+    if (argc <= 1)
+    {
+        arguments.kind = Kind::Discovery;
+        return arguments;
+    }
+    if (argc != 6 && argc != 7)
+        return arguments;
+    arguments.jobId = argv[1];
+    arguments.user = argv[2];
+    arguments.title = argv[3];
+    if (argc == 7)
+        arguments.file = std::string(argv[6]);
+    if (!isJobId(arguments.jobId) || arguments.user.empty() || (arguments.file && arguments.file->empty()))
+        return arguments;
+    arguments.kind = Kind::Job;
+    return arguments;
+}

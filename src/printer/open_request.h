@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Asks the program in the user's session to open a stored document: the D-Bus call
+// org.freedesktop.Application.Open on the name de.tessaro.Brevimo, object /de/tessaro/Brevimo, with the
+// document's file URI. The bus starts the program when it is not running.
+namespace OpenRequest {
+
+// Calls Open on the bus at `busAddress` and waits a few seconds at most for the answer. Empty when the
+// program took the document, else the D-Bus error's name.
+std::string send(const std::string& busAddress, const std::string& documentPath);
+
+} // namespace OpenRequest
