@@ -7,7 +7,8 @@
 
 // The SHA-256 of bytes handed in piece by piece. OpenSSL's implementation, which uses the processor's
 // SHA instructions where there are any: some twenty times faster there than QCryptographicHash of Qt
-// 6.4, which would take longer over a large document than sending it.
+// 6.4, which would take longer over a large document than sending it. OpenSSL's library is loaded when
+// the first hash is taken, not at the program's start; where it is missing, Qt's SHA-256 is used.
 class Sha256
 {
 public:
