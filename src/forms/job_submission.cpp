@@ -17,15 +17,19 @@ QCoro::Task<SubmittedJob> JobSubmission::submit(Client client) const
 {
     // The submission goes on with its own copy: the caller's object may go while this waits.
     const JobSubmission job = *this;
-    std::optional<int> pageCount = job._pageCount;
-    if (!pageCount)
-    {
-        QFuture<std::optional<int>> counting = QtConcurrent::run(&JobSubmission::countPages, job._documentPath);
-        pageCount = co_await counting;
-    }
+    // Pages not known are counted on a worker while the document is sent.
+    QFuture<std::optional<int>> counting;
+    if (!job._pageCount)
+        counting = QtConcurrent::run(&JobSubmission::countPages, job._documentPath);
 
     const Client::CreatedJob created =
         co_await client.createJobFromFile(job._options, job._documentPath, job._recipients);
+    std::optional<int> pageCount = job._pageCount;
+    if (!pageCount)
+    {
+        std::optional<int> counted = co_await counting;
+        pageCount = counted;
+    }
 
     SubmittedJob submitted;
     submitted.jobId = created.job.id;

@@ -380,14 +380,7 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
     if (written.failure)
         std::rethrow_exception(written.failure);
 
-    const Json answer = co_await _postJob(std::move(written.body), nullptr);
-    if (!answer.contains("id"))
-        throw VezOreException(QStringLiteral("Missing jobId in response"));
-    FaxJob job;
-    job.id = VezOreJson::text(answer, "id");
-    job.options = std::move(options);
-    job.info = FaxJobInfo{false, false};
-    co_return job;
+    co_return co_await _postJob(std::move(written.body), nullptr, std::move(options));
 }
 
 QCoro::Task<Client::CreatedJob> Client::createJobFromFile(FaxJobOptions options, QString documentPath,
@@ -401,11 +394,11 @@ QCoro::Task<Client::CreatedJob> Client::createJobFromFile(FaxJobOptions options,
     if (!body.open(QIODevice::ReadOnly))
         throw *body.failure();
 
-    Json answer;
+    CreatedJob created;
     std::exception_ptr failure;
     try
     {
-        answer = co_await _postJob(QByteArray(), &body);
+        created.job = co_await _postJob(QByteArray(), &body, std::move(options));
     }
     catch (...)
     {
@@ -417,23 +410,18 @@ QCoro::Task<Client::CreatedJob> Client::createJobFromFile(FaxJobOptions options,
         throw *body.failure();
     if (failure)
         std::rethrow_exception(failure);
-    if (!answer.contains("id"))
-        throw VezOreException(QStringLiteral("Missing jobId in response"));
-    CreatedJob created;
-    created.job.id = VezOreJson::text(answer, "id");
-    created.job.options = std::move(options);
-    created.job.info = FaxJobInfo{false, false};
     created.documentSize = body.documentSize();
     created.documentSha256 = body.documentSha256();
     co_return created;
 }
 
-QCoro::Task<Json> Client::_postJob(QByteArray payload, QIODevice* stream) const
+QCoro::Task<FaxJob> Client::_postJob(QByteArray payload, QIODevice* stream, FaxJobOptions options) const
 {
+    Json answer;
     try
     {
-        co_return co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(payload), stream, {},
-                                    _jobCreationAnswerTimeout, _jobCreationBounds);
+        answer = co_await _request(_HttpMethod::post, QStringLiteral("jobs"), std::move(payload), stream, {},
+                                   _jobCreationAnswerTimeout, _jobCreationBounds);
     }
     catch (const AnswerTimeoutException& failure)
     {
@@ -446,6 +434,13 @@ QCoro::Task<Json> Client::_postJob(QByteArray payload, QIODevice* stream) const
                                          mayExist);
         throw AnswerTimeoutException(failure.message() % u' ' % mayExist);
     }
+    if (!answer.contains("id"))
+        throw VezOreException(QStringLiteral("Missing jobId in response"));
+    FaxJob job;
+    job.id = VezOreJson::text(answer, "id");
+    job.options = std::move(options);
+    job.info = FaxJobInfo{false, false};
+    co_return job;
 }
 
 QCoro::Task<QByteArray> Client::getJobPreview(FaxJob job) const

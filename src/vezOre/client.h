@@ -132,8 +132,9 @@ private:
     QCoro::Task<VezOreJson::Json> _request(_HttpMethod method, QString path, QByteArray payload, QIODevice* stream,
                                            QueryParameters queryParameters,
                                            std::optional<std::chrono::milliseconds> answerTimeout, Bounds bounds) const;
-    // The request that creates a job, with the body as _request() takes it.
-    QCoro::Task<VezOreJson::Json> _postJob(QByteArray payload, QIODevice* stream) const;
+    // The request that creates a job, with the body as _request() takes it; the job as the service
+    // created it, carrying `options`.
+    QCoro::Task<FaxJob> _postJob(QByteArray payload, QIODevice* stream, FaxJobOptions options) const;
 
     QString _baseAddress;
     QString _apiKey;
