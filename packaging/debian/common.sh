@@ -45,10 +45,23 @@ replace_conf() {
     fi
 }
 
-# Has the running print server read its configuration again (cupsd reloads on SIGHUP, once its jobs
-# allow it).
+# Has the print server that reads /etc/cups read its configuration again: cupsd reloads on SIGHUP, once
+# its jobs allow it. A cupsd started with a configuration of its own (-c, -s) is left alone.
 reload_cups() {
-    start-stop-daemon --stop --signal HUP --quiet --oknodo --exec /usr/sbin/cupsd
+    for exe in /proc/[0-9]*/exe; do
+        [ "$(readlink "$exe" 2>/dev/null)" = /usr/sbin/cupsd ] || continue
+        pid=${exe#/proc/}
+        pid=${pid%/exe}
+        own=0
+        for arg in $(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null); do
+            case "$arg" in
+            -*c* | -*s*) own=1 ;;
+            esac
+        done
+        if [ "$own" -eq 0 ]; then
+            kill -HUP "$pid" 2>/dev/null || true
+        fi
+    done
 }
 
 inconsistent_block() {
