@@ -263,7 +263,8 @@ private Q_SLOTS:
     }
 
     // Installed while CUPS runs: the policy is written and loaded (the print server reloads) and the queue
-    // is added with its options; a second run of the step changes nothing.
+    // is added with its options. Installed once more (an upgrade to the same version), the queue stays and
+    // cupsd.conf does not change.
     void installWithPrintServerAddsTheQueue()
     {
         const Run installed = run(u"dpkg"_s, {u"-i"_s, _deb});
@@ -275,8 +276,9 @@ private Q_SLOTS:
         QVERIFY(runC(u"lpstat"_s, {u"-a"_s, queue}).out.startsWith(queue + u" accepting requests"_s));
 
         const QString confBefore = readText(cupsdConf);
-        const Run again = run(u"/var/lib/dpkg/info/brevimo.postinst"_s, {u"configure"_s, u"3.0.0-1"_s});
-        QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+        const Run again = run(u"dpkg"_s, {u"-i"_s, _deb});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+        QVERIFY(queueExists());
         QCOMPARE(readText(cupsdConf), confBefore);
         QCOMPARE(_policyBlocks(), 1);
 
