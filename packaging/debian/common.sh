@@ -52,13 +52,7 @@ reload_cups() {
         [ "$(readlink "$exe" 2>/dev/null)" = /usr/sbin/cupsd ] || continue
         pid=${exe#/proc/}
         pid=${pid%/exe}
-        own=0
-        for arg in $(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null); do
-            case "$arg" in
-            -*c* | -*s*) own=1 ;;
-            esac
-        done
-        if [ "$own" -eq 0 ]; then
+        if ! tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -E '^-[A-Za-z]*[cs]'; then
             kill -HUP "$pid" 2>/dev/null || true
         fi
     done
