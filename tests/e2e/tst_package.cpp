@@ -161,6 +161,7 @@ private Q_SLOTS:
             QSKIP("The queue Tessaro_Brevimo_Fax is set up on this computer already; it is left alone.");
 
         QVERIFY(_store.isValid());
+        _originalConf = readText(cupsdConf);
         int n = 0;
         for (const QString& folder :
              {u"/etc/cups"_s, u"/var/cache/cups"_s, u"/var/spool/cups"_s, u"/var/log/cups"_s, u"/run/cups"_s})
@@ -250,14 +251,13 @@ private Q_SLOTS:
         QVERIFY(queueExists());
     }
 
-    // Removal with CUPS running deletes the queue and the policy; the files go.
+    // Removal with CUPS running deletes the queue and the policy (cupsd.conf as it was before); the files go.
     void removeDeletesQueueAndPolicy()
     {
         const Run removed = run(u"dpkg"_s, {u"-r"_s, u"brevimo"_s});
         QVERIFY2(removed.exitCode == 0, qPrintable(removed.out + removed.err));
         QVERIFY(!queueExists());
-        QCOMPARE(_policyBlocks(), 0);
-        QVERIFY(!readText(cupsdConf).contains(u"<Policy brevimo>"_s));
+        QCOMPARE(readText(cupsdConf), _originalConf);
         QVERIFY(!QFileInfo::exists(u"/usr/lib/cups/backend/brevimo"_s));
         QVERIFY(!QFileInfo::exists(u"/usr/bin/brevimo"_s));
     }
@@ -292,7 +292,7 @@ private Q_SLOTS:
             QVERIFY2(entry.contains(u'\n' + line + u'\n'), qPrintable(line + u" missing in\n"_s + entry));
     }
 
-    // Purge with CUPS running leaves nothing of the package: no queue, no policy, no files.
+    // Purge with CUPS running leaves nothing of the package: no queue, cupsd.conf as it was, no files.
     void purgeLeavesNothing()
     {
         _startCupsd();
@@ -300,8 +300,7 @@ private Q_SLOTS:
         const Run purged = run(u"dpkg"_s, {u"--purge"_s, u"brevimo"_s});
         QVERIFY2(purged.exitCode == 0, qPrintable(purged.out + purged.err));
         QVERIFY(!queueExists());
-        QCOMPARE(_policyBlocks(), 0);
-        QVERIFY(!readText(cupsdConf).contains(u"<Policy brevimo>"_s));
+        QCOMPARE(readText(cupsdConf), _originalConf);
         QVERIFY(run(u"dpkg-query"_s, {u"-W"_s, u"brevimo"_s}).exitCode != 0);
         for (const QString& path :
              {u"/usr/lib/cups/backend/brevimo"_s, u"/usr/share/ppd/brevimo"_s, u"/usr/share/brevimo"_s,
@@ -341,6 +340,7 @@ private:
     std::vector<std::unique_ptr<FolderSnapshot>> _snapshots;
     std::unique_ptr<QProcess> _cupsd;
     QString _deb;
+    QString _originalConf;
 };
 
 QTEST_GUILESS_MAIN(TestPackage)
