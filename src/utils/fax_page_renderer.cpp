@@ -21,48 +21,78 @@ QSize faxPageImageSize(QSizeF pagePointSize)
     return withinPixelBudget(QSize(faxLineDots, rows));
 }
 
-QImage ditherToBlackAndWhite(const QImage& image)
+namespace {
+
+// The lightness of each pixel of row `y` on white paper, the row read through `columns` (the source column
+// of each result column).
+void lightnessOnPaper(const QImage& source, int y, const std::vector<int>& columns, std::vector<int>& row)
+{
+    const auto* pixels = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    const bool premultiplied = source.format() == QImage::Format_ARGB32_Premultiplied;
+    for (size_t x = 0; x < columns.size(); ++x)
+    {
+        const QRgb pixel = pixels[columns[x]];
+        const int alpha = qAlpha(pixel);
+        const int grey = qGray(pixel);
+        // What the pixel's transparency lets through is white paper.
+        row[x] = premultiplied ? grey + 255 - alpha : (grey * alpha + 255 * (255 - alpha) + 127) / 255;
+    }
+}
+
+} // namespace
+
+QImage ditherToBlackAndWhite(const QImage& image, QSize size)
 {
     if (image.isNull())
         return {};
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int width = source.width();
-    const int height = source.height();
-    QImage result(source.size(), QImage::Format_Mono);
-    if (result.isNull())
+    if (!size.isValid())
+        size = image.size();
+    QImage source = image;
+    if (source.format() != QImage::Format_ARGB32 && source.format() != QImage::Format_ARGB32_Premultiplied &&
+        source.format() != QImage::Format_RGB32)
+        source = source.convertToFormat(QImage::Format_ARGB32);
+    if (size.height() != source.height())
+        source = source.scaled(source.width(), size.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const int width = size.width();
+    const int height = size.height();
+    QImage result(size, QImage::Format_Mono);
+    if (result.isNull() || source.isNull())
         return {};
     result.setColorCount(2);
     result.setColor(0, qRgb(255, 255, 255));
     result.setColor(1, qRgb(0, 0, 0));
     result.fill(0);
 
+    // Each result column shows the source column under its centre: widening repeats columns, never skips one.
+    std::vector<int> columns(size_t(width), 0);
+    for (int x = 0; x < width; ++x)
+        columns[size_t(x)] = std::min(source.width() - 1, int((2 * qint64(x) + 1) * source.width() / (2 * width)));
+    std::vector<int> lightness(size_t(width), 0);
     // The error carried into this row and the next, in sixteenths of a grey step, with a spare entry at
     // either end so that the neighbours of the first and last pixel need no test.
     std::vector<int> current(size_t(width) + 2, 0);
     std::vector<int> next(size_t(width) + 2, 0);
     for (int y = 0; y < height; ++y)
     {
-        const auto* pixels = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        lightnessOnPaper(source, y, columns, lightness);
         uchar* bits = result.scanLine(y);
         const bool forward = y % 2 == 0;
         const int step = forward ? 1 : -1;
+        int* here = current.data() + 1;
+        int* below = next.data() + 1;
         for (int i = 0; i < width; ++i)
         {
             const int x = forward ? i : width - 1 - i;
-            const QRgb pixel = pixels[x];
-            // On white paper: a premultiplied colour plus the white its transparency lets through.
-            const int white = 255 - qAlpha(pixel);
-            const int lightness = qGray(qRed(pixel) + white, qGreen(pixel) + white, qBlue(pixel) + white);
-            const int wanted = lightness * 16 + current[size_t(x) + 1];
+            const int wanted = lightness[size_t(x)] * 16 + here[x];
             const bool black = wanted < 128 * 16;
             if (black)
                 bits[x >> 3] |= uchar(0x80 >> (x & 7));
             const int error = wanted - (black ? 0 : 255 * 16);
             // 7/16 ahead in this row, 3/16 behind, 5/16 below and 1/16 ahead in the next row.
-            current[size_t(x + step) + 1] += error * 7 / 16;
-            next[size_t(x - step) + 1] += error * 3 / 16;
-            next[size_t(x) + 1] += error * 5 / 16;
-            next[size_t(x + step) + 1] += error / 16;
+            here[x + step] += error * 7 / 16;
+            below[x - step] += error * 3 / 16;
+            below[x] += error * 5 / 16;
+            below[x + step] += error / 16;
         }
         std::swap(current, next);
         std::fill(next.begin(), next.end(), 0);
@@ -91,5 +121,5 @@ QImage renderFaxPage(QPdfDocument& document, int pageNumber)
     const QImage grey = document.render(pageIndex, square, options);
     if (grey.isNull() || grey.size() != square)
         return {};
-    return ditherToBlackAndWhite(grey.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    return ditherToBlackAndWhite(grey, size);
 }

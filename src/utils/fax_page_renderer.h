@@ -22,9 +22,10 @@ QSize faxPageImageSize(QSizeF pagePointSize);
 // Reduces an image to black and white by error diffusion (Floyd–Steinberg, the rows taken in alternating
 // directions): each pixel's lightness on white paper (transparent parts count as white) becomes black below
 // half, white otherwise, and what that rounding got wrong is passed on to the neighbours not yet done, so an
-// area keeps its mean lightness: a 50 % grey turns into half black dots. The result is a Format_Mono image of
-// the same size whose colour 0 is white and colour 1 black.
-QImage ditherToBlackAndWhite(const QImage& image);
+// area keeps its mean lightness: a 50 % grey turns into half black dots. The result is a Format_Mono image
+// whose colour 0 is white and colour 1 black, of the image's size, or of `size` when one is given: then each
+// dot shows the pixel under its centre (a widened image repeats columns and never skips one).
+QImage ditherToBlackAndWhite(const QImage& image, QSize size = {});
 
 // Renders page `pageNumber` (1-based) of a loaded document as a fax: at faxPageImageSize, in greys, with text
 // and lines aliased (a thin line stays one connected run of dots instead of light greys that fall apart into
