@@ -516,6 +516,8 @@ QCoro::Task<void> CreateJobTab::_submit()
     _draft->clear();
     _app.overview->setPendingOverviewAccount(account);
     _app.overview->setShowJobCreated(true);
+    if (_app.jobSubmitted)
+        _app.jobSubmitted();
     _app.inputFile->setInputFile(std::nullopt);
 }
 
