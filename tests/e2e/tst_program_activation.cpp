@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <csignal>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,14 @@ private:
     {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    }
+
+    // The process is still the program (its id not taken by another process meanwhile).
+    static bool isProgram(pid_t pid)
+    {
+        QFile commandLine(u"/proc/%1/cmdline"_s.arg(pid));
+        return commandLine.open(QIODevice::ReadOnly) &&
+               commandLine.readAll().startsWith(QByteArray(BREVIMO_EXECUTABLE).append('\0'));
     }
 
     static int paintedPages(const QString& output)
@@ -68,8 +78,11 @@ private Q_SLOTS:
 
         const QString output = root.filePath(u"program-output"_s);
         const QString starter = root.filePath(u"start-brevimo"_s);
-        QVERIFY(write(starter,
-                      "#!/bin/sh\nexec '" BREVIMO_EXECUTABLE "' \"$@\" >>'" + QFile::encodeName(output) + "' 2>&1\n"));
+        // The starter notes each program's process id, so that none outlives a failed test.
+        const QString started = root.filePath(u"started"_s);
+        QVERIFY(write(starter, "#!/bin/sh\necho $$ >>'" + QFile::encodeName(started) +
+                                   "'\nexec '" BREVIMO_EXECUTABLE "' \"$@\" >>'" + QFile::encodeName(output) +
+                                   "' 2>&1\n"));
         QVERIFY(QFile::setPermissions(starter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(QDir().mkpath(root.filePath(u"services"_s)));
         QVERIFY(write(root.filePath(u"services/de.tessaro.Brevimo.service"_s),
@@ -96,6 +109,11 @@ private Q_SLOTS:
         daemon.start(u"dbus-daemon"_s,
                      {u"--nofork"_s, u"--print-address"_s, u"--config-file="_s + root.filePath(u"session.conf"_s)});
         const auto stop = qScopeGuard([&] {
+            QFile programs(started);
+            if (programs.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : programs.readAll().split('\n'))
+                    if (const pid_t pid = line.toInt(); pid > 0 && isProgram(pid))
+                        ::kill(pid, SIGKILL);
             daemon.kill();
             daemon.waitForFinished();
         });
