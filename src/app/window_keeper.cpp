@@ -2,6 +2,7 @@
 
 #include "app/window_setup.h"
 #include "providers/config.h"
+#include "providers/input_file_provider.h"
 #include "ui/async.h"
 #include "utils/log.h"
 
@@ -80,6 +81,9 @@ MyApp* WindowKeeper::open(const std::optional<QString>& path, Origin origin)
     window->widget = std::make_unique<QWidget>();
     window->app = std::make_unique<MyApp>(path, _clients, _config.get(), _options, window->widget.get());
     window->document = document;
+    // A print job's window names the printed document.
+    if (const std::optional<QString> name = path ? InputFileProvider::documentNameOf(*path) : std::nullopt)
+        window->widget->setWindowTitle(MyApp::title + u" – "_s + *name);
     window->owned = !document.isEmpty() && origin != Origin::elsewhere && _inInbox(document);
     MyApp* app = window->app.get();
     connect(app, &MyApp::jobSubmitted, this, [this, app] { _finish(app, true); });

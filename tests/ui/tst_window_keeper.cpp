@@ -166,6 +166,10 @@ private Q_SLOTS:
         QTRY_VERIFY(_keeper->apps().isEmpty());
         QCOMPARE(call(u"Activate"_s, {QVariantMap{}}), QString());
         QCOMPARE(shown(), QStringList{u"(none)"_s});
+        // The program has no actions.
+        QCOMPARE(call(u"ActivateAction"_s, {u"neu"_s, QVariantList{}, QVariantMap{}}),
+                 u"org.freedesktop.DBus.Error.NotSupported"_s);
+        QCOMPARE(shown().size(), 1);
         // Documents from elsewhere are the user's: closing their windows leaves them.
         QVERIFY(QFile::exists(first) && QFile::exists(second));
     }
@@ -206,6 +210,7 @@ private Q_SLOTS:
 
         keeper()->takeUpInbox();
         QCOMPARE(shown(), (QStringList{oldest, middle, newest}));
+        QCOMPARE(_keeper->apps().first()->window()->windowTitle(), u"Tessaro Brevimo – C"_s);
         _keeper->takeUpInbox();
         QCOMPARE(shown().size(), 3);
 
