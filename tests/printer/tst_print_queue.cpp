@@ -154,12 +154,12 @@ private:
                                         command);
     }
 
-    Run _lp(const QStringList& arguments) const
+    Run _runAs(const Account& account, const QStringList& command) const
     {
         QProcess process;
         QProcessEnvironment environment = _clientEnvironment();
-        environment.insert(u"HOME"_s, _user.home);
-        _startAsUser(process, _user, QStringList{u"lp"_s, u"-d"_s, queue} + arguments, environment);
+        environment.insert(u"HOME"_s, account.home);
+        _startAsUser(process, account, command, environment);
         Run run;
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
             return run;
@@ -167,6 +167,11 @@ private:
         run.out = QString::fromUtf8(process.readAllStandardOutput());
         run.err = QString::fromUtf8(process.readAllStandardError());
         return run;
+    }
+
+    Run _lp(const QStringList& arguments, const Account* account = nullptr) const
+    {
+        return _runAs(account ? *account : _user, QStringList{u"lp"_s, u"-d"_s, queue} + arguments);
     }
 
     // The job's number from lp's answer "request id is QUEUE-N (1 file(s))".
@@ -182,11 +187,19 @@ private:
         return _asRoot(u"lpstat"_s, {u"-W"_s, which, u"-o"_s, queue}).out.split(u'\n', Qt::SkipEmptyParts);
     }
 
+    bool _listed(const QString& which, const QString& id) const
+    {
+        const QStringList jobs = _jobs(which);
+        return std::any_of(jobs.begin(), jobs.end(),
+                           [&](const QString& line) { return line.startsWith(queue + u'-' + id + u' '); });
+    }
+
+    // The server's own word that the job ended completed (not aborted, not cancelled).
     bool _jobCompleted(const QString& id) const
     {
-        const QStringList done = _jobs(u"completed"_s);
-        return std::any_of(done.begin(), done.end(),
-                           [&](const QString& line) { return line.startsWith(queue + u'-' + id + u' '); });
+        QFile log(_path(u"log/error_log"_s));
+        return log.open(QIODevice::ReadOnly) &&
+               log.readAll().contains(QByteArray("] [Job " + id.toUtf8() + "] Job completed.\n"));
     }
 
     bool _makeAccount(const QString& name, Account& account)
@@ -389,7 +402,7 @@ private Q_SLOTS:
 
         const QString stored = _user.inbox() + u'/' + title + u'-' + id + u".pdf"_s;
         QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(stored), qPrintable(_serverLog()), 60000);
-        QTRY_VERIFY2_WITH_TIMEOUT(_jobCompleted(id), qPrintable(_jobs(u"all"_s).join(u'\n')), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(_jobCompleted(id), qPrintable(_serverLog()), 60000);
         QCOMPARE(filesBelow(_user.session()), QStringList{stored});
         QCOMPARE(filesBelow(_user.home), QStringList());
 
@@ -436,6 +449,39 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(_user.home), QStringList());
         QCOMPARE(filesBelow(_other.home), QStringList());
         QVERIFY(!QFileInfo::exists(_other.session()));
+    }
+
+    // A job is cancelled by its owner, known by the credentials of the socket, and by no one else: a name
+    // claimed with -U does not make a user the owner. The job waits (held) while that is tried.
+    void cancelled_data()
+    {
+        QTest::addColumn<bool>("byOwner");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("by its owner") << true << 0 << QString();
+        QTest::newRow("by a user claiming the owner's name")
+            << false << 1 << u"cancel: cancel-job failed: Unauthorized\n"_s;
+    }
+    void cancelled()
+    {
+        QFETCH(bool, byOwner);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        const Run held = _lp({u"-H"_s, u"hold"_s, u"-t"_s, u"Wartet"_s, _letter}, &_other);
+        QVERIFY2(held.status == 0, qPrintable(held.err));
+        const QString id = _jobId(held);
+        QVERIFY2(!id.isEmpty(), qPrintable(held.out));
+        const auto removeJob = qScopeGuard([&] { _asRoot(u"cancel"_s, {queue + u'-' + id}); });
+
+        const QString job = queue + u'-' + id;
+        const Run cancel =
+            byOwner ? _runAs(_other, {u"cancel"_s, job}) : _runAs(_user, {u"cancel"_s, u"-U"_s, otherUser, job});
+        QCOMPARE(cancel.err, err);
+        QCOMPARE(cancel.status, status);
+        if (byOwner)
+            QTRY_VERIFY_WITH_TIMEOUT(_listed(u"completed"_s, id), 30000);
+        else
+            QVERIFY(_listed(u"not-completed"_s, id));
     }
 
     // The hand-off to the program: the backend's Open call on the user's session bus starts the program
