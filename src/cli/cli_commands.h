@@ -23,3 +23,5 @@ QCoro::Task<void> runPreviewCommand(CliSession& session);
 QCoro::Task<void> runAddressesCommand(CliSession& session);
 // send FILE.pdf --to NUMBER … [--to-file FILE|-] [--title TEXT] [--at TIME] [--wait …]
 QCoro::Task<void> runSendCommand(CliSession& session);
+// journal [--json]
+QCoro::Task<void> runJournalCommand(CliSession& session);

@@ -2,6 +2,7 @@
 #include "cli/cli_records.h"
 #include "cli/cli_session.h"
 #include "forms/job_submission.h"
+#include "forms/send_journal.h"
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
 #include "rules/recipient_result.h"
@@ -196,6 +197,17 @@ QCoro::Task<void> runSendCommand(CliSession& session)
     job.id = submitted.jobId;
     job.options = options;
     session.print(job.id);
+    // The job is out whatever the journal says: a journal that cannot take it is reported, the call
+    // goes on as a success.
+    try
+    {
+        SendJournal(session.journalPath()).add({session.account()->name(), SystemClock().now().toUTC(), submitted});
+    }
+    catch (const SendJournalException& failure)
+    {
+        session.err() << QString(journalFailedMessage % u" (" % CliSession::shown(failure.message()) % u')')
+                      << Qt::endl;
+    }
     if (!wait)
     {
         session.emitJson(Json{{"id", utf8(job.id)}});

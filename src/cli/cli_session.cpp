@@ -1,5 +1,6 @@
 #include "cli/cli_session.h"
 
+#include "forms/send_journal.h"
 #include "providers/config.h"
 #include "providers/result_code_provider.h"
 #include "utils/fax_api_client_factory.h"
@@ -146,7 +147,7 @@ void CliSession::emitJson(Json document)
         _out << QString::fromStdString(document.dump(2)) << Qt::endl;
 }
 
-Client CliSession::client() const
+ApiAccountPtr CliSession::account() const
 {
     const QList<ApiAccountPtr>& accounts = _config->apiAccounts();
     if (accounts.isEmpty())
@@ -161,6 +162,12 @@ Client CliSession::client() const
             throw CliFailure(exitUsageError, u"Kein Konto mit dem Namen \"" % *_accountName % u"\".");
         chosen = *found;
     }
+    return chosen;
+}
+
+Client CliSession::client() const
+{
+    const ApiAccountPtr chosen = account();
     try
     {
         return _factory->get(*chosen);
@@ -169,4 +176,9 @@ Client CliSession::client() const
     {
         throw CliFailure(exitUsageError, unusable.message());
     }
+}
+
+QString CliSession::journalPath() const
+{
+    return SendJournal::pathBeside(_config->settingsPath());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/api_account.h"
 #include "utils/exception.h"
 
 #include <QString>
@@ -99,8 +100,12 @@ public:
     // The JSON document of the output; nothing without --json.
     void emitJson(Json document);
 
-    // The client for the account chosen with --account, else for the default account (the first).
+    // The account chosen with --account, else the default account (the first).
+    ApiAccountPtr account() const;
+    // The client for account().
     Client client() const;
+    // The send journal beside the account store.
+    QString journalPath() const;
 
 private:
     QStringList _arguments;

@@ -2,6 +2,7 @@
 #include "platform/legacy_key_source.h"
 #include "platform/secret_protection.h"
 #include "providers/config.h"
+#include "utils/log.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brevimo-cli"));
+    // Standard output carries the results (JSON with --json); log lines go beside the error texts.
+    Log::setStream(stderr);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QTextStream in(stdin);

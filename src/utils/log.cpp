@@ -7,6 +7,7 @@
 
 namespace {
 std::atomic<LogLevel> configuredLevel{LogLevel::warning};
+std::atomic<std::FILE*> configuredStream{nullptr};
 
 QString levelTag(LogLevel level)
 {
@@ -34,6 +35,11 @@ LogLevel Log::logLevel()
 void Log::setLogLevel(LogLevel level)
 {
     configuredLevel.store(level);
+}
+
+void Log::setStream(std::FILE* stream)
+{
+    configuredStream.store(stream);
 }
 
 void Log::d(const QString& message, const char* function)
@@ -74,8 +80,11 @@ void Log::_write(LogLevel level, const QString& message, const char* function) n
     {
         const QByteArray line =
             formatLine(level, QString::fromUtf8(function ? function : "?"), message).toUtf8() + '\n';
-        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
-        std::fflush(stdout);
+        std::FILE* stream = configuredStream.load();
+        if (!stream)
+            stream = stdout;
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stream);
+        std::fflush(stream);
     }
     catch (...)
     {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdio>
 #include <exception>
 
 // Levels from the most detailed to the most severe. A message is printed when its level is at or above
@@ -23,6 +24,9 @@ class Log
 public:
     static LogLevel logLevel();
     static void setLogLevel(LogLevel level);
+    // Where the lines go: standard output unless set otherwise. The command line sends them to standard
+    // error, so that its results on standard output stay as a script reads them.
+    static void setStream(std::FILE* stream);
 
     static void d(const QString& message, const char* function = __builtin_FUNCTION());
     static void i(const QString& message, const char* function = __builtin_FUNCTION());

@@ -1,4 +1,5 @@
 #include "fake_legacy_key_source.h"
+#include "forms/send_journal.h"
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
 #include "raw_responder.h"
@@ -6,6 +7,8 @@
 #include "user_profile.h"
 #include "vezore_simulator.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 using State = VezOreSimulator::AccountState;
@@ -127,6 +132,18 @@ int requestsTo(const VezOreSimulator& simulator, const QByteArray& pathEnd)
     return int(std::count_if(requests.begin(), requests.end(), [&](const auto& request) {
         return request.method == "GET" && request.path.endsWith(pathEnd);
     }));
+}
+
+// The send journal beside the profile's account store.
+QString journalPath(const Fixture& fixture)
+{
+    return SendJournal::pathBeside(fixture.home.filePath(u"data/Tessaro/Brevimo/brevimo.ini"_s));
+}
+
+// JSON as the command line writes it: indented by two, one line break at the end.
+QString indented(const QString& compact)
+{
+    return QString::fromStdString(nlohmann::ordered_json::parse(compact.toStdString()).dump(2)) % u'\n';
 }
 
 // Fax numbers 0301100000, 0301100001, …, one a line.
@@ -719,6 +736,130 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.err, QString(err).replace(u"{id}"_s, fixture.simulator.jobIds(keyNord).value(0)));
         QVERIFY(!fixture.keysShown());
+    }
+
+    // Every job sent is kept in the send journal beside the account store, with what went out.
+    void sendKeepsJournal()
+    {
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keySued}).exitCode, 0);
+        const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+        const Run run =
+            fixture.cli({u"--account"_s, u"Kanzlei Süd"_s, u"send"_s, fixture.pdfFile(u"Brief-1.pdf"_s), u"--to"_s,
+                         u"0301234561"_s, u"--to"_s, u"+49 40 7654321"_s, u"--title"_s, u"Mahnung"_s});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        const QList<JournalEntry> entries = SendJournal(journalPath(fixture)).entries();
+        QCOMPARE(entries.size(), 1);
+        const JournalEntry& entry = entries.first();
+        QCOMPARE(entry.job.jobId, run.out.trimmed());
+        QCOMPARE(entry.accountName, u"Kanzlei Süd"_s);
+        QVERIFY(entry.submittedAt >= before && entry.submittedAt <= QDateTime::currentDateTimeUtc());
+        QCOMPARE(entry.job.title, u"Mahnung"_s);
+        QCOMPARE(entry.job.documentName, u"Brief-1.pdf"_s);
+        QCOMPARE(entry.job.documentSize, pdf.size());
+        QCOMPARE(entry.job.documentSha256, QCryptographicHash::hash(pdf, QCryptographicHash::Sha256));
+        QCOMPARE(entry.job.recipients,
+                 (QList<SubmittedJob::Recipient>{{u"0301234561"_s, QString()}, {u"+49 40 7654321"_s, QString()}}));
+        QVERIFY(!fixture.keysShown());
+        QFile stored(journalPath(fixture));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(!stored.readAll().contains(keySued.toUtf8()));
+    }
+
+    // A journal that cannot be written: the job is sent all the same, the call says so and succeeds.
+    void sendWithUnwritableJournal()
+    {
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        QVERIFY(QDir().mkpath(journalPath(fixture)));
+        const Run run = fixture.cli({u"send"_s, fixture.pdfFile(u"Brief-1.pdf"_s), u"--to"_s, u"0301234561"_s});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(fixture.simulator.jobIds(keyNord), QStringList{run.out.trimmed()});
+        const QString reason = u"Das Sendeprotokoll "_s % journalPath(fixture) %
+                               u" ist keine gewöhnliche Datei und wird nicht verwendet."_s;
+        QCOMPARE(run.err, u"Der Auftrag wurde eingeplant, konnte aber nicht im Sendeprotokoll vermerkt werden. ("_s %
+                              reason % u")\n"_s);
+        const Run listing = fixture.cli({u"journal"_s});
+        QCOMPARE(listing.exitCode, 2);
+        QCOMPARE(listing.err, u"Das Sendeprotokoll kann nicht gelesen werden: "_s % reason % u'\n');
+    }
+
+    void journal_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("json");
+        QTest::newRow("plain") << QStringList{u"journal"_s} << false;
+        QTest::newRow("--json after the command") << QStringList{u"journal"_s, u"--json"_s} << true;
+        QTest::newRow("--json before the command") << QStringList{u"--json"_s, u"journal"_s} << true;
+    }
+    void journal()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, json);
+        Fixture fixture;
+        // An empty journal: nothing listed.
+        Run run = fixture.cli(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, json ? indented(u"{\"data\":[],\"total\":0}"_s) : QString());
+
+        const QDateTime first(QDate(2026, 12, 17), QTime(8, 5, 9, 250), Qt::UTC);
+        JournalEntry older;
+        older.accountName = u"Kanzlei Nord"_s;
+        older.submittedAt = first;
+        older.job = {u"J-1"_s,
+                     u"Mahnung"_s,
+                     QDateTime(QDate(2026, 12, 18), QTime(9, 30), Qt::OffsetFromUTC, 3600),
+                     {{u"0301234561"_s, u"Müller"_s}},
+                     u"Brief-1.pdf"_s,
+                     1234,
+                     2,
+                     QByteArray(32, '\x01')};
+        JournalEntry newer;
+        newer.accountName = u"Kanzlei Süd"_s;
+        newer.submittedAt = first.addSecs(3600);
+        // Outside text with a control character: shown escaped in the plain listing.
+        newer.job = {u"J-2"_s,
+                     u"Rechnung\u001b[2J"_s,
+                     newer.submittedAt,
+                     {{u"0301234561"_s, QString()}, {u"+49 40 7654321"_s, u"Süd"_s}},
+                     u"Rechnung 4711.pdf"_s,
+                     99,
+                     std::nullopt,
+                     QByteArray(32, '\xab')};
+        const SendJournal journal(journalPath(fixture));
+        journal.add(older);
+        journal.add(newer);
+
+        run = fixture.cli(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        const QString format = u"dd.MM.yyyy HH:mm"_s;
+        if (!json)
+        {
+            QCOMPARE(run.out, u"J-2\t"_s % newer.submittedAt.toLocalTime().toString(format) %
+                                  u"\tKanzlei Süd\tRechnung\\x1b[2J\tRechnung 4711.pdf\t2 Empfänger\n"
+                                  u"J-1\t"_s %
+                                  first.toLocalTime().toString(format) %
+                                  u"\tKanzlei Nord\tMahnung\tBrief-1.pdf\t1 Empfänger\n"_s);
+            return;
+        }
+        QCOMPARE(
+            run.out,
+            indented(u"{\"data\":["
+                     "{\"id\":\"J-2\",\"account\":\"Kanzlei Süd\",\"title\":\"Rechnung\\u001b[2J\","
+                     "\"submittedAt\":\"2026-12-17T09:05:09.250Z\",\"sendTime\":\"2026-12-17T09:05:09.250Z\","
+                     "\"document\":{\"name\":\"Rechnung 4711.pdf\",\"size\":99,\"pageCount\":null,\"sha256\":\""_s %
+                     QString(64 / 2, u'a').replace(u"a"_s, u"ab"_s) %
+                     u"\"},\"recipients\":[{\"faxNumber\":\"0301234561\",\"name\":\"\"},"
+                     "{\"faxNumber\":\"+49 40 7654321\",\"name\":\"Süd\"}]},"
+                     "{\"id\":\"J-1\",\"account\":\"Kanzlei Nord\",\"title\":\"Mahnung\","
+                     "\"submittedAt\":\"2026-12-17T08:05:09.250Z\",\"sendTime\":\"2026-12-18T09:30:00.000+01:00\","
+                     "\"document\":{\"name\":\"Brief-1.pdf\",\"size\":1234,\"pageCount\":2,\"sha256\":\""_s %
+                     QString(32, u'x').replace(u"x"_s, u"01"_s) %
+                     u"\"},\"recipients\":[{\"faxNumber\":\"0301234561\",\"name\":\"Müller\"}]}"
+                     "],\"total\":2}"_s));
     }
 
     // Mistakes in the call, found before anything is sent.

@@ -1,3 +1,5 @@
+#include "forms/job_submission.h"
+#include "forms/send_journal.h"
 #include "label_formats.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
@@ -19,14 +21,18 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -621,6 +627,49 @@ private Q_SLOTS:
         }());
         QCOMPARE(_ui.simulator.jobIds(secondKey).size(), jobsBefore + 1);
         // Nothing of the sent job is kept for a later tab.
+        QVERIFY(!_ui.draft.hasUnsentRecipients());
+
+        // The job is in the send journal beside the account store, with what went out.
+        const QString id = _ui.simulator.jobIds(secondKey).last();
+        const SendJournal journal(SendJournal::pathBeside(_ui.settingsPath()));
+        std::optional<JournalEntry> entry;
+        QTRY_VERIFY((entry = journal.find(id)));
+        QCOMPARE(entry->accountName, u"Zweitkonto"_s);
+        QCOMPARE(entry->submittedAt, _clock->now().toUTC());
+        QCOMPARE(entry->job.title, title);
+        QCOMPARE(entry->job.sendTime, QDateTime::fromString(timeToSend, Qt::ISODateWithMs));
+        QCOMPARE(entry->job.recipients, (QList<SubmittedJob::Recipient>{{u"+49 30 1234567"_s, QString()},
+                                                                        {u"0221 998877"_s, u"Meyer, Anna"_s}}));
+        QCOMPARE(entry->job.documentName, u"Rundschreiben-42.pdf"_s);
+        QCOMPARE(entry->job.documentSize, QFileInfo(_pdf).size());
+        QCOMPARE(entry->job.pageCount, JobSubmission::countPages(_pdf));
+        QVERIFY(entry->job.pageCount);
+        QFile sent(_pdf);
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        QCOMPARE(entry->job.documentSha256, QCryptographicHash::hash(sent.readAll(), QCryptographicHash::Sha256));
+    }
+
+    // A journal that cannot be written: the job counts as sent, and the user is told with the reason.
+    void journalUnwritable()
+    {
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        const QString path = SendJournal::pathBeside(_ui.settingsPath());
+        for (const QString& file : QStringList{path, path % u"-wal"_s, path % u"-shm"_s})
+            QFile::remove(file);
+        QVERIFY(QDir().mkpath(path));
+        const auto removeFolder = qScopeGuard([&] { QDir(path).removeRecursively(); });
+        CreateJobTab* tab = openMainScreen();
+        QVERIFY(tab);
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        const qsizetype jobsBefore = _ui.simulator.jobIds(firstKey).size();
+        QTest::mouseClick(part(tab, u"submitJobButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(errorMessage(),
+                     u"Der Auftrag wurde eingeplant, konnte aber nicht im Sendeprotokoll vermerkt werden."_s);
+        QCOMPARE(errorDetails(),
+                 u"Das Sendeprotokoll "_s % path % u" ist keine gewöhnliche Datei und wird nicht verwendet."_s);
+        QCOMPARE(_ui.simulator.jobIds(firstKey).size(), jobsBefore + 1);
+        QVERIFY(!_screen->findChild<CreateJobTab*>());
+        QCOMPARE(_ui.input->inputFile(), std::nullopt);
         QVERIFY(!_ui.draft.hasUnsentRecipients());
     }
 

@@ -1,6 +1,7 @@
 #include "widgets/creation/create_job_tab.h"
 
 #include "forms/job_submission.h"
+#include "forms/send_journal.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "rules/account_failure_text.h"
@@ -24,6 +25,7 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCoroFuture>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -38,6 +40,7 @@
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -47,6 +50,20 @@ const QString sendTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm");
 QString documentRefusedText()
 {
     return QStringLiteral("Das Dokument kann nicht gesendet werden.");
+}
+
+// Adds the entry to the send journal; the reason when it cannot.
+std::optional<QString> recordInJournal(const QString& journalPath, const JournalEntry& entry)
+{
+    try
+    {
+        SendJournal(journalPath).add(entry);
+        return std::nullopt;
+    }
+    catch (const SendJournalException& failure)
+    {
+        return failure.message();
+    }
 }
 
 // The account failure code when the failure is a refusal of the account key.
@@ -511,12 +528,25 @@ QCoro::Task<void> CreateJobTab::_submit()
     }
 
     Log::d(u"New faxJob created with id: " % submitted->jobId);
+    const QString journalPath = SendJournal::pathBeside(_app.config->settingsPath());
+    const JournalEntry entry{account->name(), _now().toUTC(), *submitted};
+    const QPointer<QWidget> window(this->window());
     // The busy flag stays set: the tab goes away with the input document. The job is sent: nothing of it
     // is kept for a later tab.
     _draft->clear();
     _app.overview->setPendingOverviewAccount(account);
     _app.overview->setShowJobCreated(true);
     _app.inputFile->setInputFile(std::nullopt);
+
+    // The send journal comes last, when the tab may be gone: on a worker, as another process may be
+    // writing to it. The job counts as sent all the same; a failure is only reported.
+    QFuture<std::optional<QString>> recording = QtConcurrent::run(recordInJournal, journalPath, entry);
+    const std::optional<QString> unrecorded = co_await recording;
+    if (!unrecorded)
+        co_return;
+    Log::w(journalFailedMessage % u' ' % *unrecorded);
+    if (QWidget* over = self ? self.data() : window.data())
+        co_await showErrorDialog(over, journalFailedMessage, *unrecorded);
 }
 
 QCoro::Task<void> CreateJobTab::_reportFailure(std::exception_ptr failure, QString failureText)

@@ -1,0 +1,63 @@
+#include "cli/cli_commands.h"
+#include "cli/cli_records.h"
+#include "cli/cli_session.h"
+#include "forms/send_journal.h"
+#include "vezOre/models/json_reading.h"
+
+using namespace CliRecords;
+using VezOreJson::utf8;
+
+namespace {
+Json entryJson(const JournalEntry& entry)
+{
+    const SubmittedJob& job = entry.job;
+    Json recipients = Json::array();
+    for (const SubmittedJob::Recipient& recipient : job.recipients)
+        recipients.push_back(Json{{"faxNumber", utf8(recipient.faxNumber)}, {"name", utf8(recipient.name)}});
+    return Json{{"id", utf8(job.jobId)},
+                {"account", utf8(entry.accountName)},
+                {"title", utf8(job.title)},
+                {"submittedAt", utf8(entry.submittedAt.toUTC().toString(Qt::ISODateWithMs))},
+                {"sendTime", utf8(job.sendTime.toString(Qt::ISODateWithMs))},
+                {"document", Json{{"name", utf8(job.documentName)},
+                                  {"size", job.documentSize},
+                                  {"pageCount", job.pageCount ? Json(*job.pageCount) : Json(nullptr)},
+                                  {"sha256", job.documentSha256.toHex().toStdString()}}},
+                {"recipients", std::move(recipients)}};
+}
+
+QString recipientCount(qsizetype count)
+{
+    return QString::number(count) % u" Empfänger";
+}
+} // namespace
+
+QCoro::Task<void> runJournalCommand(CliSession& session)
+{
+    if (session.helpRequested(QStringLiteral("Aufruf: brevimo-cli journal [--json]\n"
+                                             "  Die eingeplanten Aufträge aus dem Sendeprotokoll, die neuesten zuerst: "
+                                             "Auftrag, eingeplant am, Konto, Titel, Dokument, Empfänger.")))
+        co_return;
+    if (session.takeFlag(QStringLiteral("--json")))
+        session.setJson(true);
+    session.expectNoMore();
+    QList<JournalEntry> entries;
+    try
+    {
+        entries = SendJournal(session.journalPath()).entries();
+    }
+    catch (const SendJournalException& failure)
+    {
+        throwUsageError(u"Das Sendeprotokoll kann nicht gelesen werden: " % failure.message());
+    }
+    Json list = Json::array();
+    for (const JournalEntry& entry : entries)
+    {
+        session.printColumns({entry.job.jobId, entry.submittedAt.toLocalTime().toString(dateTimeFormat),
+                              entry.accountName, entry.job.title, entry.job.documentName,
+                              recipientCount(entry.job.recipients.size())});
+        list.push_back(entryJson(entry));
+    }
+    session.emitJson(Json{{"data", std::move(list)}, {"total", entries.size()}});
+    co_return;
+}
