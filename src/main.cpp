@@ -70,6 +70,9 @@ bool startedAsService()
     return QApplication::arguments().mid(1) == QStringList{u"--dbus-service"_s};
 }
 
+// How long a program started by the bus waits without a window before it ends.
+constexpr int serviceIdleMs = 10000;
+
 QCoro::Task<void> start(VezOreClientFactory* clients, std::unique_ptr<WindowKeeper>* keeper)
 {
     co_await clients->init();
@@ -94,6 +97,18 @@ QCoro::Task<void> start(VezOreClientFactory* clients, std::unique_ptr<WindowKeep
     }
     (*keeper)->setInbox(ApplicationService::inboxFolder());
     (*keeper)->takeUpInbox();
+    if (startedAsService())
+    {
+        // Started by the bus for a request that opened nothing (refused, or nothing waiting): the program
+        // does not stay on without a window. Once a window has been open, closing the last one ends it.
+        auto* idle = new QTimer(qApp);
+        idle->setInterval(serviceIdleMs);
+        QObject::connect(idle, &QTimer::timeout, keeper->get(), [apps = keeper->get()] {
+            if (apps->apps().isEmpty())
+                QCoreApplication::quit();
+        });
+        idle->start();
+    }
 }
 
 } // namespace

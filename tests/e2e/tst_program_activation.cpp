@@ -139,6 +139,16 @@ private Q_SLOTS:
             QVERIFY2(activated.type() == QDBusMessage::ReplyMessage, qPrintable(activated.errorMessage()));
             QTRY_COMPARE_WITH_TIMEOUT(paintedPages(output), 2, 60000);
             QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(u"de.tessaro.Brevimo"_s).value(), 60000);
+
+            // Started for a request that opens nothing, it does not stay on without a window.
+            QVERIFY(QFile::remove(document));
+            QDBusMessage action = QDBusMessage::createMethodCall(u"de.tessaro.Brevimo"_s, u"/de/tessaro/Brevimo"_s,
+                                                                 u"org.freedesktop.Application"_s, u"ActivateAction"_s);
+            action << u"drucken"_s << QVariantList{} << QVariantMap{};
+            const QDBusMessage refused = bus.call(action, QDBus::Block, 60000);
+            QCOMPARE(refused.errorName(), u"org.freedesktop.DBus.Error.NotSupported"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(u"de.tessaro.Brevimo"_s).value(), 60000);
+            QCOMPARE(paintedPages(output), 2);
         }
         QDBusConnection::disconnectFromBus(u"printer"_s);
         QFile out(output);
