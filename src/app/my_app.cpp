@@ -70,6 +70,7 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Con
     _context.systemInfo = std::move(options.systemInfo);
     _context.systemActions = std::move(options.systemActions);
     _context.jobSubmitted = [this] { Q_EMIT jobSubmitted(); };
+    _context.openSendWindow = std::move(options.openSendWindow);
 
     PreviewScreen::registerRoute(_context);
 

@@ -33,6 +33,8 @@ public:
         std::shared_ptr<LegacyKeySource> legacyKeys;
         std::shared_ptr<SystemInfo> systemInfo;
         SystemActions systemActions;
+        // What the windows' AppContext::openSendWindow does.
+        std::function<void(const QString& documentPath, const JobDraft& draft)> openSendWindow;
 
         static Options system();
     };

@@ -1,9 +1,11 @@
 #include "app/window_keeper.h"
 
 #include "app/window_setup.h"
+#include "forms/job_resend.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "ui/async.h"
+#include "ui/job_draft.h"
 #include "utils/log.h"
 
 #include <QDir>
@@ -25,6 +27,8 @@ struct WindowKeeper::Window
     QString document;
     // The document is the program's to delete.
     bool owned = false;
+    // The program fetched it into a folder of its own, which goes with it.
+    bool fetched = false;
     bool closing = false;
 };
 
@@ -32,13 +36,19 @@ WindowKeeper::WindowKeeper(VezOreClientFactory* clients, MyApp::Options options,
     : QObject(parent), _clients(clients), _options(std::move(options)),
       _config(std::make_unique<Config>(_options.settingsPath, _options.protection, _options.legacyKeys))
 {
+    _options.openSendWindow = [this](const QString& path, const JobDraft& draft) { openDraft(path, draft); };
 }
 
 WindowKeeper::~WindowKeeper()
 {
-    // Each app root before its window, all before the configuration.
+    // Each app root before its window, all before the configuration. A fetched document whose window is
+    // still open ends with it.
     for (const std::unique_ptr<Window>& window : _windows)
+    {
         window->app.reset();
+        if (window->fetched)
+            _deleteDocument(*window);
+    }
     _windows.clear();
 }
 
@@ -71,6 +81,16 @@ bool WindowKeeper::_inInbox(const QString& document) const
 
 MyApp* WindowKeeper::open(const std::optional<QString>& path, Origin origin)
 {
+    return _open(path, origin, nullptr);
+}
+
+MyApp* WindowKeeper::openDraft(const QString& path, const JobDraft& draft)
+{
+    return _open(path, Origin::fetched, &draft);
+}
+
+MyApp* WindowKeeper::_open(const std::optional<QString>& path, Origin origin, const JobDraft* draft)
+{
     const QString document = path ? QFileInfo(*path).canonicalFilePath() : QString();
     if (Window* existing = _windowOf(document))
     {
@@ -84,14 +104,27 @@ MyApp* WindowKeeper::open(const std::optional<QString>& path, Origin origin)
     // A print job's window names the printed document.
     if (const std::optional<QString> name = path ? InputFileProvider::documentNameOf(*path) : std::nullopt)
         window->widget->setWindowTitle(MyApp::title + u" – "_s + *name);
-    window->owned = !document.isEmpty() && origin != Origin::elsewhere && _inInbox(document);
+    window->fetched = !document.isEmpty() && origin == Origin::fetched;
+    window->owned = window->fetched || (!document.isEmpty() && origin != Origin::elsewhere && _inInbox(document));
     MyApp* app = window->app.get();
+    // The composed job is in place before the window builds its tab, which takes it up from there.
+    if (draft)
+        *app->context().draft = *draft;
     connect(app, &MyApp::jobSubmitted, this, [this, app] { _finish(app, true); });
     connect(app, &MyApp::closing, this, [this, app] { _finish(app, false); });
     QWidget* widget = window->widget.get();
     _windows.push_back(std::move(window));
     runDetached(setUpWindow(widget));
     return app;
+}
+
+void WindowKeeper::_deleteDocument(const Window& window)
+{
+    if (!window.owned || window.document.isEmpty())
+        return;
+    if (window.fetched ? !JobResend::removeKeptDocument(window.document)
+                       : (!QFile::remove(window.document) && QFileInfo::exists(window.document)))
+        Log::d(u"could not delete the document "_s + window.document);
 }
 
 void WindowKeeper::_finish(MyApp* app, bool submitted)
@@ -103,9 +136,7 @@ void WindowKeeper::_finish(MyApp* app, bool submitted)
     Window& window = **found;
     // The job is over: sent, or dropped by the user closing its window. An inbox document that stays (not
     // the program's, or not deletable) is not taken up again by this process.
-    if (window.owned && !window.document.isEmpty() && !QFile::remove(window.document) &&
-        QFileInfo::exists(window.document))
-        Log::d(u"could not delete the inbox document "_s + window.document);
+    _deleteDocument(window);
     if (!window.document.isEmpty() && _inInbox(window.document) && QFileInfo::exists(window.document))
         _dealtWith.insert(window.document);
     // A job once over leaves the window; the same path later is a new document.

@@ -20,7 +20,8 @@ class VezOreClientFactory;
 //
 // Documents in the inbox (the folder where the printer side leaves print jobs) belong to the program
 // once taken up: such a document is deleted when its job has been submitted or its window was closed
-// without sending. Documents from elsewhere are never deleted.
+// without sending. So are the documents the program fetched itself for a window (a job's document to send
+// again), together with their folder. Documents from elsewhere are never deleted.
 class WindowKeeper : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
         request,
         // Taken up from the inbox.
         inbox,
+        // Fetched by the program into a folder of its own for this window alone.
+        fetched,
     };
 
     // `clients` has been initialised and outlives the keeper.
@@ -48,6 +51,8 @@ public:
     // A new window on `path` (or a plain one without a path), raised; the window already showing the
     // document when there is one, raised.
     MyApp* open(const std::optional<QString>& path, Origin origin);
+    // A new window on a document the program fetched (Origin::fetched), with the job `draft` composed in it.
+    MyApp* openDraft(const QString& path, const JobDraft& draft);
     // Opens the documents that the file: URIs name, each in a window. When one of them is no local,
     // readable file, nothing is opened and the answer is the reason; empty otherwise.
     QString openUris(const QStringList& uris);
@@ -64,6 +69,8 @@ private:
     struct Window;
 
     Window* _windowOf(const QString& document) const;
+    MyApp* _open(const std::optional<QString>& path, Origin origin, const JobDraft* draft);
+    static void _deleteDocument(const Window& window);
     bool _inInbox(const QString& document) const;
     void _finish(MyApp* app, bool submitted);
     static void _raise(QWidget* window);

@@ -25,6 +25,8 @@ constexpr auto generalUsage =
     "  send DATEI.pdf --to NUMMER … [--to-file DATEI|-] [--title TEXT] [--at \"dd.MM.yyyy HH:mm\"]\n"
     "       [--wait [--timeout S] [--poll-interval S]]\n"
     "  journal [--json]              Sendeprotokoll: die eingeplanten Aufträge, die neuesten zuerst\n"
+    "  resend AUFTRAG [--all] [--at \"dd.MM.yyyy HH:mm\"]\n"
+    "                                Erneut senden an die fehlgeschlagenen Empfänger (--all: an alle)\n"
     "\n"
     "Rückgabewerte: 0 Erfolg, 1 Fehler des Faxdienstes oder der Verbindung, 2 Aufruf- oder Eingabefehler,\n"
     "3 Konto vom Faxdienst abgelehnt, 4 Empfänger fehlgeschlagen oder Wartezeit überschritten.\n";
@@ -45,7 +47,7 @@ const CommandEntry commands[] = {
     {u"hold", runJobStateCommand},       {u"resume", runJobStateCommand},
     {u"cancel", runJobStateCommand},     {u"preview", runPreviewCommand},
     {u"addresses", runAddressesCommand}, {u"send", runSendCommand},
-    {u"journal", runJournalCommand},
+    {u"journal", runJournalCommand},     {u"resend", runResendCommand},
 };
 
 Command commandFor(const QString& word)

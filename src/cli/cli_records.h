@@ -33,6 +33,9 @@ Json addressJson(const Address& address);
 QString localTime(const IsoDateTime& time);
 // A job known only by its id, for the calls that take a job.
 FaxJob jobWithId(const QString& id);
+// The time of --at: a local time on one of the days of the send window; without --at, now. A time that
+// cannot be read or lies outside the window fails as a usage error.
+QDateTime sendTimeOf(const std::optional<QString>& at);
 
 // The most pages one listing reads. 5,000 pages of 20 are 100,000 entries, ten times the 10,000 jobs of
 // the largest account the benchmarks model; a service whose list does not end costs at most this many

@@ -79,22 +79,6 @@ QList<FaxJobRecipient> recipientsOf(const QStringList& numbers, const std::optio
     return recipients;
 }
 
-// The time of --at: a local time on one of the days of the send window; without --at, now.
-QDateTime sendTimeOf(const std::optional<QString>& at)
-{
-    const SystemClock clock;
-    if (!at)
-        return clock.now();
-    const QDateTime time = QDateTime::fromString(*at, dateTimeFormat);
-    if (!time.isValid())
-        throwUsageError(u"Ungültiger Sendezeitpunkt \"" % *at % u"\" (erwartet: dd.MM.yyyy HH:mm)");
-    const SendWindow window(clock);
-    if (!window.contains(time))
-        throwUsageError(u"Der Sendezeitpunkt muss zwischen dem " % window.firstDate().toString(u"dd.MM.yyyy") %
-                        u" und dem " % window.lastDate().toString(u"dd.MM.yyyy") % u" liegen.");
-    return time;
-}
-
 // Polls the job's recipients until each has a result or the time is up; true when all were delivered.
 // A timeout is reported on standard error.
 QCoro::Task<bool> waitForResults(CliSession& session, const Client& client, FaxJob job, int timeoutSeconds,
@@ -141,6 +125,21 @@ QCoro::Task<bool> waitForResults(CliSession& session, const Client& client, FaxJ
     }
 }
 } // namespace
+
+QDateTime CliRecords::sendTimeOf(const std::optional<QString>& at)
+{
+    const SystemClock clock;
+    if (!at)
+        return clock.now();
+    const QDateTime time = QDateTime::fromString(*at, dateTimeFormat);
+    if (!time.isValid())
+        throwUsageError(u"Ungültiger Sendezeitpunkt \"" % *at % u"\" (erwartet: dd.MM.yyyy HH:mm)");
+    const SendWindow window(clock);
+    if (!window.contains(time))
+        throwUsageError(u"Der Sendezeitpunkt muss zwischen dem " % window.firstDate().toString(u"dd.MM.yyyy") %
+                        u" und dem " % window.lastDate().toString(u"dd.MM.yyyy") % u" liegen.");
+    return time;
+}
 
 QCoro::Task<void> runSendCommand(CliSession& session)
 {

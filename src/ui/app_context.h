@@ -2,6 +2,8 @@
 
 #include "ui/system_actions.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -30,4 +32,8 @@ struct AppContext
     SystemActions systemActions;
     // Called once the job composed on "Versenden" has been submitted to the service.
     std::function<void()> jobSubmitted;
+    // Opens a new send window on the document at `documentPath` with the job `draft` composed. The
+    // document becomes the program's: it is deleted when that window's job is over (submitted or the window
+    // closed). Not set where the program keeps no further windows.
+    std::function<void(const QString& documentPath, const JobDraft& draft)> openSendWindow;
 };

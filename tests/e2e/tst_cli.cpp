@@ -3,6 +3,7 @@
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
 #include "raw_responder.h"
+#include "sim_job.h"
 #include "task_helpers.h"
 #include "user_profile.h"
 #include "vezore_simulator.h"
@@ -57,7 +58,11 @@ public:
     Run cli(const QStringList& arguments, const QByteArray& input = {})
     {
         QProcess process;
-        process.setProcessEnvironment(TestSupport::profileEnvironment(home, apiUrl));
+        QProcessEnvironment environment = TestSupport::profileEnvironment(home, apiUrl);
+        // The program's temporary files go to the profile, where a test can see what is left of them.
+        QDir(home.path()).mkpath(u"tmp"_s);
+        environment.insert(u"TMPDIR"_s, home.filePath(u"tmp"_s));
+        process.setProcessEnvironment(environment);
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -784,6 +789,92 @@ private Q_SLOTS:
         const Run listing = fixture.cli({u"journal"_s});
         QCOMPARE(listing.exitCode, 2);
         QCOMPARE(listing.err, u"Das Sendeprotokoll kann nicht gelesen werden: "_s % reason % u'\n');
+    }
+
+    // A new job with the old one's document, its title with " (erneut)" and the recipients that did not get
+    // the fax (all of them with --all), with their names; at the time of --at.
+    void resend_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("numbers");
+        const QStringList all{u"0301234561"_s, u"0301234500"_s, u"0301234510"_s};
+        const QString tomorrow = QDateTime::currentDateTime().addDays(1).toString(u"dd.MM.yyyy 09:30"_s);
+        QTest::newRow("failed ones") << u"send"_s << QStringList{} << all.mid(1);
+        QTest::newRow("all, at a time") << u"send"_s << QStringList{u"--all"_s, u"--at"_s, tomorrow} << all;
+        QTest::newRow("canceled before sending") << u"cancel"_s << QStringList{} << all;
+    }
+    void resend()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, numbers);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QByteArray document = pdf + "% the document as it was sent\n";
+        const bool send = change == u"send"_s;
+        const QDateTime time = send ? fixture.simulator.now() : fixture.simulator.now().addDays(2);
+        const QString old = fixture.simulator.addJob(keyNord, u"Mahnung"_s, time,
+                                                     {u"0301234561"_s, u"0301234500"_s, u"0301234510"_s}, document);
+        fixture.simulator.setRecipientName(old, u"0301234500"_s, u"Müller & Söhne"_s);
+        fixture.simulator.setRecipientName(old, u"0301234561"_s, u"Amt"_s);
+        if (send)
+            fixture.simulator.advance(300);
+        else
+            QCOMPARE(fixture.cli({change, old}).exitCode, 0);
+
+        const Run run = fixture.cli(QStringList{u"resend"_s, old} + options);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QString id = run.out.trimmed();
+        QCOMPARE(fixture.simulator.jobIds(keyNord), (QStringList{old, id}));
+        const VezOreSim::SimJob* job = fixture.simulator.job(id);
+        QVERIFY(job);
+        QCOMPARE(job->title(), u"Mahnung (erneut)"_s);
+        QCOMPARE(job->document, document);
+        QStringList sentTo;
+        for (const VezOreSim::SimRecipient& recipient : job->recipients)
+        {
+            sentTo << recipient.faxNumber;
+            const QString name = recipient.faxNumber == u"0301234500"_s   ? u"Müller & Söhne"_s
+                                 : recipient.faxNumber == u"0301234561"_s ? u"Amt"_s
+                                                                          : QString();
+            QCOMPARE(recipient.name.toString(), name);
+        }
+        QCOMPARE(sentTo, numbers);
+        if (options.contains(u"--at"_s))
+            QCOMPARE(lines(fixture.cli({u"jobs"_s}).out).first().split(u'\t').at(2), options.last());
+        // Kept in the journal like any other submission.
+        const std::optional<JournalEntry> entry = SendJournal(journalPath(fixture)).find(id);
+        QVERIFY(entry);
+        QCOMPARE(entry->job.title, u"Mahnung (erneut)"_s);
+        QCOMPARE(entry->job.documentSha256, QCryptographicHash::hash(document, QCryptographicHash::Sha256));
+        QCOMPARE(entry->job.recipients.size(), numbers.size());
+        // The document was kept only for the call.
+        QCOMPARE(
+            QDir(fixture.home.filePath(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+    }
+
+    void resendWithoutFailures_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("all delivered") << qint64(300);
+        QTest::newRow("not sent yet") << qint64(0);
+    }
+    void resendWithoutFailures()
+    {
+        QFETCH(qint64, seconds);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QString old = fixture.simulator.addJob(keyNord, u"Brief"_s, fixture.simulator.now(),
+                                                     {u"0301234561"_s, u"0401234561"_s}, pdf);
+        fixture.simulator.advance(seconds);
+        const Run run = fixture.cli({u"resend"_s, old});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, u"Keine fehlgeschlagenen Empfänger.\n"_s);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(fixture.simulator.jobIds(keyNord), QStringList{old});
     }
 
     void journal_data()

@@ -235,6 +235,19 @@ QString VezOreSimulator::addJob(const QString& key, const QString& title, const 
     return _jobs->add(std::move(job), _now).id;
 }
 
+void VezOreSimulator::setRecipientName(const QString& id, const QString& faxNumber, const QString& name)
+{
+    if (SimJob* job = _jobs->find(id))
+        for (SimRecipient& recipient : job->recipients)
+            if (recipient.faxNumber == faxNumber)
+                recipient.name = name;
+}
+
+const SimJob* VezOreSimulator::job(const QString& id) const
+{
+    return _jobs->find(id);
+}
+
 QString VezOreSimulator::jobStatus(const QString& id) const
 {
     const SimJob* job = _jobs->find(id);

@@ -138,6 +138,11 @@ public:
     // (its preview fails with 843). Returns the job's id.
     QString addJob(const QString& key, const QString& title, const QDateTime& timeToSend, const QStringList& faxNumbers,
                    const QByteArray& document = {});
+    // Gives the recipient `faxNumber` of the job the name `name`, as if the job had been sent with it.
+    void setRecipientName(const QString& id, const QString& faxNumber, const QString& name);
+    // The job as the service keeps it (options, recipients with their results, the document it was sent
+    // with); null for an unknown id.
+    const VezOreSim::SimJob* job(const QString& id) const;
     // The wire text of the job's status; empty for an unknown id.
     QString jobStatus(const QString& id) const;
     // The ids of the account's jobs in the order they came in.

@@ -17,6 +17,7 @@
 #include "widgets/monitoring/job_icons.h"
 #include "widgets/monitoring/job_recipient_list.h"
 #include "widgets/monitoring/periodic_reread.h"
+#include "widgets/monitoring/resend_failed.h"
 #include "widgets/preview/preview_document.h"
 
 #include <QFrame>
@@ -140,6 +141,12 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
     _portal = actionButton(QStringLiteral("portalButton"), QStringLiteral("Tessaro"), JobIcons::link(primary), card());
     connect(_portal, &QPushButton::clicked, this, &JobDetails::_openPortal);
     buttons->addWidget(_portal);
+    _resend =
+        actionButton(QStringLiteral("resendButton"), ResendFailed::buttonText, JobIcons::document(primary), card());
+    _resend->setEnabled(_job->info.previewIsAvailable);
+    connect(_resend, &QPushButton::clicked, this,
+            [this] { runDetached(ResendFailed::run(_app, this, _client, *_job)); });
+    buttons->addWidget(_resend);
     buttons->addStretch();
     layout->addLayout(buttons);
 
@@ -150,6 +157,9 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
     layout->addWidget(divider);
     _recipients = new JobRecipientList(_job, *_client, _app.resultCodes, card());
     layout->addWidget(_recipients, 1);
+    for (const auto loaded :
+         {&PagedQueryBase::itemsReset, &PagedQueryBase::itemsAppended, &PagedQueryBase::itemsChanged})
+        connect(_recipients->query(), loaded, this, &JobDetails::_showResend);
 
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch();
@@ -192,6 +202,7 @@ void JobDetails::_layOut()
     _resume->setVisible(is({halted}));
     _hold->setVisible(!is({halted, finished, canceled, locked, error}));
     _cancel->setVisible(!is({finished, canceled, locked, error}));
+    _showResend();
     _recipients->jobChanged();
 }
 
@@ -230,6 +241,11 @@ QCoro::Task<void> JobDetails::_changeJobState(JobState state)
     _keepFocusAfter(state == JobState::hold ? _hold : state == JobState::resume ? _resume : _cancel);
     if (state == JobState::hold)
         co_await showMessageDialog(this, deliveriesUnderway);
+}
+
+void JobDetails::_showResend()
+{
+    _resend->setVisible(ResendFailed::applies(*_job, _recipients->query()->items()));
 }
 
 void JobDetails::_keepFocusAfter(QPushButton* pressed)

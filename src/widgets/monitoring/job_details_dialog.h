@@ -41,6 +41,8 @@ public:
     JobRecipientList* recipientList() const { return _recipients; }
     // Reads the job and its recipients in view again every 30 seconds until the job is final.
     PeriodicReread* statusReread() const { return _statusReread; }
+    // "Fehlgeschlagene erneut senden": shown while a recipient's delivery is over without success.
+    QPushButton* resendButton() const { return _resend; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +57,7 @@ private:
     QCoro::Task<void> _showPreview();
     void _openPreviewScreen(std::shared_ptr<PreviewDocument> document);
     void _openPortal();
+    void _showResend();
     QCoro::Task<void> _rereadJob();
 
     AppContext _app;
@@ -67,6 +70,7 @@ private:
     QPushButton* _cancel;
     QPushButton* _preview;
     QPushButton* _portal;
+    QPushButton* _resend;
     JobRecipientList* _recipients;
     // The preview screen while it is shown over the window.
     QPointer<QWidget> _previewScreen;
