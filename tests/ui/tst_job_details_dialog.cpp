@@ -1,9 +1,13 @@
+#include "forms/job_resend.h"
+#include "forms/send_journal.h"
 #include "label_formats.h"
+#include "providers/config.h"
 #include "rules/account_failure_text.h"
 #include "rules/recipient_result.h"
 #include "screens/preview_screen.h"
 #include "stdout_capture.h"
 #include "task_helpers.h"
+#include "ui/job_draft.h"
 #include "ui/navigator.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
@@ -15,10 +19,13 @@
 #include "widgets/monitoring/job_icons.h"
 #include "widgets/monitoring/job_recipient_list.h"
 #include "widgets/monitoring/periodic_reread.h"
+#include "widgets/monitoring/resend_failed.h"
 #include "widgets/preview/preview_document.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -133,6 +140,50 @@ private:
         VezOreSimulator::Fault slow;
         slow.delayMs = 300;
         simulator.injectFault(method, path, slow);
+    }
+
+    // What the dialog asked the window layer to open: the composed job and the document's bytes, mode and
+    // folder mode at that moment. The document is removed again at once, as its window would do.
+    struct Opened
+    {
+        int count = 0;
+        JobDraft draft;
+        QByteArray document;
+        QFileDevice::Permissions mode;
+        QFileDevice::Permissions folderMode;
+    };
+    AppContext resendContext(std::shared_ptr<Opened> opened)
+    {
+        AppContext app = context();
+        app.openSendWindow = [opened](const QString& path, const JobDraft& draft) {
+            ++opened->count;
+            opened->draft = draft;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                opened->document = file.readAll();
+            opened->mode = QFileInfo(path).permissions();
+            opened->folderMode = QFileInfo(QFileInfo(path).absolutePath()).permissions();
+            JobResend::removeKeptDocument(path);
+        };
+        return app;
+    }
+    JobDetails* openForResend(std::shared_ptr<FaxJob> job, std::shared_ptr<Opened> opened)
+    {
+        _ui.run(JobDetailsDialog::show(resendContext(std::move(opened)), &_ui.window, std::move(job), client()));
+        return TestSupport::topmost<JobDetails>(u"jobDetailsDialog"_s);
+    }
+    // A job sent now to the numbers with `document`, its deliveries over, as the service lists it.
+    FaxJob sentJob(const QStringList& numbers, const QByteArray& document)
+    {
+        const QString id = _ui.simulator.addJob(key, u"Mahnung"_s, _ui.simulator.now(), numbers, document);
+        _ui.simulator.setRecipientName(id, u"+49301234500"_s, u"Müller & Söhne"_s);
+        _ui.simulator.advance(300);
+        return fetchJob(id);
+    }
+    static QByteArray samplePdf()
+    {
+        QFile sample(QStringLiteral(BREVIMO_SAMPLE_PDF));
+        return sample.open(QIODevice::ReadOnly) ? sample.readAll() : QByteArray();
     }
 
 private Q_SLOTS:
@@ -539,6 +590,143 @@ private Q_SLOTS:
         _navigator->pop();
         QTRY_VERIFY(dialog->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), dialog);
+    }
+
+    // "Fehlgeschlagene erneut senden" is there while a recipient's delivery is over without success: a
+    // failed result, or none on a canceled job; not while waiting, nor when every fax arrived.
+    void resendOnlyForFailures_data()
+    {
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("waiting") << QStringList{u"+49301234561"_s} << QString() << false;
+        QTest::newRow("all delivered") << QStringList{u"+49301234561"_s, u"+49401234561"_s} << u"send"_s << false;
+        QTest::newRow("one failed") << QStringList{u"+49301234561"_s, u"+49301234500"_s} << u"send"_s << true;
+        QTest::newRow("canceled before sending") << QStringList{u"+49301234561"_s} << u"cancel"_s << true;
+    }
+    void resendOnlyForFailures()
+    {
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, change);
+        QFETCH(bool, shown);
+        FaxJob listed = change == u"send"_s ? sentJob(numbers, samplePdf()) : newJob(numbers, samplePdf());
+        if (change == u"cancel"_s)
+            listed.status = TestSupport::awaitTask(client().setJobState(listed, JobState::cancel)).status;
+        auto job = std::make_shared<FaxJob>(listed);
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        QCOMPARE(dialog->resendButton()->isVisible(), shown);
+        QCOMPARE(dialog->resendButton()->text(), u"Fehlgeschlagene erneut senden"_s);
+        QCOMPARE(dialog->resendButton()->accessibleName(), u"Fehlgeschlagene erneut senden"_s);
+    }
+
+    // The button fetches the job's document and recipients and has a new send window opened with that
+    // document (a file of the program's own), the title "… (erneut)" and only the failed recipients with
+    // their names. Nothing is sent from here. With the journal's record of the document: a document that
+    // differs from it is asked about first, and stopping there opens nothing.
+    void resendOpensSendWindow_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("job sent elsewhere") << u"none"_s << QString() << true;
+        QTest::newRow("same document") << u"same"_s << QString() << true;
+        QTest::newRow("changed document, go on") << u"changed"_s << u"acceptButton"_s << true;
+        QTest::newRow("changed document, stop") << u"changed"_s << u"rejectButton"_s << false;
+    }
+    void resendOpensSendWindow()
+    {
+        QFETCH(QString, journal);
+        QFETCH(QString, answer);
+        QFETCH(bool, opens);
+        const QByteArray document = samplePdf();
+        auto job =
+            std::make_shared<FaxJob>(sentJob({u"+49301234561"_s, u"+49301234500"_s, u"+49301234510"_s}, document));
+        const QString journalPath = SendJournal::pathBeside(context().config->settingsPath());
+        QFile::remove(journalPath);
+        if (journal != u"none"_s)
+        {
+            SubmittedJob sent;
+            sent.jobId = job->id;
+            sent.title = u"Mahnung"_s;
+            sent.sendTime = QDateTime::currentDateTime();
+            sent.documentName = u"Mahnung-3.pdf"_s;
+            sent.documentSha256 = QCryptographicHash::hash(journal == u"same"_s ? document : QByteArray("anderes"),
+                                                           QCryptographicHash::Sha256);
+            SendJournal(journalPath).add({u"Kanzlei Berger"_s, QDateTime::currentDateTimeUtc(), sent});
+        }
+        const int jobsBefore = int(_ui.simulator.jobIds(key).size());
+        auto opened = std::make_shared<Opened>();
+        JobDetails* dialog = openForResend(job, opened);
+        QTRY_VERIFY(dialog->resendButton()->isVisible());
+        QTest::mouseClick(dialog->resendButton(), Qt::LeftButton);
+        QCOMPARE(text(TestSupport::topmost(u"loadingDialog"_s), u"loadingText"_s), u"Lade Dokument"_s);
+        if (!answer.isEmpty())
+        {
+            QDialog* question = nullptr;
+            QTRY_VERIFY((question = TestSupport::topmost(u"confirmationDialog"_s)));
+            QCOMPARE(text(question, u"messageText"_s), ResendFailed::changedDocumentQuestion);
+            QCOMPARE(opened->count, 0);
+            click(question, answer);
+        }
+        if (opens)
+            QTRY_COMPARE(opened->count, 1);
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(opened->count, opens ? 1 : 0);
+        QCOMPARE(_ui.simulator.jobIds(key).size(), jobsBefore);
+        QFile::remove(journalPath);
+        if (!opens)
+            return;
+        QVERIFY(opened->draft.started);
+        QCOMPARE(opened->draft.title, u"Mahnung (erneut)"_s);
+        QStringList numbers;
+        QStringList names;
+        for (const FaxJobRecipient& recipient : opened->draft.recipients)
+        {
+            numbers << recipient.faxNumber;
+            names << recipient.name.value_or(QString());
+        }
+        QCOMPARE(numbers, (QStringList{u"+49301234500"_s, u"+49301234510"_s}));
+        QCOMPARE(names, (QStringList{u"Müller & Söhne"_s, QString()}));
+        QCOMPARE(opened->document, document);
+        QCOMPARE(opened->mode,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(opened->folderMode & (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                       QFileDevice::ExeOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+
+    // A document the service cannot hand out: an error in German, and no window.
+    void resendFetchFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("843, no document kept")
+            << 404 << QByteArray(R"({"code":843,"title":"Preview not available","detail":"none"})")
+            << u"Für diesen Auftrag ist beim Faxdienst kein Dokument verfügbar. Er kann nicht erneut gesendet werden."_s;
+        QTest::newRow("other service failure")
+            << 500 << QByteArray(R"({"code":999,"title":"Internal","detail":"Storage offline"})")
+            << u"Fehler beim Abrufen des Auftrags zum erneuten Senden."_s;
+    }
+    void resendFetchFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        auto job = std::make_shared<FaxJob>(sentJob({u"+49301234500"_s}, samplePdf()));
+        VezOreSimulator::Fault fault;
+        fault.status = status;
+        fault.body = body;
+        fault.contentType = "application/json";
+        _ui.simulator.injectFault("GET", u"jobs/"_s + job->id + u"/preview"_s, fault);
+        auto opened = std::make_shared<Opened>();
+        JobDetails* dialog = openForResend(job, opened);
+        QTRY_VERIFY(dialog->resendButton()->isVisible());
+        QTest::mouseClick(dialog->resendButton(), Qt::LeftButton);
+        QTRY_VERIFY(TestSupport::topmost(u"errorDialog"_s));
+        QCOMPARE(text(TestSupport::topmost(u"errorDialog"_s), u"errorMessage"_s), message);
+        QCOMPARE(opened->count, 0);
     }
 
     void portalLink()

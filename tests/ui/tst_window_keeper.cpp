@@ -2,8 +2,10 @@
 #include "app/my_app.h"
 #include "app/window_keeper.h"
 #include "fake_legacy_key_source.h"
+#include "forms/job_resend.h"
 #include "providers/api_account.h"
 #include "providers/input_file_provider.h"
+#include "ui/job_draft.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "widgets/creation/create_job_tab.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -284,6 +287,65 @@ private Q_SLOTS:
         _keeper->takeUpInbox();
         QCOMPARE(_keeper->apps().size(),
                  action == u"submit"_s || action == u"cancel"_s || action == u"nothing"_s ? 1 : 0);
+    }
+
+    // A document the program fetched for a window (a job's document to send again) opens, on the request
+    // of another window, with the job composed for it; it goes with its folder once its job is submitted,
+    // its window closed or the program ended, and not before.
+    void fetchedDocumentEnd_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("submitted") << u"submit"_s;
+        QTest::newRow("closed after the question") << u"confirm"_s;
+        QTest::newRow("program ended") << u"end"_s;
+    }
+    void fetchedDocumentEnd()
+    {
+        QFETCH(QString, action);
+        QFile sample(QStringLiteral(BREVIMO_SAMPLE_PDF));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QString path = JobResend::keepDocument(sample.readAll(), u"Mahnung-3.pdf"_s);
+        JobDraft draft;
+        draft.started = true;
+        draft.title = u"Mahnung (erneut)"_s;
+        FaxJobRecipient recipient;
+        recipient.faxNumber = u"+49 30 1234500"_s;
+        recipient.name = u"Müller & Söhne"_s;
+        draft.recipients = {recipient};
+
+        MyApp* first = keeper()->open(std::nullopt, WindowKeeper::Origin::elsewhere);
+        QVERIFY(first->context().openSendWindow);
+        first->context().openSendWindow(path, draft);
+        QCOMPARE(shown(), (QStringList{u"(none)"_s, path}));
+        MyApp* app = _keeper->apps().at(1);
+        QCOMPARE(app->window()->windowTitle(), u"Tessaro Brevimo – Mahnung"_s);
+        CreateJobTab* tab = createJobTab(app);
+        QVERIFY(tab);
+        QCOMPARE(tab->findChild<QLineEdit*>(u"titleField"_s)->text(), u"Mahnung (erneut)"_s);
+        QCOMPARE(tab->recipientsForm()->recipients().size(), 1);
+        QCOMPARE(tab->recipientsForm()->recipients().first().faxNumber, recipient.faxNumber);
+        QCOMPARE(tab->recipientsForm()->recipients().first().name, recipient.name);
+        QVERIFY(QFile::exists(path));
+
+        if (action == u"submit"_s)
+        {
+            const qsizetype jobsBefore = _ui.simulator.jobIds(validKey).size();
+            QTest::mouseClick(tab->findChild<QPushButton*>(u"submitJobButton"_s), Qt::LeftButton);
+            QTRY_COMPARE(_ui.simulator.jobIds(validKey).size(), jobsBefore + 1);
+        }
+        else if (action == u"confirm"_s)
+        {
+            QVERIFY(!app->window()->close());
+            QDialog* question = nullptr;
+            QTRY_VERIFY((question = TestSupport::topmost(u"confirmationDialog"_s)));
+            QVERIFY(QFile::exists(path));
+            question->findChild<QPushButton*>(u"acceptButton"_s)->click();
+            QTRY_COMPARE(_keeper->apps().size(), 1);
+        }
+        else
+            _keeper.reset();
+        QTRY_VERIFY(!QFile::exists(path));
+        QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath()));
     }
 };
 

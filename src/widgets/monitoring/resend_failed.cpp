@@ -32,6 +32,8 @@ struct JournalDocument
 
 std::optional<JournalDocument> journalDocument(const QString& journalPath, const QString& jobId)
 {
+    if (journalPath.isEmpty())
+        return std::nullopt;
     try
     {
         if (const std::optional<JournalEntry> entry = SendJournal(journalPath).find(jobId))
@@ -68,7 +70,7 @@ QCoro::Task<Fetched> fetch(std::shared_ptr<const Client> client, FaxJob job, QSt
 namespace ResendFailed {
 bool applies(const FaxJob& job, const QList<FaxJobRecipient>& loaded)
 {
-    if (job.statistics.recipientCountError.value_or(0) > 0)
+    if (job.statistics && job.statistics->recipientCountError.value_or(0) > 0)
         return true;
     return std::any_of(loaded.begin(), loaded.end(), [&job](const FaxJobRecipient& recipient) {
         return JobResend::hasFailed(recipient, job.status);
@@ -78,7 +80,7 @@ bool applies(const FaxJob& job, const QList<FaxJobRecipient>& loaded)
 QCoro::Task<void> run(AppContext app, QWidget* over, std::shared_ptr<const Client> client, FaxJob job)
 {
     QPointer<QWidget> self(over);
-    const QString journalPath = SendJournal::pathBeside(app.config->settingsPath());
+    const QString journalPath = app.config ? SendJournal::pathBeside(app.config->settingsPath()) : QString();
     LoadingDialogGuard loading = showLoadingDialog(over, QStringLiteral("Lade Dokument"));
     Outcome<Fetched> fetched = co_await captured(fetch(client, job, journalPath));
     loading.close();
@@ -117,7 +119,8 @@ QCoro::Task<void> run(AppContext app, QWidget* over, std::shared_ptr<const Clien
     }
     // A document that is not the one sent is shown before anything else happens; the user may stop here.
     const std::optional<JournalDocument>& journal = fetched->journal;
-    if (journal && QCryptographicHash::hash(fetched->document, QCryptographicHash::Sha256) != journal->sha256)
+    if (journal && !journal->sha256.isEmpty() &&
+        QCryptographicHash::hash(fetched->document, QCryptographicHash::Sha256) != journal->sha256)
     {
         const bool goOn = co_await showConfirmationDialog(over, changedDocumentQuestion, QStringLiteral("Abbrechen"),
                                                           QStringLiteral("Fortfahren"));
@@ -125,6 +128,7 @@ QCoro::Task<void> run(AppContext app, QWidget* over, std::shared_ptr<const Clien
             co_return;
     }
     QString path;
+    std::optional<QString> keepFailure;
     try
     {
         path = JobResend::keepDocument(
@@ -132,7 +136,11 @@ QCoro::Task<void> run(AppContext app, QWidget* over, std::shared_ptr<const Clien
     }
     catch (const Exception& failure)
     {
-        co_await showErrorDialog(over, keepFailedText, failure.message());
+        keepFailure = failure.message();
+    }
+    if (keepFailure)
+    {
+        co_await showErrorDialog(over, keepFailedText, keepFailure);
         co_return;
     }
     JobDraft draft;
