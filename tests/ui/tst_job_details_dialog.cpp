@@ -655,6 +655,10 @@ private Q_SLOTS:
                                                            QCryptographicHash::Sha256);
             SendJournal(journalPath).add({u"Kanzlei Berger"_s, QDateTime::currentDateTimeUtc(), sent});
         }
+        // The job's account is chosen for the new one, whichever is first.
+        _ui.storeAccounts({ApiAccount::create(u"Kanzlei Süd"_s, u"Zz9Yy8Xx7Ww6Vv5Uu4Tt3Ss2Rr1Qq0Pp"_s),
+                           ApiAccount::create(u"Kanzlei Berger"_s, key)});
+        TestSupport::awaitTask(context().config->load());
         const int jobsBefore = int(_ui.simulator.jobIds(key).size());
         auto opened = std::make_shared<Opened>();
         JobDetails* dialog = openForResend(job, opened);
@@ -679,6 +683,8 @@ private Q_SLOTS:
             return;
         QVERIFY(opened->draft.started);
         QCOMPARE(opened->draft.title, u"Mahnung (erneut)"_s);
+        QVERIFY(opened->draft.selectedAccount);
+        QCOMPARE(opened->draft.selectedAccount->name(), u"Kanzlei Berger"_s);
         QStringList numbers;
         QStringList names;
         for (const FaxJobRecipient& recipient : opened->draft.recipients)

@@ -141,12 +141,6 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
     _portal = actionButton(QStringLiteral("portalButton"), QStringLiteral("Tessaro"), JobIcons::link(primary), card());
     connect(_portal, &QPushButton::clicked, this, &JobDetails::_openPortal);
     buttons->addWidget(_portal);
-    _resend =
-        actionButton(QStringLiteral("resendButton"), ResendFailed::buttonText, JobIcons::document(primary), card());
-    _resend->setEnabled(_job->info.previewIsAvailable);
-    connect(_resend, &QPushButton::clicked, this,
-            [this] { runDetached(ResendFailed::run(_app, this, _client, *_job)); });
-    buttons->addWidget(_resend);
     buttons->addStretch();
     layout->addLayout(buttons);
 
@@ -161,7 +155,15 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
          {&PagedQueryBase::itemsReset, &PagedQueryBase::itemsAppended, &PagedQueryBase::itemsChanged})
         connect(_recipients->query(), loaded, this, &JobDetails::_showResend);
 
+    // The follow-up to a job with failed deliveries sits beside "Schließen": the row above is full with the
+    // state buttons of a job still underway.
     auto* closeRow = new QHBoxLayout;
+    _resend =
+        actionButton(QStringLiteral("resendButton"), ResendFailed::buttonText, JobIcons::document(primary), card());
+    _resend->setEnabled(_job->info.previewIsAvailable);
+    connect(_resend, &QPushButton::clicked, this,
+            [this] { runDetached(ResendFailed::run(_app, this, _client, *_job)); });
+    closeRow->addWidget(_resend);
     closeRow->addStretch();
     auto* close = new QPushButton(QStringLiteral("Schließen"), card());
     close->setObjectName(QStringLiteral("closeButton"));

@@ -147,6 +147,11 @@ QCoro::Task<void> run(AppContext app, QWidget* over, std::shared_ptr<const Clien
     draft.started = true;
     draft.title = JobResend::titleOf(job.options.title.value_or(QString()));
     draft.recipients = recipients;
+    // The new job goes out with the account of the old one, when the window's accounts hold it.
+    if (app.config)
+        for (const ApiAccountPtr& account : app.config->apiAccounts())
+            if (!account->apiKey().isEmpty() && account->apiKey() == client->apiKey())
+                draft.selectedAccount = account;
     if (app.openSendWindow)
         app.openSendWindow(path, draft);
     else
