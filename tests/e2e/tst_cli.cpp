@@ -971,6 +971,11 @@ private Q_SLOTS:
         QTest::newRow("job missing") << true << QStringList{u"hold"_s} << u"Bitte geben Sie die Auftragsnummer an."_s;
         QTest::newRow("preview without target")
             << true << QStringList{u"preview"_s, u"240001"_s} << u"preview braucht -o DATEI."_s;
+        QTest::newRow("resend at an unreadable time")
+            << true << QStringList{u"resend"_s, u"240001"_s, u"--at"_s, u"morgen"_s}
+            << u"Ungültiger Sendezeitpunkt \"morgen\" (erwartet: dd.MM.yyyy HH:mm)"_s;
+        QTest::newRow("resend without job")
+            << true << QStringList{u"resend"_s, u"--all"_s} << u"Bitte geben Sie die Auftragsnummer an."_s;
     }
     void usageErrors()
     {
