@@ -1,0 +1,468 @@
+#include "forms/send_report.h"
+
+#include "providers/result_code_provider.h"
+#include "rules/job_status_label.h"
+#include "rules/recipient_result.h"
+#include "utils/async_task.h"
+#include "utils/file_size.h"
+#include "vezOre/client.h"
+
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QFontMetricsF>
+#include <QFuture>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTextLayout>
+#include <QTimeZone>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace {
+
+const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+const QString notInJournal = QStringLiteral("nicht im Sendeprotokoll");
+
+// The page in points (A4 at 72 dpi), its margins and the parts of every page.
+constexpr double pageWidth = 595.0;
+constexpr double pageHeight = 842.0;
+constexpr double margin = 42.0;
+constexpr double contentWidth = pageWidth - 2 * margin;
+constexpr double footerHeight = 24.0;
+constexpr double bodyBottom = pageHeight - margin - footerHeight;
+constexpr double bodyFontSize = 9.0;
+constexpr double titleFontSize = 20.0;
+constexpr double labelWidth = 100.0;
+constexpr double thumbnailWidth = 120.0;
+// The table's columns: fax number, name, result with its code, time (local and UTC).
+constexpr double columnWidths[] = {95.0, 120.0, 146.0, 150.0};
+constexpr double cellPadding = 3.0;
+
+// The fax view of a page: rendered at half the fax machine's 204 dpi across (864 pixels for a page of
+// A4 width) and at the fax's taller rows (196 dpi down), then reduced to black and white by error
+// diffusion.
+constexpr double faxDotsAcross = 102.0;
+constexpr double faxDotsDown = 98.0;
+
+QFont bodyFont(bool bold = false)
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(bodyFontSize);
+    font.setBold(bold);
+    return font;
+}
+
+QString localAndUtc(const QDateTime& time)
+{
+    if (!time.isValid())
+        return QStringLiteral("–");
+    const QDateTime local = time.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const QString sign = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const int minutes = std::abs(offset) / 60;
+    const QString zone = QStringLiteral("UTC%1%2:%3")
+                             .arg(sign)
+                             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return local.toString(dateTimeFormat) % u" (" % zone % u")\n" % time.toUTC().toString(dateTimeFormat) % u" UTC";
+}
+
+QString resultWithCode(const SendReport::Row& row)
+{
+    if (!row.code)
+        return row.result;
+    return row.result % u" (Code " % QString::number(*row.code) % u')';
+}
+
+// The text broken into at most `maxLines` lines of `width`; the last line is elided when more would be
+// needed.
+QStringList fittedLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n'))
+    {
+        QTextLayout layout(paragraph, font);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        {
+            line.setLineWidth(width);
+            if (lines.size() == maxLines - 1)
+            {
+                const QString rest = paragraph.mid(line.textStart());
+                lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        if (lines.size() >= maxLines)
+            break;
+    }
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+// The report's label and value lines on page 1.
+QList<std::pair<QString, QString>> headerLines(const SendReport& report)
+{
+    QList<std::pair<QString, QString>> lines{
+        {QStringLiteral("Konto:"), report.accountName},
+        {QStringLiteral("Titel:"), report.title},
+        {QStringLiteral("Auftrag:"), report.jobId},
+        {QStringLiteral("Eingeplant am:"), localAndUtc(report.submittedAt).replace(u'\n', QStringLiteral(" · "))},
+        {QStringLiteral("Versandzeit:"), localAndUtc(report.sendTime).replace(u'\n', QStringLiteral(" · "))},
+        {report.statusLabel, report.statusText},
+        {QStringLiteral("Seiten:"), report.pages ? QString::number(*report.pages) : QStringLiteral("–")},
+    };
+    if (report.journal)
+    {
+        const SubmittedJob& job = report.journal->job;
+        lines.append({QStringLiteral("Dokument:"), job.documentName});
+        lines.append({QStringLiteral("Größe:"),
+                      getFileSizeString(job.documentSize) % u" (" % QString::number(job.documentSize) % u" Bytes)"});
+        lines.append(
+            {QStringLiteral("Seitenzahl:"), job.pageCount ? QString::number(*job.pageCount) : QStringLiteral("–")});
+        lines.append({QStringLiteral("SHA-256:"), QString::fromLatin1(job.documentSha256.toHex())});
+    }
+    else
+        lines.append({QStringLiteral("Sendeprotokoll:"),
+                      report.journalFailure.isEmpty() ? notInJournal : u"nicht lesbar: " % report.journalFailure});
+    return lines;
+}
+
+// Draws the report page by page; the layout is fixed (every row two lines high), so the page count is
+// known before the first page is drawn.
+class ReportPainter
+{
+public:
+    ReportPainter(const SendReport& report, QPainter& painter)
+        : _report(report), _painter(painter), _font(bodyFont()), _bold(bodyFont(true)),
+          _lineHeight(QFontMetricsF(_font).lineSpacing()), _rowHeight(2 * _lineHeight + 2 * cellPadding),
+          _header(headerLines(report))
+    {
+    }
+
+    void draw(QPdfWriter& writer)
+    {
+        const double valueWidth = contentWidth - labelWidth - (_report.firstPage.isNull() ? 0 : thumbnailWidth + 12);
+        _headerLineCounts.reserve(_header.size());
+        double headerHeight = 0;
+        for (const auto& [label, value] : _header)
+        {
+            const int lines = int(fittedLines(value, _font, valueWidth, 3).size());
+            _headerLineCounts.append(lines);
+            headerHeight += lines * _lineHeight + 2;
+        }
+        const double titleHeight = QFontMetricsF(titleFont()).lineSpacing() + 10;
+        double firstTop = margin + titleHeight + headerHeight;
+        if (!_report.firstPage.isNull())
+            firstTop = std::max(firstTop, margin + titleHeight + thumbnailHeight() + _lineHeight + 4);
+        firstTop += 12;
+        const double tableHeaderHeight = _lineHeight + 2 * cellPadding + 1;
+        const qsizetype firstRows =
+            std::max<qsizetype>(0, qsizetype((bodyBottom - firstTop - tableHeaderHeight) / _rowHeight));
+        const qsizetype otherRows =
+            std::max<qsizetype>(1, qsizetype((bodyBottom - margin - tableHeaderHeight) / _rowHeight));
+        const qsizetype rows = _report.rows.size();
+        const qsizetype pages = 1 + (rows > firstRows ? (rows - firstRows + otherRows - 1) / otherRows : 0);
+
+        qsizetype next = 0;
+        for (qsizetype page = 1; page <= pages; ++page)
+        {
+            if (page > 1)
+                writer.newPage();
+            double top = margin;
+            if (page == 1)
+            {
+                drawHeader(valueWidth);
+                top = firstTop;
+            }
+            const qsizetype count = std::min(rows - next, page == 1 ? firstRows : otherRows);
+            // The table's header is repeated on every page that holds rows, and on page 1 also without.
+            if (count > 0 || page == 1)
+                top = drawTableHeader(top);
+            for (qsizetype i = 0; i < count; ++i, ++next)
+                top = drawRow(_report.rows.at(next), top);
+            drawFooter(page, pages);
+        }
+    }
+
+private:
+    static QFont titleFont()
+    {
+        QFont font = bodyFont(true);
+        font.setPointSizeF(titleFontSize);
+        return font;
+    }
+
+    double thumbnailHeight() const
+    {
+        const QImage& image = _report.firstPage;
+        // Drawn with the page's proportions: the fax's rows are taller than its columns are wide.
+        return thumbnailWidth * image.height() * faxDotsAcross / (image.width() * faxDotsDown);
+    }
+
+    void drawHeader(double valueWidth)
+    {
+        _painter.setPen(Qt::black);
+        _painter.setFont(titleFont());
+        const double titleLine = QFontMetricsF(titleFont()).lineSpacing();
+        _painter.drawText(QRectF(margin, margin, contentWidth, titleLine), Qt::AlignLeft | Qt::AlignTop,
+                          QStringLiteral("Sendebericht"));
+        double y = margin + titleLine + 10;
+        for (qsizetype i = 0; i < _header.size(); ++i)
+        {
+            const auto& [label, value] = _header.at(i);
+            _painter.setFont(_bold);
+            _painter.drawText(QRectF(margin, y, labelWidth, _lineHeight), Qt::AlignLeft | Qt::AlignTop, label);
+            _painter.setFont(_font);
+            double lineY = y;
+            for (const QString& line : fittedLines(value, _font, valueWidth, 3))
+            {
+                _painter.drawText(QRectF(margin + labelWidth, lineY, valueWidth, _lineHeight),
+                                  Qt::AlignLeft | Qt::AlignTop, line);
+                lineY += _lineHeight;
+            }
+            y += _headerLineCounts.at(i) * _lineHeight + 2;
+        }
+        if (!_report.firstPage.isNull())
+        {
+            const double left = pageWidth - margin - thumbnailWidth;
+            const double top = margin + titleLine + 10;
+            const QRectF target(left, top, thumbnailWidth, thumbnailHeight());
+            _painter.drawImage(target, _report.firstPage);
+            _painter.setPen(QPen(QColor(150, 150, 150), 0.5));
+            _painter.drawRect(target);
+            _painter.setPen(Qt::black);
+            _painter.setFont(_font);
+            _painter.drawText(QRectF(left, target.bottom() + 2, thumbnailWidth, _lineHeight), Qt::AlignHCenter,
+                              QStringLiteral("Seite 1 in der Faxansicht"));
+        }
+    }
+
+    double drawTableHeader(double top)
+    {
+        static const QString titles[] = {QStringLiteral("Faxnummer"), QStringLiteral("Name"),
+                                         QStringLiteral("Ergebnis (Code)"), QStringLiteral("Zeit (Ortszeit / UTC)")};
+        const double height = _lineHeight + 2 * cellPadding;
+        _painter.fillRect(QRectF(margin, top, contentWidth, height), QColor(230, 230, 230));
+        _painter.setFont(_bold);
+        _painter.setPen(Qt::black);
+        double x = margin;
+        for (int column = 0; column < 4; ++column)
+        {
+            _painter.drawText(
+                QRectF(x + cellPadding, top + cellPadding, columnWidths[column] - 2 * cellPadding, _lineHeight),
+                Qt::AlignLeft | Qt::AlignTop, titles[column]);
+            x += columnWidths[column];
+        }
+        _painter.setPen(QPen(Qt::black, 0.75));
+        _painter.drawLine(QPointF(margin, top + height), QPointF(margin + contentWidth, top + height));
+        return top + height + 1;
+    }
+
+    double drawRow(const SendReport::Row& row, double top)
+    {
+        const QString cells[] = {row.faxNumber, row.name, resultWithCode(row), localAndUtc(row.time)};
+        _painter.setFont(_font);
+        _painter.setPen(Qt::black);
+        double x = margin;
+        for (int column = 0; column < 4; ++column)
+        {
+            const double width = columnWidths[column] - 2 * cellPadding;
+            double y = top + cellPadding;
+            for (const QString& line : fittedLines(cells[column], _font, width, 2))
+            {
+                _painter.drawText(QRectF(x + cellPadding, y, width, _lineHeight), Qt::AlignLeft | Qt::AlignTop, line);
+                y += _lineHeight;
+            }
+            x += columnWidths[column];
+        }
+        _painter.setPen(QPen(QColor(200, 200, 200), 0.5));
+        _painter.drawLine(QPointF(margin, top + _rowHeight), QPointF(margin + contentWidth, top + _rowHeight));
+        return top + _rowHeight;
+    }
+
+    void drawFooter(qsizetype page, qsizetype pages)
+    {
+        const double top = pageHeight - margin - _lineHeight;
+        _painter.setPen(QPen(QColor(150, 150, 150), 0.5));
+        _painter.drawLine(QPointF(margin, top - 4), QPointF(margin + contentWidth, top - 4));
+        _painter.setPen(Qt::black);
+        _painter.setFont(_font);
+        _painter.drawText(QRectF(margin, top, contentWidth * 0.75, _lineHeight), Qt::AlignLeft | Qt::AlignTop,
+                          u"Erstellt am " %
+                              _report.createdAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")) %
+                              u" mit Tessaro Brevimo " % _report.version);
+        _painter.drawText(QRectF(margin, top, contentWidth, _lineHeight), Qt::AlignRight | Qt::AlignTop,
+                          u"Seite " % QString::number(page) % u" von " % QString::number(pages));
+    }
+
+    const SendReport& _report;
+    QPainter& _painter;
+    QFont _font;
+    QFont _bold;
+    double _lineHeight;
+    double _rowHeight;
+    QList<std::pair<QString, QString>> _header;
+    QList<int> _headerLineCounts;
+};
+
+struct JournalLookup
+{
+    std::optional<JournalEntry> entry;
+    QString failure;
+};
+
+JournalLookup lookUp(const QString& journalPath, const QString& jobId)
+{
+    try
+    {
+        return {SendJournal(journalPath).find(jobId), QString()};
+    }
+    catch (const SendJournalException& failure)
+    {
+        return {std::nullopt, failure.message()};
+    }
+}
+
+} // namespace
+
+QString SendReport::defaultFileName(const QString& jobId)
+{
+    QString safe = jobId;
+    for (QChar& c : safe)
+    {
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
+            c == u'|' || c.unicode() < 0x20)
+            c = u'_';
+    }
+    if (safe.startsWith(u'.'))
+        safe[0] = u'_';
+    return u"Sendebericht-" % safe % u".pdf";
+}
+
+QImage faxViewOfFirstPage(const QByteArray& document)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(document) != document.size() || !file.flush())
+        return {};
+    QPdfDocument pdf(nullptr);
+    if (pdf.load(file.fileName()) != QPdfDocument::Error::None || pdf.pageCount() < 1)
+        return {};
+    const QSizeF points = pdf.pagePointSize(0);
+    if (points.isEmpty())
+        return {};
+    const QSize size(std::clamp(qRound(points.width() / 72.0 * faxDotsAcross), 1, 2000),
+                     std::clamp(qRound(points.height() / 72.0 * faxDotsDown), 1, 3000));
+    QImage page = pdf.render(0, size);
+    if (page.isNull())
+        return {};
+    // What the page leaves transparent is white paper.
+    QImage paper(page.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    {
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, page);
+    }
+    return paper.convertToFormat(QImage::Format_Grayscale8)
+        .convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::DiffuseDither);
+}
+
+QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client, QString jobId, QString accountName,
+                                            QString journalPath, const ResultCodeProvider& resultCodes)
+{
+    FaxJob asked;
+    asked.id = jobId;
+    QFuture<JournalLookup> journal = QtConcurrent::run(lookUp, journalPath, jobId);
+
+    QCoro::Task<FaxJob> reading = client->getJob(std::move(asked));
+    const FaxJob job = co_await std::move(reading);
+    QList<FaxJobRecipient> recipients;
+    for (;;)
+    {
+        QCoro::Task<VezOreListResult<FaxJobRecipient>> paging =
+            client->getJobRecipients(job, static_cast<int>(recipients.size()));
+        VezOreListResult<FaxJobRecipient> page = co_await std::move(paging);
+        if (page.data.isEmpty())
+            break;
+        recipients.append(std::move(page.data));
+        if (recipients.size() >= page.total)
+            break;
+    }
+
+    QImage firstPage;
+    if (job.info.previewIsAvailable)
+    {
+        QCoro::Task<Outcome<QByteArray>> fetching = captured(client->getJobPreview(job));
+        Outcome<QByteArray> preview = co_await std::move(fetching);
+        if (preview)
+        {
+            QFuture<QImage> rendering = QtConcurrent::run(faxViewOfFirstPage, *preview);
+            firstPage = co_await rendering;
+        }
+    }
+
+    SendReport report;
+    report.accountName = accountName;
+    report.jobId = job.id.isEmpty() ? jobId : job.id;
+    report.title = job.options.title.value_or(QString());
+    report.sendTime = job.options.timeToSend.dateTime();
+    const JobStatusRow status = JobStatusRow::of(job, resultCodes);
+    report.statusLabel = status.label;
+    report.statusText = status.text;
+    if (job.statistics)
+        report.pages = job.statistics->pages;
+    report.rows.reserve(recipients.size());
+    for (const FaxJobRecipient& recipient : recipients)
+    {
+        Row row{recipient.faxNumber, recipient.name.value_or(QString()),
+                RecipientResult::of(recipient, job.status, resultCodes).text, recipient.resultCode, QDateTime()};
+        if (recipient.senderTime)
+            row.time = recipient.senderTime->dateTime();
+        report.rows.append(std::move(row));
+    }
+    report.firstPage = std::move(firstPage);
+
+    JournalLookup lookup = co_await journal;
+    report.journal = std::move(lookup.entry);
+    report.journalFailure = std::move(lookup.failure);
+    if (report.journal)
+        report.submittedAt = report.journal->submittedAt;
+    else if (job.createTime)
+        report.submittedAt = job.createTime->dateTime();
+    co_return report;
+}
+
+void SendReport::write(QIODevice* device) const
+{
+    QPdfWriter writer(device);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    writer.setResolution(72);
+    writer.setTitle(u"Sendebericht " % jobId);
+    writer.setCreator(u"Tessaro Brevimo " % version);
+    QPainter painter(&writer);
+    ReportPainter(*this, painter).draw(writer);
+    painter.end();
+}
+
+void SendReport::save(const QString& path) const
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+    {
+        write(&file);
+        if (file.commit())
+            return;
+    }
+    throw Exception(u"Die Datei " % path % u" kann nicht geschrieben werden: " % file.errorString());
+}
