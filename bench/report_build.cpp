@@ -57,11 +57,11 @@ void writeBareTable(const QString& path, const QList<QStringList>& rows)
     writer.setResolution(72);
     QPainter painter(&writer);
     QFont font(QStringLiteral("Sans Serif"));
-    font.setPointSizeF(9);
+    font.setPixelSize(9);
     QFont bold = font;
     bold.setBold(true);
     const double line = QFontMetricsF(font).lineSpacing();
-    const double widths[] = {95, 120, 146, 150};
+    const double widths[] = {85, 100, 156, 170};
     const QStringList header{QStringLiteral("Faxnummer"), QStringLiteral("Name"), QStringLiteral("Ergebnis (Code)"),
                              QStringLiteral("Zeit (Ortszeit / UTC)")};
     double y = 842;

@@ -31,7 +31,12 @@ int main(int argc, char** argv)
     if (CliApp::drawsDocuments(arguments))
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // What the platform says while it starts (a missing runtime folder of the desktop session, which
+        // the off-screen platform does not use) is no message for the user of the command.
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         running = std::make_unique<QGuiApplication>(argc, argv);
+        qInstallMessageHandler(previous);
     }
     else
         running = std::make_unique<QCoreApplication>(argc, argv);

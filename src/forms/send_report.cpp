@@ -23,6 +23,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -36,12 +37,12 @@ constexpr double margin = 42.0;
 constexpr double contentWidth = pageWidth - 2 * margin;
 constexpr double footerHeight = 24.0;
 constexpr double bodyBottom = pageHeight - margin - footerHeight;
-constexpr double bodyFontSize = 9.0;
-constexpr double titleFontSize = 20.0;
+constexpr int bodyFontSize = 9;
+constexpr int titleFontSize = 20;
 constexpr double labelWidth = 100.0;
 constexpr double thumbnailWidth = 120.0;
 // The table's columns: fax number, name, result with its code, time (local and UTC).
-constexpr double columnWidths[] = {95.0, 120.0, 146.0, 150.0};
+constexpr double columnWidths[] = {85.0, 100.0, 156.0, 170.0};
 constexpr double cellPadding = 3.0;
 
 // The fax view of a page: rendered at half the fax machine's 204 dpi across (864 pixels for a page of
@@ -50,11 +51,13 @@ constexpr double cellPadding = 3.0;
 constexpr double faxDotsAcross = 102.0;
 constexpr double faxDotsDown = 98.0;
 
+// The fonts are sized in pixels, which on the writer's 72 dpi are points: measured without a device (as
+// the layout measures them), a size in points would be taken at the screen's resolution instead.
 QFont bodyFont(bool bold = false)
 {
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(bodyFontSize);
+    font.setPixelSize(bodyFontSize);
     font.setBold(bold);
     return font;
 }
@@ -138,15 +141,15 @@ QList<std::pair<QString, QString>> headerLines(const SendReport& report)
     return lines;
 }
 
-// Draws the report page by page; the layout is fixed (every row two lines high), so the page count is
-// known before the first page is drawn.
+// Draws the report page by page. Every row is broken into its lines first (a result text takes up to
+// three, a name two, a time its two), so the pages and their count are known before the first page is
+// drawn.
 class ReportPainter
 {
 public:
     ReportPainter(const SendReport& report, QPainter& painter)
         : _report(report), _painter(painter), _font(bodyFont()), _bold(bodyFont(true)),
-          _lineHeight(QFontMetricsF(_font).lineSpacing()), _rowHeight(2 * _lineHeight + 2 * cellPadding),
-          _header(headerLines(report))
+          _lineHeight(QFontMetricsF(_font).lineSpacing()), _header(headerLines(report))
     {
     }
 
@@ -167,30 +170,41 @@ public:
             firstTop = std::max(firstTop, margin + titleHeight + thumbnailHeight() + _lineHeight + 4);
         firstTop += 12;
         const double tableHeaderHeight = _lineHeight + 2 * cellPadding + 1;
-        const qsizetype firstRows =
-            std::max<qsizetype>(0, qsizetype((bodyBottom - firstTop - tableHeaderHeight) / _rowHeight));
-        const qsizetype otherRows =
-            std::max<qsizetype>(1, qsizetype((bodyBottom - margin - tableHeaderHeight) / _rowHeight));
-        const qsizetype rows = _report.rows.size();
-        const qsizetype pages = 1 + (rows > firstRows ? (rows - firstRows + otherRows - 1) / otherRows : 0);
+        // The rows' lines, and how many rows each page takes: as many as fit below the table's header.
+        QList<std::array<QStringList, 4>> cells;
+        cells.reserve(_report.rows.size());
+        QList<qsizetype> rowsOfPage{0};
+        double top = firstTop + tableHeaderHeight;
+        for (const SendReport::Row& row : _report.rows)
+        {
+            std::array<QStringList, 4> lines = rowLines(row);
+            const double height = rowHeight(lines);
+            if (top + height > bodyBottom && (rowsOfPage.last() > 0 || rowsOfPage.size() == 1))
+            {
+                rowsOfPage.append(0);
+                top = margin + tableHeaderHeight;
+            }
+            ++rowsOfPage.last();
+            top += height;
+            cells.append(std::move(lines));
+        }
+        const qsizetype pages = rowsOfPage.size();
 
         qsizetype next = 0;
         for (qsizetype page = 1; page <= pages; ++page)
         {
             if (page > 1)
                 writer.newPage();
-            double top = margin;
+            double y = margin;
             if (page == 1)
             {
                 drawHeader(valueWidth);
-                top = firstTop;
+                y = firstTop;
             }
-            const qsizetype count = std::min(rows - next, page == 1 ? firstRows : otherRows);
-            // The table's header is repeated on every page that holds rows, and on page 1 also without.
-            if (count > 0 || page == 1)
-                top = drawTableHeader(top);
-            for (qsizetype i = 0; i < count; ++i, ++next)
-                top = drawRow(_report.rows.at(next), top);
+            // The table's header is on every page, above its rows.
+            y = drawTableHeader(y);
+            for (qsizetype i = 0; i < rowsOfPage.at(page - 1); ++i, ++next)
+                y = drawRow(cells.at(next), y);
             drawFooter(page, pages);
         }
     }
@@ -199,7 +213,7 @@ private:
     static QFont titleFont()
     {
         QFont font = bodyFont(true);
-        font.setPointSizeF(titleFontSize);
+        font.setPixelSize(titleFontSize);
         return font;
     }
 
@@ -269,9 +283,26 @@ private:
         return top + height + 1;
     }
 
-    double drawRow(const SendReport::Row& row, double top)
+    std::array<QStringList, 4> rowLines(const SendReport::Row& row) const
     {
-        const QString cells[] = {row.faxNumber, row.name, resultWithCode(row), localAndUtc(row.time)};
+        const QString texts[] = {row.faxNumber, row.name, resultWithCode(row), localAndUtc(row.time)};
+        constexpr int maxLines[] = {1, 2, 3, 2};
+        std::array<QStringList, 4> lines;
+        for (int column = 0; column < 4; ++column)
+            lines[column] = fittedLines(texts[column], _font, columnWidths[column] - 2 * cellPadding, maxLines[column]);
+        return lines;
+    }
+
+    double rowHeight(const std::array<QStringList, 4>& lines) const
+    {
+        qsizetype most = 1;
+        for (const QStringList& cell : lines)
+            most = std::max(most, cell.size());
+        return double(most) * _lineHeight + 2 * cellPadding;
+    }
+
+    double drawRow(const std::array<QStringList, 4>& lines, double top)
+    {
         _painter.setFont(_font);
         _painter.setPen(Qt::black);
         double x = margin;
@@ -279,16 +310,17 @@ private:
         {
             const double width = columnWidths[column] - 2 * cellPadding;
             double y = top + cellPadding;
-            for (const QString& line : fittedLines(cells[column], _font, width, 2))
+            for (const QString& line : lines[column])
             {
                 _painter.drawText(QRectF(x + cellPadding, y, width, _lineHeight), Qt::AlignLeft | Qt::AlignTop, line);
                 y += _lineHeight;
             }
             x += columnWidths[column];
         }
+        const double bottom = top + rowHeight(lines);
         _painter.setPen(QPen(QColor(200, 200, 200), 0.5));
-        _painter.drawLine(QPointF(margin, top + _rowHeight), QPointF(margin + contentWidth, top + _rowHeight));
-        return top + _rowHeight;
+        _painter.drawLine(QPointF(margin, bottom), QPointF(margin + contentWidth, bottom));
+        return bottom;
     }
 
     void drawFooter(qsizetype page, qsizetype pages)
@@ -311,7 +343,6 @@ private:
     QFont _font;
     QFont _bold;
     double _lineHeight;
-    double _rowHeight;
     QList<std::pair<QString, QString>> _header;
     QList<int> _headerLineCounts;
 };
@@ -324,6 +355,8 @@ struct JournalLookup
 
 JournalLookup lookUp(const QString& journalPath, const QString& jobId)
 {
+    if (journalPath.isEmpty())
+        return {};
     try
     {
         return {SendJournal(journalPath).find(jobId), QString()};

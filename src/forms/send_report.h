@@ -65,7 +65,8 @@ struct SendReport
     static QString defaultFileName(const QString& jobId);
 
     // Reads the job, all its recipients and its preview from the service and its entry from the journal
-    // at `journalPath` (on a worker: another process may hold the journal). A failure of the service
+    // at `journalPath` (on a worker: another process may hold the journal; an empty path: no journal, as
+    // for a job sent elsewhere). A failure of the service
     // reaches the caller; a preview that cannot be fetched or read leaves the picture out, a journal that
     // cannot be read is named in the report.
     static QCoro::Task<SendReport> collect(std::shared_ptr<const Client> client, QString jobId, QString accountName,

@@ -943,7 +943,7 @@ private Q_SLOTS:
         QCOMPARE(text.contains(u"nicht im Sendeprotokoll"_s), !journaled);
         // Each result's time: local with its offset, and the same instant in UTC.
         static const QRegularExpression times(
-            uR"((\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d) \(UTC([+-]\d\d):(\d\d)\) (\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d) UTC)"_s);
+            uR"((\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d) \(UTC([+-]\d\d):(\d\d)\) (?:· )?(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d) UTC)"_s);
         int rows = 0;
         for (auto match = times.globalMatch(text); match.hasNext(); ++rows)
         {
@@ -958,7 +958,7 @@ private Q_SLOTS:
             QCOMPARE(local.toUTC(), utc);
         }
         // Two recipients, and the two times of the header (submitted, send time).
-        QCOMPARE(rows, 4);
+        QVERIFY2(rows == 4, qPrintable(text));
     }
 
     // A thousand recipients: the table runs over several pages, its header on each of them, every

@@ -559,7 +559,6 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFile sample(QStringLiteral(BREVIMO_SAMPLE_PDF));
         QVERIFY(sample.open(QIODevice::ReadOnly));
-        _ui.simulator.setNow(QDateTime::currentDateTimeUtc());
         auto job = std::make_shared<FaxJob>(fetchJob(_ui.simulator.addJob(
             key, u"Rundschreiben"_s, _ui.simulator.now(), {u"+49301234561"_s, u"+49301234500"_s}, sample.readAll())));
         _ui.simulator.advance(600);
@@ -576,7 +575,7 @@ private Q_SLOTS:
         if (answer.isEmpty())
         {
             QVERIFY(!TestSupport::topmost(u"loadingDialog"_s));
-            QCOMPARE(_ui.running(), 0);
+            QCOMPARE(QApplication::activeModalWidget(), dialog);
             QVERIFY(!QFile::exists(target));
             return;
         }
