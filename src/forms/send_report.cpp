@@ -378,8 +378,6 @@ QString SendReport::defaultFileName(const QString& jobId)
             c == u'|' || c.unicode() < 0x20)
             c = u'_';
     }
-    if (safe.startsWith(u'.'))
-        safe[0] = u'_';
     return u"Sendebericht-" % safe % u".pdf";
 }
 

@@ -1,4 +1,6 @@
 #include "label_formats.h"
+#include "providers/api_account.h"
+#include "providers/config.h"
 #include "rules/account_failure_text.h"
 #include "rules/recipient_result.h"
 #include "screens/preview_screen.h"
@@ -557,6 +559,8 @@ private Q_SLOTS:
     void reportSavedAndOffered()
     {
         QFETCH(QString, answer);
+        // The report names the account of the job's key, as the program keeps it.
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, key)));
         QFile sample(QStringLiteral(BREVIMO_SAMPLE_PDF));
         QVERIFY(sample.open(QIODevice::ReadOnly));
         auto job = std::make_shared<FaxJob>(fetchJob(_ui.simulator.addJob(
@@ -568,6 +572,7 @@ private Q_SLOTS:
         QCOMPARE(report->text(), u"Sendebericht"_s);
         QCOMPARE(report->accessibleName(), u"Sendebericht"_s);
         const QString target = _ui.profile.filePath(u"Bericht.pdf"_s);
+        QFile::remove(target);
         _ui.saveAnswer = answer.isEmpty() ? QString() : target;
         click(dialog, u"reportButton"_s);
         QCOMPARE(_ui.proposedSavePaths.size(), 1);
@@ -593,7 +598,7 @@ private Q_SLOTS:
         QVERIFY(_ui.openedFiles.isEmpty());
         click(question, answer);
         QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
-        QCOMPARE(_ui.openedFiles, answer == u"acceptButton" ? QStringList{target} : QStringList());
+        QTRY_COMPARE(_ui.openedFiles, answer == u"acceptButton" ? QStringList{target} : QStringList());
     }
 
     void portalLink()

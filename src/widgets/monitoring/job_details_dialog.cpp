@@ -389,12 +389,15 @@ QCoro::Task<void> JobDetails::_saveReport()
         co_return;
     if (failure)
     {
-        co_await showErrorDialog(this, QStringLiteral("Der Sendebericht konnte nicht erstellt werden."), *failure);
+        QCoro::Task<void> telling =
+            showErrorDialog(this, QStringLiteral("Der Sendebericht konnte nicht erstellt werden."), *failure);
+        co_await std::move(telling);
         co_return;
     }
-    const bool open = co_await showConfirmationDialog(this, u"Der Sendebericht wurde gespeichert:\n" % path,
-                                                      QStringLiteral("Schließen"), QStringLiteral("Öffnen"),
-                                                      ConfirmationDefault::confirm);
+    const QString saved = u"Der Sendebericht wurde gespeichert:\n" % path;
+    QCoro::Task<bool> asking = showConfirmationDialog(this, saved, QStringLiteral("Schließen"),
+                                                      QStringLiteral("Öffnen"), ConfirmationDefault::confirm);
+    const bool open = co_await std::move(asking);
     if (open && self)
         _app.systemActions.openFile(path);
 }
