@@ -4,8 +4,9 @@
 // service, the PDF drawn on a worker), timed from the click until the file is saved and the dialog asks
 // "Öffnen". A 1 ms timer on the UI thread measures the longest stall of the event loop meanwhile. In the
 // same run, Qt's PDF writer alone writes the same table (the same texts, fonts, rows per page and header
-// on each page) on one thread. Prints, as medians of the runs, one line per measure with its goal and a
-// last line "report: N ok, N over":
+// on each page) on one thread; and the report as the dialog collected it is drawn again on one thread, the
+// PDF alone beside the bare writer. Prints, as medians of the runs, one line per measure with its goal and
+// a last line "report: N ok, N over":
 //   bench_report [runs]      (default 5)
 #include "app/my_app.h"
 #include "forms/send_report.h"
@@ -158,6 +159,18 @@ QCoro::Task<void> measure(AppContext app, QWidget* window, std::shared_ptr<FaxJo
         bareMs.push_back(bareElapsed);
         stallMs.push_back(longest);
     }
+    // The drawing alone, for the figures: the report as the dialog collected it, written on this thread.
+    std::vector<double> drawingMs;
+    auto shared = std::make_shared<const Client>(client);
+    QCoro::Task<SendReport> collecting = SendReport::collect(shared, job->id, QString(), QString(), *app.resultCodes);
+    const SendReport collected = co_await std::move(collecting);
+    for (int run = 0; run < runs; ++run)
+    {
+        QElapsedTimer drawing;
+        drawing.start();
+        collected.save(folder->filePath(QStringLiteral("drawn-%1.pdf").arg(run)));
+        drawingMs.push_back(double(drawing.nsecsElapsed()) / 1e6);
+    }
     const double report = median(reportMs);
     const double bare = median(bareMs);
     const double stall = median(stallMs);
@@ -170,8 +183,13 @@ QCoro::Task<void> measure(AppContext app, QWidget* window, std::shared_ptr<FaxJo
     std::printf("report, longest UI-thread stall while it is made: %.1f ms (median of %d runs; worst %.1f ms) "
                 "(goal <= 16 ms) %s\n",
                 stall, runs, worstStall, stallOk ? "ok" : "over");
-    const int ok = int(timeOk) + int(stallOk);
-    std::printf("report: %d ok, %d over\n", ok, 2 - ok);
+    const double drawn = median(drawingMs);
+    const bool drawnOk = drawn <= 1.5 * bare;
+    std::printf("report, the PDF alone (the collected report drawn and written on one thread): %.1f ms, ratio %.2fx "
+                "the bare writer (median of %d runs) (goal <= 1.5x) %s\n",
+                drawn, drawn / bare, runs, drawnOk ? "ok" : "over");
+    const int ok = int(timeOk) + int(stallOk) + int(drawnOk);
+    std::printf("report: %d ok, %d over\n", ok, 3 - ok);
     std::fflush(stdout);
     dialog->reject();
     QCoreApplication::exit(0);

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <limits>
 
 namespace {
 
@@ -44,6 +46,9 @@ constexpr double thumbnailWidth = 120.0;
 // The table's columns: fax number, name, result with its code, time (local and UTC).
 constexpr double columnWidths[] = {85.0, 100.0, 156.0, 170.0};
 constexpr double cellPadding = 3.0;
+// How many pages of recipients are asked for at the same time, and how many are read at most.
+constexpr int pagesInFlight = 4;
+constexpr qint64 maximumPages = 5000;
 
 // The fax view of a page: rendered at half the fax machine's 204 dpi across (864 pixels for a page of
 // A4 width) and at the fax's taller rows (196 dpi down), then reduced to black and white by error
@@ -86,8 +91,12 @@ QString resultWithCode(const SendReport::Row& row)
 
 // The text broken into at most `maxLines` lines of `width`; the last line is elided when more would be
 // needed.
-QStringList fittedLines(const QString& text, const QFont& font, double width, int maxLines)
+QStringList fittedLines(const QString& text, const QFont& font, const QFontMetricsF& metrics, double width,
+                        int maxLines)
 {
+    // Most cells are one short line: measured, not laid out.
+    if (!text.contains(u'\n') && metrics.horizontalAdvance(text) <= width)
+        return {text};
     QStringList lines;
     for (const QString& paragraph : text.split(u'\n'))
     {
@@ -99,7 +108,7 @@ QStringList fittedLines(const QString& text, const QFont& font, double width, in
             if (lines.size() == maxLines - 1)
             {
                 const QString rest = paragraph.mid(line.textStart());
-                lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
+                lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
                 break;
             }
             lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
@@ -120,8 +129,8 @@ QList<std::pair<QString, QString>> headerLines(const SendReport& report)
         {QStringLiteral("Konto:"), report.accountName},
         {QStringLiteral("Titel:"), report.title},
         {QStringLiteral("Auftrag:"), report.jobId},
-        {QStringLiteral("Eingeplant am:"), localAndUtc(report.submittedAt).replace(u'\n', QStringLiteral(" · "))},
-        {QStringLiteral("Versandzeit:"), localAndUtc(report.sendTime).replace(u'\n', QStringLiteral(" · "))},
+        {QStringLiteral("Eingeplant am:"), localAndUtc(report.submittedAt)},
+        {QStringLiteral("Versandzeit:"), localAndUtc(report.sendTime)},
         {report.statusLabel, report.statusText},
         {QStringLiteral("Seiten:"), report.pages ? QString::number(*report.pages) : QStringLiteral("–")},
     };
@@ -148,8 +157,8 @@ class ReportPainter
 {
 public:
     ReportPainter(const SendReport& report, QPainter& painter)
-        : _report(report), _painter(painter), _font(bodyFont()), _bold(bodyFont(true)),
-          _lineHeight(QFontMetricsF(_font).lineSpacing()), _header(headerLines(report))
+        : _report(report), _painter(painter), _font(bodyFont()), _bold(bodyFont(true)), _metrics(_font),
+          _lineHeight(_metrics.lineSpacing()), _header(headerLines(report))
     {
     }
 
@@ -160,7 +169,7 @@ public:
         double headerHeight = 0;
         for (const auto& [label, value] : _header)
         {
-            const int lines = int(fittedLines(value, _font, valueWidth, 3).size());
+            const int lines = int(fittedLines(value, _font, _metrics, valueWidth, 3).size());
             _headerLineCounts.append(lines);
             headerHeight += lines * _lineHeight + 2;
         }
@@ -239,7 +248,7 @@ private:
             _painter.drawText(QRectF(margin, y, labelWidth, _lineHeight), Qt::AlignLeft | Qt::AlignTop, label);
             _painter.setFont(_font);
             double lineY = y;
-            for (const QString& line : fittedLines(value, _font, valueWidth, 3))
+            for (const QString& line : fittedLines(value, _font, _metrics, valueWidth, 3))
             {
                 _painter.drawText(QRectF(margin + labelWidth, lineY, valueWidth, _lineHeight),
                                   Qt::AlignLeft | Qt::AlignTop, line);
@@ -289,7 +298,8 @@ private:
         constexpr int maxLines[] = {1, 2, 3, 2};
         std::array<QStringList, 4> lines;
         for (int column = 0; column < 4; ++column)
-            lines[column] = fittedLines(texts[column], _font, columnWidths[column] - 2 * cellPadding, maxLines[column]);
+            lines[column] =
+                fittedLines(texts[column], _font, _metrics, columnWidths[column] - 2 * cellPadding, maxLines[column]);
         return lines;
     }
 
@@ -342,10 +352,20 @@ private:
     QPainter& _painter;
     QFont _font;
     QFont _bold;
+    QFontMetricsF _metrics;
     double _lineHeight;
     QList<std::pair<QString, QString>> _header;
     QList<int> _headerLineCounts;
 };
+
+// What tells two recipients of a job apart: a page sent again brings the same ones.
+QString identity(const FaxJobRecipient& recipient)
+{
+    return recipient.faxNumber % u'\x1f' % recipient.name.value_or(QString()) % u'\x1f' %
+           recipient.recipientReference.value_or(QString()) % u'\x1f' % recipient.resultText.value_or(QString()) %
+           u'\x1f' % QString::number(recipient.resultCode.value_or(-1)) % u'\x1f' %
+           (recipient.senderTime ? recipient.senderTime->toIsoString() : QString());
+}
 
 struct JournalLookup
 {
@@ -417,24 +437,74 @@ QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client
 
     QCoro::Task<FaxJob> reading = client->getJob(std::move(asked));
     const FaxJob job = co_await std::move(reading);
+    // The preview is asked for at once, beside the recipients.
+    std::optional<QCoro::Task<Outcome<QByteArray>>> fetching;
+    if (job.info.previewIsAvailable)
+        fetching.emplace(captured(client->getJobPreview(job)));
+
+    // The first page tells how many recipients there are and how many a page holds; the further pages are
+    // asked for a few at a time (their answers are read on this thread, so they should not all arrive at
+    // once). The list ends with an empty page, a page that repeats the one before, or after maximumPages
+    // pages: a service that promises more than it sends ends the reading all the same. A page that brings
+    // less than its share is followed one by one from where the list ends.
+    QCoro::Task<VezOreListResult<FaxJobRecipient>> paging = client->getJobRecipients(job, 0);
+    VezOreListResult<FaxJobRecipient> first = co_await std::move(paging);
+    const qsizetype step = first.data.size();
+    const qint64 total = std::min<qint64>(first.total, qint64(step) * maximumPages);
     QList<FaxJobRecipient> recipients;
-    for (;;)
+    QStringList lastPage;
+    // Adds the page; false, adding nothing, when it is empty or the page before sent again. (The same
+    // recipient may be in a job twice, also on two pages: only a whole page repeated ends the list.)
+    const auto take = [&](QList<FaxJobRecipient>& page) {
+        QStringList ids;
+        ids.reserve(page.size());
+        for (const FaxJobRecipient& recipient : page)
+            ids.append(identity(recipient));
+        if (page.isEmpty() || ids == lastPage)
+            return false;
+        lastPage = std::move(ids);
+        recipients.append(std::move(page));
+        return true;
+    };
+    take(first.data);
+    std::deque<QCoro::Task<VezOreListResult<FaxJobRecipient>>> further;
+    qint64 nextOffset = step;
+    const auto askNext = [&] {
+        if (step > 0 && nextOffset < total && nextOffset <= std::numeric_limits<int>::max())
+        {
+            further.push_back(client->getJobRecipients(job, static_cast<int>(nextOffset)));
+            nextOffset += step;
+        }
+    };
+    for (int i = 0; i < pagesInFlight; ++i)
+        askNext();
+    bool inStep = true;
+    bool ended = false;
+    while (!further.empty())
     {
-        QCoro::Task<VezOreListResult<FaxJobRecipient>> paging =
+        QCoro::Task<VezOreListResult<FaxJobRecipient>> task = std::move(further.front());
+        further.pop_front();
+        VezOreListResult<FaxJobRecipient> page = co_await std::move(task);
+        if (!inStep || ended)
+            continue;
+        const bool full = page.data.size() == step;
+        ended = !take(page.data);
+        inStep = full;
+        if (inStep && !ended)
+            askNext();
+    }
+    while (!ended && step > 0 && recipients.size() < total && recipients.size() <= std::numeric_limits<int>::max())
+    {
+        QCoro::Task<VezOreListResult<FaxJobRecipient>> next =
             client->getJobRecipients(job, static_cast<int>(recipients.size()));
-        VezOreListResult<FaxJobRecipient> page = co_await std::move(paging);
-        if (page.data.isEmpty())
-            break;
-        recipients.append(std::move(page.data));
-        if (recipients.size() >= page.total)
-            break;
+        VezOreListResult<FaxJobRecipient> page = co_await std::move(next);
+        ended = !take(page.data);
     }
 
     QImage firstPage;
-    if (job.info.previewIsAvailable)
+    if (fetching)
     {
-        QCoro::Task<Outcome<QByteArray>> fetching = captured(client->getJobPreview(job));
-        Outcome<QByteArray> preview = co_await std::move(fetching);
+        Outcome<QByteArray> preview = co_await std::move(*fetching);
         if (preview)
         {
             QFuture<QImage> rendering = QtConcurrent::run(faxViewOfFirstPage, *preview);

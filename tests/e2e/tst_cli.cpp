@@ -991,6 +991,46 @@ private Q_SLOTS:
         QVERIFY(pages.last().contains(numbers.last() % u" OK"_s));
     }
 
+    // A service that promises recipients it never sends, or sends the same page again: the report ends
+    // with the recipients it brought, after a few requests.
+    void reportOfListsThatDoNotEnd_data()
+    {
+        QTest::addColumn<bool>("samePageAgain");
+        QTest::newRow("total never reached") << false;
+        QTest::newRow("same page again") << true;
+    }
+    void reportOfListsThatDoNotEnd()
+    {
+        QFETCH(bool, samePageAgain);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QString id =
+            fixture.simulator.addJob(keyNord, u"Brief"_s, fixture.simulator.now(), {u"0301234561"_s, u"0301234562"_s});
+        fixture.simulator.advance(600);
+        if (samePageAgain)
+        {
+            const QByteArray delivered = QByteArray(recipientJson)
+                                             .replace(R"("resultText":null)", R"("resultText":"OK")")
+                                             .replace(R"("resultCode":null)", R"("resultCode":0)");
+            const QByteArray page = R"({"data":[)" + delivered + "," +
+                                    QByteArray(delivered).replace("0301234561", "0301234562") +
+                                    R"(],"total":9223372036854775807})";
+            fixture.simulator.injectFault("GET", u"jobs/"_s % id % u"/recipients"_s, {.body = page, .times = 0});
+        }
+        else
+            fixture.simulator.setRecipientTotal(id, 1'000'000'000);
+        fixture.simulator.clearRequests();
+        const QString target = fixture.home.filePath(u"Bericht.pdf"_s);
+        const Run run = fixture.cli({u"report"_s, id, u"-o"_s, target});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QStringList pages = pdfPageTexts(target);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().count(u"OK (Code "_s), 2);
+        QVERIFY2(requestsTo(fixture.simulator, "/recipients") <= 6,
+                 qPrintable(QString::number(requestsTo(fixture.simulator, "/recipients"))));
+    }
+
     // A report that cannot be written: exit 2 with the file's name and the reason, and no file.
     void reportToUnwritableFile_data()
     {
