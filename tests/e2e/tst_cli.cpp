@@ -1074,6 +1074,8 @@ private Q_SLOTS:
         QTest::newRow("job missing") << true << QStringList{u"hold"_s} << u"Bitte geben Sie die Auftragsnummer an."_s;
         QTest::newRow("preview without target")
             << true << QStringList{u"preview"_s, u"240001"_s} << u"preview braucht -o DATEI."_s;
+        QTest::newRow("report without job") << true << QStringList{u"report"_s, u"-o"_s, u"Bericht.pdf"_s}
+                                            << u"Bitte geben Sie die Auftragsnummer an."_s;
     }
     void usageErrors()
     {
