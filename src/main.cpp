@@ -1,5 +1,6 @@
+#include "app/application_service.h"
 #include "app/my_app.h"
-#include "app/window_setup.h"
+#include "app/window_keeper.h"
 #include "providers/input_file_provider.h"
 #include "ui/async.h"
 #include "utils/build_settings.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <QTimer>
 
@@ -61,13 +63,52 @@ private:
     bool _firstPage = value() == "page";
 };
 
-QCoro::Task<void> start(QWidget* window, VezOreClientFactory* clients, std::unique_ptr<MyApp>* app)
+// "--dbus-service" as the only argument: started by the session bus for a call to the program. The program
+// then opens no window of its own; it waits for the calls and takes up the inbox.
+bool startedAsService()
 {
-    // The window set-up goes on by itself while the app root starts.
-    runDetached(setUpWindow(window));
+    return QApplication::arguments().mid(1) == QStringList{u"--dbus-service"_s};
+}
+
+// How long a program started by the bus waits without a window before it ends.
+constexpr int serviceIdleMs = 10000;
+
+QCoro::Task<void> start(VezOreClientFactory* clients, std::unique_ptr<WindowKeeper>* keeper)
+{
     co_await clients->init();
-    const std::optional<QString> inputPath = InputFileProvider::fromArguments(QApplication::arguments().mid(1));
-    *app = std::make_unique<MyApp>(inputPath, clients, MyApp::Options::system(), window);
+    *keeper = std::make_unique<WindowKeeper>(clients, MyApp::Options::system());
+    if (startedAsService())
+    {
+        if (!ApplicationService::publish(keeper->get()))
+        {
+            QTextStream(stderr) << u"Der Sitzungsbus ist nicht erreichbar oder das Programm läuft dort schon."_s
+                                << Qt::endl;
+            QCoreApplication::exit(1);
+            co_return;
+        }
+    }
+    else
+    {
+        (*keeper)->open(InputFileProvider::fromArguments(QApplication::arguments().mid(1)),
+                        WindowKeeper::Origin::elsewhere);
+        // With the name free, this process receives the printer's documents as well; otherwise another one does.
+        if (!ApplicationService::publish(keeper->get()))
+            co_return;
+    }
+    (*keeper)->setInbox(ApplicationService::inboxFolder());
+    (*keeper)->takeUpInbox();
+    if (startedAsService())
+    {
+        // Started by the bus for a request that opened nothing (refused, or nothing waiting): the program
+        // does not stay on without a window. Once a window has been open, closing the last one ends it.
+        auto* idle = new QTimer(qApp);
+        idle->setInterval(serviceIdleMs);
+        QObject::connect(idle, &QTimer::timeout, keeper->get(), [apps = keeper->get()] {
+            if (apps->apps().isEmpty())
+                QCoreApplication::quit();
+        });
+        idle->start();
+    }
 }
 
 } // namespace
@@ -79,6 +120,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Brevimo"));
     QApplication::setOrganizationName(QStringLiteral("Tessaro"));
     QApplication::setApplicationVersion(BuildSettings::version());
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.tessaro.Brevimo"));
     MyApp::installGermanLanguage();
     Theme::apply(application);
 
@@ -86,11 +128,10 @@ int main(int argc, char** argv)
     if (ExitWhenReady::requested())
         application.installEventFilter(&exitWhenReady);
 
-    QWidget window;
     VezOreClientFactory clients;
-    std::unique_ptr<MyApp> app;
-    QTimer::singleShot(0, &application, [&window, &clients, &app] { runDetached(start(&window, &clients, &app)); });
+    std::unique_ptr<WindowKeeper> keeper;
+    QTimer::singleShot(0, &application, [&clients, &keeper] { runDetached(start(&clients, &keeper)); });
     const int exitCode = QApplication::exec();
-    app.reset();
+    keeper.reset();
     return exitCode;
 }

@@ -38,7 +38,16 @@ MyApp::Options MyApp::Options::system()
 }
 
 MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Options options, QWidget* window)
-    : QObject(nullptr), _config(std::make_unique<Config>(options.settingsPath, options.protection, options.legacyKeys)),
+    : MyApp(std::move(inputPath), clients, nullptr, std::move(options), window)
+{
+}
+
+MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Config* config, Options options,
+             QWidget* window)
+    : QObject(nullptr),
+      _ownConfig(config ? nullptr
+                        : std::make_unique<Config>(options.settingsPath, options.protection, options.legacyKeys)),
+      _config(config ? config : _ownConfig.get()),
       _inputFile(std::make_unique<InputFileProvider>(std::move(inputPath))),
       _resultCodes(std::make_unique<ResultCodeProvider>()), _overview(std::make_unique<OverviewValues>()),
       _draft(std::make_unique<JobDraft>()), _window(window), _navigator(new Navigator(window))
@@ -51,7 +60,7 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Opt
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_navigator);
 
-    _context.config = _config.get();
+    _context.config = _config;
     _context.inputFile = _inputFile.get();
     _context.resultCodes = _resultCodes.get();
     _context.clients = clients;
@@ -60,6 +69,7 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Opt
     _context.navigator = _navigator;
     _context.systemInfo = std::move(options.systemInfo);
     _context.systemActions = std::move(options.systemActions);
+    _context.jobSubmitted = [this] { Q_EMIT jobSubmitted(); };
 
     PreviewScreen::registerRoute(_context);
 
@@ -86,11 +96,14 @@ QString MyApp::unsentJobQuestion()
 
 bool MyApp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != _window || event->type() != QEvent::Close || _closeConfirmed)
+    if (watched != _window || event->type() != QEvent::Close)
         return QObject::eventFilter(watched, event);
     // A job with recipients that was not sent is not thrown away without a word.
-    if (!_inputFile->inputFile() || !_draft->hasUnsentRecipients())
+    if (_closeConfirmed || !_inputFile->inputFile() || !_draft->hasUnsentRecipients())
+    {
+        Q_EMIT closing();
         return QObject::eventFilter(watched, event);
+    }
     event->ignore();
     if (!_askingBeforeClosing)
         runDetached(_askBeforeClosing());

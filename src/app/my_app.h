@@ -16,10 +16,10 @@ class LegacyKeySource;
 class OverviewValues;
 class SecretProtection;
 
-// The app root: owns the shared state for the whole run (configuration, input document, result-code
-// messages, the overview values, the job being composed) and the window with its navigator, whose first
-// screen is the home screen. Closing the window while a composed job with recipients has not been sent
-// asks first.
+// The app root of one window: owns the state of that window's job (input document, result-code messages,
+// the overview values, the job being composed) and the window's navigator, whose first screen is the home
+// screen; the configuration is its own or one that several windows of the process share. Closing the
+// window while a composed job with recipients has not been sent asks first.
 class MyApp : public QObject
 {
     Q_OBJECT
@@ -44,6 +44,10 @@ public:
     // Builds the content of `window`, which the entry point has created and sets up; `clients` has been
     // initialised by it. Both outlive the app.
     MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Options options, QWidget* window);
+    // The same with the configuration `config` of the process (which outlives the app) instead of one of its
+    // own; the options' store settings go unused.
+    MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Config* config, Options options,
+          QWidget* window);
     ~MyApp() override;
 
     QWidget* window() const { return _window; }
@@ -55,13 +59,20 @@ public:
 
     static QString unsentJobQuestion();
 
+Q_SIGNALS:
+    // The job of this window has been submitted to the service.
+    void jobSubmitted();
+    // The window is closing (after the question about an unsent job, where there was one).
+    void closing();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<void> _askBeforeClosing();
 
-    std::unique_ptr<Config> _config;
+    std::unique_ptr<Config> _ownConfig;
+    Config* _config;
     std::unique_ptr<InputFileProvider> _inputFile;
     std::unique_ptr<ResultCodeProvider> _resultCodes;
     std::unique_ptr<OverviewValues> _overview;

@@ -4,6 +4,7 @@
 #include "rules/job_status_label.h"
 #include "rules/recipient_result.h"
 #include "utils/async_task.h"
+#include "utils/fax_page_renderer.h"
 #include "utils/file_size.h"
 #include "vezOre/client.h"
 
@@ -49,12 +50,6 @@ constexpr double cellPadding = 3.0;
 // How many pages of recipients are asked for at the same time, and how many are read at most.
 constexpr int pagesInFlight = 4;
 constexpr qint64 maximumPages = 5000;
-
-// The fax view of a page: rendered at half the fax machine's 204 dpi across (864 pixels for a page of
-// A4 width) and at the fax's taller rows (196 dpi down), then reduced to black and white by error
-// diffusion.
-constexpr double faxDotsAcross = 102.0;
-constexpr double faxDotsDown = 98.0;
 
 // The fonts are sized in pixels, which on the writer's 72 dpi are points: measured without a device (as
 // the layout measures them), a size in points would be taken at the screen's resolution instead.
@@ -230,7 +225,7 @@ private:
     {
         const QImage& image = _report.firstPage;
         // Drawn with the page's proportions: the fax's rows are taller than its columns are wide.
-        return thumbnailWidth * image.height() * faxDotsAcross / (image.width() * faxDotsDown);
+        return thumbnailWidth * image.height() * faxHorizontalDpi / (double(image.width()) * faxVerticalDpi);
     }
 
     void drawHeader(double valueWidth)
@@ -409,23 +404,7 @@ QImage faxViewOfFirstPage(const QByteArray& document)
     QPdfDocument pdf(nullptr);
     if (pdf.load(file.fileName()) != QPdfDocument::Error::None || pdf.pageCount() < 1)
         return {};
-    const QSizeF points = pdf.pagePointSize(0);
-    if (points.isEmpty())
-        return {};
-    const QSize size(std::clamp(qRound(points.width() / 72.0 * faxDotsAcross), 1, 2000),
-                     std::clamp(qRound(points.height() / 72.0 * faxDotsDown), 1, 3000));
-    QImage page = pdf.render(0, size);
-    if (page.isNull())
-        return {};
-    // What the page leaves transparent is white paper.
-    QImage paper(page.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    {
-        QPainter painter(&paper);
-        painter.drawImage(0, 0, page);
-    }
-    return paper.convertToFormat(QImage::Format_Grayscale8)
-        .convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::DiffuseDither);
+    return renderFaxPage(pdf, 1);
 }
 
 QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client, QString jobId, QString accountName,

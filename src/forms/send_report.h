@@ -79,6 +79,6 @@ struct SendReport
     void save(const QString& path) const;
 };
 
-// Page 1 of the PDF `document` as the recipient's fax machine prints it, reduced to black and white;
-// null when the bytes are no readable PDF. Blocking; any thread.
+// Page 1 of the PDF `document` as the recipient's fax machine prints it (the previews' fax view,
+// renderFaxPage); null when the bytes are no readable PDF. Blocking; any thread.
 QImage faxViewOfFirstPage(const QByteArray& document);

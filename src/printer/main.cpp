@@ -19,6 +19,9 @@
 
 namespace {
 
+// The whole hand-off to the program, connection included: the answer itself may take up to 5 seconds.
+constexpr int openLimitMs = 8000;
+
 // One line for CUPS's log; text from outside (the user name) is written without its control characters,
 // so that it cannot start a line of its own.
 void logLine(const std::string& line)
@@ -117,7 +120,8 @@ int runJob(const BackendArguments& arguments)
 
     if (session)
     {
-        const std::string refused = OpenRequest::send(InboxLocation::sessionBusAddress(account.uid), *stored);
+        const std::string refused =
+            OpenRequest::sendWithin(InboxLocation::sessionBusAddress(account.uid), *stored, openLimitMs);
         if (!refused.empty())
             logLine("DEBUG: Das Programm wurde nicht erreicht: " + refused);
     }

@@ -11,4 +11,10 @@ namespace OpenRequest {
 // program took the document, else the D-Bus error's name.
 std::string send(const std::string& busAddress, const std::string& documentPath);
 
+// As `send`, in a child process that is given `limit` for all of it: a bus that takes the connection but
+// never answers would otherwise hold the backend for the client library's own timeout and then end it,
+// and the print server would take a job whose document is safely in the inbox for a failed one. Past the
+// limit the child is killed and the answer is org.freedesktop.DBus.Error.Timeout.
+std::string sendWithin(const std::string& busAddress, const std::string& documentPath, int limitMs);
+
 } // namespace OpenRequest

@@ -6,6 +6,7 @@
 #include "widgets/kit/app_bar.h"
 #include "widgets/kit/icons.h"
 #include "widgets/kit/theme.h"
+#include "widgets/preview/fax_view_switch.h"
 #include "widgets/preview/page_turn_bar.h"
 #include "widgets/preview/pdf_page_view.h"
 #include "widgets/preview/preview_document.h"
@@ -38,6 +39,23 @@ PreviewScreen::PreviewScreen(AppContext app, std::shared_ptr<PreviewDocument> do
     QToolButton* close = bar->addBackButton(u"Vorschau"_s);
     _pageTurn = new PageTurnBar(_view, PageTurnBar::Look::onAppBar, bar);
     bar->addWidget(_pageTurn);
+    _faxView = new QToolButton(bar);
+    _faxView->setObjectName(u"faxViewSwitch"_s);
+    _faxView->setText(u"Faxansicht"_s);
+    _faxView->setAccessibleName(u"Faxansicht"_s);
+    _faxView->setToolTip(u"Die Seiten so zeigen, wie das Faxgerät des Empfängers sie druckt"_s);
+    _faxView->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    _faxView->setCursor(Qt::PointingHandCursor);
+    _faxView->setFocusPolicy(Qt::TabFocus);
+    // Text on the bar like its title; checked, it stands out as a lighter field.
+    _faxView->setStyleSheet(
+        Theme::sheet(u"QToolButton { color: {onColour}; background: transparent; border: 1px solid transparent;"
+                     u" border-radius: 4px; padding: 1px 8px; }"
+                     u"QToolButton:hover { background: {onBrandHover}; }"
+                     u"QToolButton:checked { background: {onBrandHover}; border-color: {onColour}; }"
+                     u"QToolButton:focus { border-color: {onColour}; }"_s));
+    bindFaxViewSwitch(_faxView, _document);
+    bar->addWidget(_faxView);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "ui/system_actions.h"
 
+#include <functional>
 #include <memory>
 
 class Config;
@@ -27,4 +28,6 @@ struct AppContext
     Navigator* navigator = nullptr;
     std::shared_ptr<SystemInfo> systemInfo;
     SystemActions systemActions;
+    // Called once the job composed on "Versenden" has been submitted to the service.
+    std::function<void()> jobSubmitted;
 };

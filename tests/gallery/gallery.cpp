@@ -35,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -419,6 +420,13 @@ private Q_SLOTS:
         QTRY_VERIFY(small->pageView()->hasFocus());
         save(u"34-preview-small-keyboard-focus"_s);
 
+        // The small preview in the fax view, on page 1.
+        small->pageView()->goToPage(1);
+        small->findChild<QCheckBox*>(u"faxViewSwitch"_s)->click();
+        QTRY_VERIFY(shown(small->pageView()));
+        save(u"35-preview-small-fax-view"_s);
+        small->findChild<QCheckBox*>(u"faxViewSwitch"_s)->click();
+
         auto* failing = new QWidget;
         auto* failingLayout = new QHBoxLayout(failing);
         failingLayout->addStretch(3);
@@ -446,6 +454,15 @@ private Q_SLOTS:
         full->pageView()->setZoom(2.0);
         QTest::qWait(300);
         save(u"33-preview-full-zoomed"_s);
+
+        // The letter's first page in the fax view, fitted and zoomed to its dots.
+        full->pageView()->goToPage(1);
+        full->findChild<QToolButton*>(u"faxViewSwitch"_s)->click();
+        QTRY_VERIFY(shown(full->pageView()));
+        save(u"36-preview-full-fax-view"_s);
+        full->pageView()->setZoom(3.0, full->pageView()->pageRect(1).topLeft() + QPointF(120, 120));
+        QTRY_VERIFY(!full->pageView()->isRendering() && full->pageView()->isCurrentPageReady());
+        save(u"37-preview-full-fax-view-zoomed"_s);
     }
 
     void jobCreationWithoutAccount()

@@ -6,12 +6,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QUrl>
+#include <cstring>
 
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +53,7 @@ enum class Setup
 {
     Fresh,
     Session,
+    SilentBus,
     NameTaken,
     InboxIsLink,
     FolderOnTheWayIsLink,
@@ -274,6 +279,8 @@ private Q_SLOTS:
                                      << u"Dokument-7.pdf"_s << unset;
         QTest::newRow("user logged in") << u"Rundschreiben"_s << Source::File << pdf << Setup::Session << false << unset
                                         << 0 << u"Rundschreiben-7.pdf"_s << unset;
+        QTest::newRow("bus that never answers") << u"Rundschreiben"_s << Source::File << pdf << Setup::SilentBus
+                                                << false << unset << 0 << u"Rundschreiben-7.pdf"_s << QString();
         QTest::newRow("name taken") << u"Rundschreiben"_s << Source::File << pdf << Setup::NameTaken << false << unset
                                     << 0 << u"Rundschreiben (2)-7.pdf"_s << unset;
         QTest::newRow("run as the job's user") << u"Rundschreiben"_s << Source::Input << pdf << Setup::Fresh << true
@@ -316,8 +323,14 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, line);
 
-        const QString inbox = setup == Setup::Session ? _sessionInbox() : _homeInbox();
+        const bool session = setup == Setup::Session || setup == Setup::SilentBus;
+        const QString inbox = session ? _sessionInbox() : _homeInbox();
         QStringList before;
+        int silentBus = -1;
+        const auto closeSilentBus = qScopeGuard([&silentBus] {
+            if (silentBus >= 0)
+                ::close(silentBus);
+        });
         switch (setup)
         {
         case Setup::Fresh:
@@ -325,6 +338,23 @@ private Q_SLOTS:
         case Setup::Session:
             QVERIFY(_makeFolder(_sessionFolder()));
             break;
+        case Setup::SilentBus:
+        {
+            // A socket where the session bus belongs that takes connections and never says a word.
+            QVERIFY(_makeFolder(_sessionFolder()));
+            silentBus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            QVERIFY(silentBus >= 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(_sessionFolder() + u"/bus"_s);
+            QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            QCOMPARE(::bind(silentBus, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            QCOMPARE(::listen(silentBus, 4), 0);
+            QCOMPARE(::chmod(path.constData(), 0666), 0);
+            before << _sessionFolder() + u"/bus"_s;
+            break;
+        }
         case Setup::NameTaken:
         {
             QVERIFY(_makeFolder(_home + u"/.local/share/Tessaro/Brevimo/inbox"_s));
@@ -380,6 +410,12 @@ private Q_SLOTS:
             QVERIFY2(run.lines[1].startsWith(u"DEBUG: Das Programm wurde nicht erreicht: "_s),
                      qPrintable(run.lines[1]));
         }
+        else if (setup == Setup::SilentBus)
+        {
+            // The hand-off is given up in time; the job is done all the same.
+            QCOMPARE(run.lines.size(), 2);
+            QCOMPARE(run.lines[1], u"DEBUG: Das Programm wurde nicht erreicht: org.freedesktop.DBus.Error.Timeout"_s);
+        }
         else
             QCOMPARE(run.lines.size(), 1);
 
@@ -406,7 +442,7 @@ private Q_SLOTS:
         QCOMPARE(made.st_gid, _gid);
         // The folders the backend made: the user's, closed to everyone else.
         QString folder = inbox;
-        const QString base = setup == Setup::Session ? _sessionFolder() : _home;
+        const QString base = session ? _sessionFolder() : _home;
         while (folder != base)
         {
             QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &made), 0);

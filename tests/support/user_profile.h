@@ -23,6 +23,10 @@ inline QProcessEnvironment profileEnvironment(const QTemporaryDir& home, const Q
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("BREVIMO_API_URL"), apiUrl);
+    // No session bus: the program started here neither meets one of the user's running programs there nor
+    // takes up the user's printed documents.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
     return environment;
 }
 

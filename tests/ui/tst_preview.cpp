@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <QCoroTask>
 
 #include <memory>
 
@@ -385,6 +388,67 @@ private Q_SLOTS:
         QVERIFY2(view->cachedBytes() < 3 * drawn, qPrintable(QString::number(view->cachedBytes())));
         const QSize full = borderedPageImageSize({595, 842});
         QVERIFY(view->cachedBytes() < qint64(full.width()) * full.height() * 4);
+    }
+
+    // "Faxansicht" shows the pages as the fax renders them, on the same page; the normal pages stay in the
+    // cache beside them, within its one budget. The full window opened from the small preview shows the same
+    // look, and switching it back there switches the small preview too.
+    void faxView()
+    {
+        Window window(path(u"vier.pdf"_s));
+        PdfPageView* view = window.preview->pageView();
+        waitUntilShown(view);
+        QTest::keyClick(view, Qt::Key_PageDown);
+        waitUntilShown(view);
+        auto* faxSwitch = window.preview->findChild<QCheckBox*>(u"faxViewSwitch"_s);
+        QVERIFY(faxSwitch && faxSwitch->isVisible());
+        QCOMPARE(faxSwitch->text(), u"Faxansicht"_s);
+        QCOMPARE(faxSwitch->accessibleName(), u"Faxansicht"_s);
+        QVERIFY(!faxSwitch->isChecked());
+        const QSize shown = view->imageSize(2);
+        const qint64 normalBytes = view->cachedBytes();
+
+        faxSwitch->click();
+        QCOMPARE(view->look(), PreviewDocument::Look::Fax);
+        QCOMPARE(window.preview->currentPage(), 2);
+        waitUntilShown(view);
+        QCOMPARE(window.preview->currentPage(), 2);
+        QCOMPARE(view->imageSize(2), shown);
+        // Drawn pixel for pixel: the fax page at the size shown, as the document renders it (the view's own
+        // painting, without the controls over it).
+        const std::optional<BorderedPageImage> fax =
+            QCoro::waitFor(window.preview->document()->renderPage(2, shown, PreviewDocument::Look::Fax));
+        QVERIFY(fax.has_value());
+        QImage drawn(view->size(), QImage::Format_RGB32);
+        view->render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        QCOMPARE(drawn.copy(view->pageRect(2).toRect()), fax->paper);
+        // Both looks in the cache, and out of it as any page not on screen, down to the page shown.
+        QVERIFY(view->cachedBytes() >= normalBytes + fax->paper.sizeInBytes());
+        view->setCacheBudget(1);
+        QCOMPARE(view->cachedBytes(), fax->paper.sizeInBytes());
+
+        hover(window.preview, true);
+        button(window.preview, u"zoomButton"_s)->click();
+        PreviewScreen* full = window.fullWindow();
+        QVERIFY(full);
+        QToolButton* fullSwitch = button(full, u"faxViewSwitch"_s);
+        QVERIFY(fullSwitch);
+        QCOMPARE(fullSwitch->text(), u"Faxansicht"_s);
+        QCOMPARE(fullSwitch->accessibleName(), u"Faxansicht"_s);
+        QVERIFY(fullSwitch->isChecked());
+        QCOMPARE(full->pageView()->look(), PreviewDocument::Look::Fax);
+        waitUntilShown(full->pageView());
+        QCOMPARE(full->currentPage(), 2);
+
+        fullSwitch->click();
+        QCOMPARE(full->pageView()->look(), PreviewDocument::Look::Normal);
+        QVERIFY(!faxSwitch->isChecked());
+        waitUntilShown(full->pageView());
+        button(full, u"backButton"_s)->click();
+        QCOMPARE(window.navigator->currentWidget(), window.home);
+        waitUntilShown(view);
+        QCOMPARE(view->look(), PreviewDocument::Look::Normal);
+        QCOMPARE(window.preview->currentPage(), 2);
     }
 
     // Without a mouse: Tab comes to the small preview's pages, which then show a frame and the zoom button;

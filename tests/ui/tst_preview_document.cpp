@@ -1,5 +1,7 @@
 #include "widgets/preview/preview_document.h"
 
+#include "utils/fax_page_renderer.h"
+
 #include "test_pdfs.h"
 
 #include <QBuffer>
@@ -304,6 +306,44 @@ private Q_SLOTS:
         QVERIFY(tooLarge.has_value());
         QVERIFY(qint64(tooLarge->paper.width()) * tooLarge->paper.height() <= pagePixelBudget);
         QCOMPARE(tooLarge->paper.width(), tooLarge->paper.height());
+    }
+
+    // In the fax look a page is rendered as the fax renderer gives it: at the fax's dots and lines without a
+    // size, scaled to the size asked for with one. A page asked for in both looks at once is two renders, one
+    // in each look.
+    void rendersTheFaxView()
+    {
+        const QByteArray bytes = TestPdfs::withPages({{595, 842}});
+        const auto document = openedDocument(PreviewDocument::openBytes(bytes));
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument direct;
+        direct.load(&buffer);
+        const QImage expected = renderFaxPage(direct, 1);
+        QCOMPARE(expected.width(), 1728);
+
+        const std::optional<BorderedPageImage> fax =
+            QCoro::waitFor(document->renderPage(1, QSize(), PreviewDocument::Look::Fax));
+        QVERIFY(fax.has_value());
+        QCOMPARE(fax->image, expected);
+        QCOMPARE(QSize(fax->width, fax->height), expected.size());
+
+        const QSize shown(300, 424);
+        auto normalRender = document->renderPage(1, shown);
+        auto faxRender = document->renderPage(1, shown, PreviewDocument::Look::Fax);
+        const std::optional<BorderedPageImage> normal = QCoro::waitFor(std::move(normalRender));
+        const std::optional<BorderedPageImage> faxShown = QCoro::waitFor(std::move(faxRender));
+        QVERIFY(normal && faxShown);
+        QCOMPARE(document->renderCount(), 3);
+        QCOMPARE(faxShown->paper.size(), shown);
+        QCOMPARE(faxShown->paper, [&] {
+            QImage paper = expected.convertToFormat(QImage::Format_RGB32)
+                               .scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            drawPageFrame(paper);
+            return paper;
+        }());
+        QVERIFY(faxShown->paper != normal->paper);
     }
 
     // The 2,415-page reference manual opens with every page size, and its last page renders.

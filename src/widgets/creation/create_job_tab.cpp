@@ -536,6 +536,8 @@ QCoro::Task<void> CreateJobTab::_submit()
     _draft->clear();
     _app.overview->setPendingOverviewAccount(account);
     _app.overview->setShowJobCreated(true);
+    if (_app.jobSubmitted)
+        _app.jobSubmitted();
     _app.inputFile->setInputFile(std::nullopt);
 
     // The send journal comes last, when the tab may be gone: on a worker, as another process may be

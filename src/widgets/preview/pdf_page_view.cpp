@@ -135,6 +135,7 @@ PdfPageView::PdfPageView(std::shared_ptr<PreviewDocument> document, int initialP
     // A worker that misses its deadline on a render fails the document after it has loaded.
     if (_document->state() != PreviewDocument::State::Failed)
         connect(_document.get(), &PreviewDocument::failed, this, &PdfPageView::_onFailed);
+    connect(_document.get(), &PreviewDocument::lookChanged, this, &PdfPageView::_onLookChanged);
     // A document that has opened already is shown at once, without a fade.
     _onOpened();
 }
@@ -158,7 +159,33 @@ bool PdfPageView::isBusy() const
 
 bool PdfPageView::isCurrentPageReady() const
 {
-    return _display == Display::Pages && (_cache.contains(_currentPage) || _failedPages.contains(_currentPage));
+    const int key = _key(_currentPage);
+    return _display == Display::Pages && (_cache.contains(key) || _failedPages.contains(key));
+}
+
+PreviewDocument::Look PdfPageView::look() const
+{
+    return _document->look();
+}
+
+int PdfPageView::_key(int pageNumber, PreviewDocument::Look look)
+{
+    return pageNumber * 2 + (look == PreviewDocument::Look::Fax ? 1 : 0);
+}
+
+int PdfPageView::_key(int pageNumber) const
+{
+    return _key(pageNumber, look());
+}
+
+void PdfPageView::_onLookChanged()
+{
+    // The page stays; the pages on screen are asked for in the new look, and the other look's images
+    // become pages like any other not on screen.
+    _evict();
+    _requestPages();
+    _updateIndicator();
+    update();
 }
 
 void PdfPageView::_onOpened()
@@ -299,9 +326,10 @@ void PdfPageView::_requestPages()
             wanted.append(page);
     for (const int page : wanted)
     {
-        if (_cache.contains(page))
-            _touch(page);
-        else if (!_pending.contains(page) && !_failedPages.contains(page))
+        const int key = _key(page);
+        if (_cache.contains(key))
+            _touch(key);
+        else if (!_pending.contains(key) && !_failedPages.contains(key))
             runDetached(_render(page));
     }
 }
@@ -317,18 +345,22 @@ QCoro::Task<void> PdfPageView::_render(int pageNumber)
     const QSize size = _pixelSize(pageNumber);
     if (size.isEmpty())
         co_return;
-    _pending.insert(pageNumber);
+    // Kept under the look asked for, even when the view has been switched to the other one meanwhile.
+    const PreviewDocument::Look pageLook = look();
+    const int key = _key(pageNumber, pageLook);
+    _pending.insert(key);
     const QPointer<PdfPageView> self(this);
-    const std::optional<BorderedPageImage> page = co_await _document->renderPage(pageNumber, size);
+    auto render = _document->renderPage(pageNumber, size, pageLook);
+    const std::optional<BorderedPageImage> page = co_await std::move(render);
     if (!self)
         co_return;
-    _pending.remove(pageNumber);
+    _pending.remove(key);
     if (page && !page->paper.isNull())
-        _storePage(pageNumber, page->paper, size);
+        _storePage(key, page->paper, size);
     else if (_document->state() == PreviewDocument::State::Loaded)
     {
-        _failedPages.insert(pageNumber);
-        if (const auto earlier = _cache.constFind(pageNumber); earlier != _cache.cend())
+        _failedPages.insert(key);
+        if (const auto earlier = _cache.constFind(key); earlier != _cache.cend())
         {
             _cachedBytes -= earlier->image.sizeInBytes();
             _cache.erase(earlier);
@@ -339,28 +371,28 @@ QCoro::Task<void> PdfPageView::_render(int pageNumber)
     Q_EMIT pageRendered(pageNumber);
 }
 
-void PdfPageView::_storePage(int pageNumber, const QImage& image, QSize requested)
+void PdfPageView::_storePage(int key, const QImage& image, QSize requested)
 {
     CachedPage entry;
     entry.image = image;
     entry.requested = requested;
     // A page rendered again replaces its earlier image.
-    if (const auto earlier = _cache.constFind(pageNumber); earlier != _cache.cend())
+    if (const auto earlier = _cache.constFind(key); earlier != _cache.cend())
         _cachedBytes -= earlier->image.sizeInBytes();
-    _cache.insert(pageNumber, entry);
+    _cache.insert(key, entry);
     _cachedBytes += image.sizeInBytes();
-    _touch(pageNumber);
+    _touch(key);
     _evict();
 }
 
 QSize PdfPageView::imageSize(int pageNumber) const
 {
-    return _cache.value(pageNumber).image.size();
+    return _cache.value(_key(pageNumber)).image.size();
 }
 
-void PdfPageView::_touch(int pageNumber)
+void PdfPageView::_touch(int key)
 {
-    const auto entry = _cache.find(pageNumber);
+    const auto entry = _cache.find(key);
     if (entry != _cache.end())
         entry->lastUse = ++_useCounter;
 }
@@ -371,17 +403,22 @@ void PdfPageView::setCacheBudget(qint64 bytes)
     _evict();
 }
 
+bool PdfPageView::_keeps(int key) const
+{
+    const int page = key / 2;
+    const bool onScreen =
+        page == int(std::floor(_position)) + 1 || page == int(std::ceil(_position)) + 1 || page == _currentPage;
+    return onScreen && (key == _key(page) || !_cache.contains(_key(page)));
+}
+
 void PdfPageView::_evict()
 {
     // The pages on screen stay, whatever the budget says.
-    const int first = int(std::floor(_position)) + 1;
-    const int second = int(std::ceil(_position)) + 1;
     while (_cachedBytes > _cacheBudget)
     {
         auto oldest = _cache.end();
         for (auto entry = _cache.begin(); entry != _cache.end(); ++entry)
-            if (entry.key() != first && entry.key() != second && entry.key() != _currentPage &&
-                (oldest == _cache.end() || entry->lastUse < oldest->lastUse))
+            if (!_keeps(entry.key()) && (oldest == _cache.end() || entry->lastUse < oldest->lastUse))
                 oldest = entry;
         if (oldest == _cache.end())
             return;
@@ -511,17 +548,26 @@ void PdfPageView::_paintPages(QPainter& painter)
             continue;
         // The renderer leaves unpainted areas transparent: the paper is white.
         painter.fillRect(target, Qt::white);
-        const auto entry = _cache.constFind(page);
+        const int key = _key(page);
+        const auto entry = _cache.constFind(key);
         if (entry != _cache.cend())
         {
             painter.drawImage(target, entry->image);
             // Drawn stretched until the page has been rendered at the size it is shown at now; asked for
             // once per size, so a page on screen at rest is not rendered again.
-            if (entry->requested != (QSizeF(target.size()) * devicePixelRatioF()).toSize() &&
-                !_pending.contains(page) && !_failedPages.contains(page))
+            if (entry->requested != (QSizeF(target.size()) * devicePixelRatioF()).toSize() && !_pending.contains(key) &&
+                !_failedPages.contains(key))
                 runDetached(_render(page));
         }
-        else if (_failedPages.contains(page))
+        else if (const auto other =
+                     _cache.constFind(_key(page, look() == PreviewDocument::Look::Fax ? PreviewDocument::Look::Normal
+                                                                                      : PreviewDocument::Look::Fax));
+                 other != _cache.cend() && !_failedPages.contains(key))
+        {
+            // Just switched: the other look until this one arrives.
+            painter.drawImage(target, other->image);
+        }
+        else if (_failedPages.contains(key))
         {
             painter.setPen(Theme::pageNote());
             painter.drawRect(target.adjusted(0, 0, -1, -1));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/preview/preview_document.h"
+
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -11,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class PreviewDocument;
 class ProgressSpinner;
 class QLabel;
 class QPainter;
@@ -29,6 +30,11 @@ class QVariantAnimation;
 // the view shows a progress indicator (or nothing), then the pages, or the document's failure text with its
 // reason; the change between these displays fades over one second. A page that cannot be rendered shows a
 // short note in its place.
+//
+// The view shows its pages in the look the document holds (PreviewDocument::look()): normal, or as a fax.
+// Switched, it stays on its page and asks for the pages on screen in the new look; until they arrive it
+// draws the other look's image it holds, with the progress indicator. Pages of both looks share the one
+// cache and its budget; a page of the other look is evicted like any page not on screen.
 class PdfPageView : public QWidget
 {
     Q_OBJECT
@@ -100,8 +106,11 @@ public:
 
     // Where page `pageNumber` (1-based) is drawn now, in view coordinates (empty before loading).
     QRectF pageRect(int pageNumber) const;
-    // The pixel size of the image the view holds for page `pageNumber` (empty when it holds none).
+    // The pixel size of the image the view holds for page `pageNumber` in the look shown (empty when it
+    // holds none).
     QSize imageSize(int pageNumber) const;
+    // The look the pages are shown in now: the document's.
+    PreviewDocument::Look look() const;
 
 Q_SIGNALS:
     void currentPageChanged(int page);
@@ -140,12 +149,19 @@ private:
     int _turnOrigin() const;
     void _setPosition(qreal position);
     void _requestPages();
-    // The page at the size the view draws it now, in device pixels.
+    void _onLookChanged();
+    // The page at the size the view draws it now, in device pixels, in the look shown now.
     QCoro::Task<void> _render(int pageNumber);
     QSize _pixelSize(int pageNumber) const;
-    void _storePage(int pageNumber, const QImage& image, QSize requested);
-    void _touch(int pageNumber);
+    // The cache's key of a page in a look, and of a page in the look shown.
+    static int _key(int pageNumber, PreviewDocument::Look look);
+    int _key(int pageNumber) const;
+    void _storePage(int key, const QImage& image, QSize requested);
+    void _touch(int key);
     void _evict();
+    // Whether the cache must keep the image under `key`: a page on screen in the look shown, or in the other
+    // look while it is drawn in place of the one on its way.
+    bool _keeps(int key) const;
     void _updateIndicator();
     void _clampPan();
     QRectF _slot() const;
@@ -165,6 +181,7 @@ private:
     int _wheelTurn = 0;
     bool _showsFocusFrame = false;
 
+    // By _key: page and look.
     QHash<int, CachedPage> _cache;
     QSet<int> _pending;
     QSet<int> _failedPages;

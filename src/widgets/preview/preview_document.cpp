@@ -1,5 +1,7 @@
 #include "widgets/preview/preview_document.h"
 
+#include "utils/fax_page_renderer.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -148,9 +150,9 @@ public:
         finishLoad();
     }
 
-    void enqueue(int pageNumber, QSize screenSize, RenderPromise promise)
+    void enqueue(int pageNumber, QSize screenSize, PreviewDocument::Look look, RenderPromise promise)
     {
-        _waiting.push_back({pageNumber, screenSize, std::move(promise)});
+        _waiting.push_back({pageNumber, screenSize, look, std::move(promise)});
         scheduleRender();
     }
 
@@ -159,6 +161,7 @@ private:
     {
         int pageNumber = 0;
         QSize screenSize;
+        PreviewDocument::Look look = PreviewDocument::Look::Normal;
         RenderPromise promise;
     };
 
@@ -172,6 +175,34 @@ private:
         QPainter painter(&paper);
         painter.drawImage(0, 0, image);
         return paper;
+    }
+
+    // The page as a fax: at the size shown (drawn with the page's proportions, framed like the normal look)
+    // or, without a size, at the fax's own dots and lines.
+    std::optional<BorderedPageImage> renderFax(int pageNumber, QSize screenSize) const
+    {
+        const QImage fax = renderFaxPage(*_document, pageNumber);
+        if (fax.isNull())
+            return std::nullopt;
+        BorderedPageImage result;
+        result.pageNumber = pageNumber;
+        if (screenSize.isValid())
+        {
+            // Averaged over the dots each screen pixel covers, as the eye does with a printed fax.
+            result.paper = fax.convertToFormat(QImage::Format_RGB32)
+                               .scaled(withinPixelBudget(screenSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            drawPageFrame(result.paper);
+        }
+        else
+        {
+            result.paper = fax.convertToFormat(QImage::Format_RGB32);
+            result.image = fax;
+        }
+        if (result.paper.isNull())
+            return std::nullopt;
+        result.width = result.paper.width();
+        result.height = result.paper.height();
+        return result;
     }
 
     // Why opening failed, told apart further than QtPdf does.
@@ -260,7 +291,11 @@ private:
         {
             _link->post([](PreviewDocument& document) { document._workStarted(); });
             ++_link->renders;
-            if (request.screenSize.isValid())
+            if (request.look == PreviewDocument::Look::Fax)
+            {
+                result = renderFax(request.pageNumber, request.screenSize);
+            }
+            else if (request.screenSize.isValid())
             {
                 // Rendered at the size the view shows it, so it travels as the one image the view draws.
                 const QImage image = renderFramedPage(*_document, request.pageNumber, request.screenSize);
@@ -481,12 +516,20 @@ QCoro::Task<void> PreviewDocument::waitUntilOpened() const
     co_await opening;
 }
 
-QCoro::Task<std::optional<BorderedPageImage>> PreviewDocument::renderPage(int pageNumber, QSize screenSize)
+void PreviewDocument::setLook(Look look)
+{
+    if (look == _look)
+        return;
+    _look = look;
+    Q_EMIT lookChanged(look);
+}
+
+QCoro::Task<std::optional<BorderedPageImage>> PreviewDocument::renderPage(int pageNumber, QSize screenSize, Look look)
 {
     open();
     if (_state == State::Failed || !_worker)
         co_return std::nullopt;
-    const std::tuple<int, int, int> key{pageNumber, screenSize.width(), screenSize.height()};
+    const std::tuple<int, int, int, Look> key{pageNumber, screenSize.width(), screenSize.height(), look};
     QFuture<RenderResult> render;
     const auto pending = _pendingRenders.find(key);
     if (pending != _pendingRenders.end() && !pending->second.future.isFinished())
@@ -501,7 +544,9 @@ QCoro::Task<std::optional<BorderedPageImage>> PreviewDocument::renderPage(int pa
         _pendingRenders[key] = {promise, render};
         QMetaObject::invokeMethod(
             _worker,
-            [worker = _worker, pageNumber, screenSize, promise] { worker->enqueue(pageNumber, screenSize, promise); },
+            [worker = _worker, pageNumber, screenSize, look, promise] {
+                worker->enqueue(pageNumber, screenSize, look, promise);
+            },
             Qt::QueuedConnection);
     }
 

@@ -48,6 +48,11 @@ class QThread;
 // pages the worker takes the most recently requested first, so when pages are turned faster than they
 // render, the page the user looks at now is the next one drawn. The object keeps no rendered images;
 // caching them is the view's business.
+//
+// Pages come in two looks: as the PDF shows them, and in the fax view, as the recipient's fax machine
+// prints them (see renderFaxPage). Which look the previews of the document show is held here, so that
+// every preview of one document (the small one and the full window opened from it) shows the same look:
+// switched in one, the other follows. Another document starts with the normal look.
 class PreviewDocument : public QObject
 {
     Q_OBJECT
@@ -58,6 +63,11 @@ public:
         Loading,
         Loaded,
         Failed,
+    };
+    enum class Look
+    {
+        Normal,
+        Fax,
     };
 
     // How long one piece of work in the worker may take before the document counts as failed. Opening the
@@ -111,7 +121,17 @@ public:
     // with the PNG as well. Nothing when the document did not open, the page does not exist or cannot be
     // rendered, or the object went away or failed before the render was done. Starts a deferred opening.
     // Awaiting it does not keep the object alive.
-    QCoro::Task<std::optional<BorderedPageImage>> renderPage(int pageNumber, QSize screenSize = {});
+    //
+    // In the fax look the page is rendered as the recipient's machine prints it (renderFaxPage): with a
+    // `screenSize`, that black-and-white page scaled to the size shown (the page's proportions, so the fax's
+    // lines are drawn stretched), framed, as the paper image; without one, `image` is the fax page itself at
+    // the fax's dots and lines (1 bit per dot, unframed) and `paper` the same on white, no PNG.
+    QCoro::Task<std::optional<BorderedPageImage>> renderPage(int pageNumber, QSize screenSize = {},
+                                                             Look look = Look::Normal);
+
+    // The look the previews of this document show; Normal at first.
+    Look look() const { return _look; }
+    void setLook(Look look);
 
     // How many page renders the worker has run, for tests and benchmarks.
     int renderCount() const;
@@ -121,6 +141,8 @@ Q_SIGNALS:
     void opened();
     // The state has become Failed: opening failed, or later the worker missed its deadline on a render.
     void failed();
+    // The look the previews show has changed.
+    void lookChanged(PreviewDocument::Look look);
 
 private:
     friend class PreviewDocumentWorker;
@@ -163,6 +185,7 @@ private:
     QList<QSizeF> _pageSizes;
     QFuture<void> _openedFuture;
     std::shared_ptr<QPromise<void>> _openedPromise;
-    // By page number, width and height.
-    std::map<std::tuple<int, int, int>, PendingRender> _pendingRenders;
+    // By page number, width, height and look.
+    std::map<std::tuple<int, int, int, Look>, PendingRender> _pendingRenders;
+    Look _look = Look::Normal;
 };

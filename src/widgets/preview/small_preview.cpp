@@ -5,10 +5,13 @@
 #include "widgets/kit/icons.h"
 #include "widgets/kit/labels.h"
 #include "widgets/kit/theme.h"
+#include "widgets/preview/fax_view_switch.h"
 #include "widgets/preview/page_turn_bar.h"
 #include "widgets/preview/pdf_page_view.h"
 #include "widgets/preview/preview_document.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -26,7 +29,8 @@ SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
     : QWidget(parent), _app(std::move(app)), _pdfPath(std::move(pdfPath)),
       _document(PreviewDocument::openFileLater(_pdfPath)),
       _view(new PdfPageView(_document, 1, PdfPageView::Direction::Horizontal, true, this)),
-      _zoomButton(new QToolButton(_view)), _pageTurn(new PageTurnBar(_view, PageTurnBar::Look::belowPages, this))
+      _zoomButton(new QToolButton(_view)), _pageTurn(new PageTurnBar(_view, PageTurnBar::Look::belowPages, this)),
+      _faxView(new QCheckBox(u"Faxansicht"_s, this))
 {
     setObjectName(u"smallPreview"_s);
     setAttribute(Qt::WA_Hover);
@@ -39,7 +43,17 @@ SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(_view, 1);
-    layout->addWidget(_pageTurn);
+    // The fax view's switch at the right end of the page turn's row.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(_pageTurn, 1);
+    row->addWidget(_faxView, 0, Qt::AlignVCenter);
+    layout->addLayout(row);
+
+    _faxView->setObjectName(u"faxViewSwitch"_s);
+    _faxView->setAccessibleName(u"Faxansicht"_s);
+    _faxView->setToolTip(u"Die Seiten so zeigen, wie das Faxgerät des Empfängers sie druckt"_s);
+    bindFaxViewSwitch(_faxView, _document);
 
     _zoomButton->setObjectName(u"zoomButton"_s);
     _zoomButton->setToolTip(u"Vergrößern"_s);
@@ -88,6 +102,7 @@ void SmallPreview::_refresh()
 {
     const bool loaded = _view->display() == PdfPageView::Display::Pages;
     _pageTurn->setVisible(loaded);
+    _faxView->setVisible(loaded);
     _zoomButton->setVisible(loaded && (_hovered || _view->hasFocus()));
     _placeZoomButton();
 }

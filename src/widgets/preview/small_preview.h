@@ -9,13 +9,16 @@
 class PageTurnBar;
 class PdfPageView;
 class PreviewDocument;
+class QCheckBox;
 class QToolButton;
 
 // The small page-by-page preview of the input document in the job creation tab's right column. The tab
 // makes it once and keeps it, so the opened document, the current page and the pointer state live as
 // long as the tab. While the pointer is over it or its pages have the keyboard focus, and the document has
 // loaded, a zoom button opens the same document over the whole window, on the page shown here (Enter or
-// Space on the focused pages does the same); page turns there leave this page alone.
+// Space on the focused pages does the same); page turns there leave this page alone. Below the pages, beside
+// the page turn, the switch "Faxansicht" shows the pages as the recipient's fax machine prints them; the
+// full window opened from here shares it (both show the document's look).
 class SmallPreview : public QWidget
 {
     Q_OBJECT
@@ -53,4 +56,6 @@ private:
     PdfPageView* _view;
     QToolButton* _zoomButton;
     PageTurnBar* _pageTurn;
+    // "Faxansicht": the pages as the recipient's fax machine prints them, here and in the full window.
+    QCheckBox* _faxView;
 };
