@@ -256,7 +256,14 @@ private:
             const double left = pageWidth - margin - thumbnailWidth;
             const double top = margin + titleLine + 10;
             const QRectF target(left, top, thumbnailWidth, thumbnailHeight());
-            _painter.drawImage(target, _report.firstPage);
+            // In the colours of a one-bit mask (0 black, 1 white) the PDF keeps the picture as its dots;
+            // any other colours would have it stored as a full colour image, many times the size.
+            // The fax view's colour 0 is white and 1 black: the bits turned round, with the table to match.
+            QImage dots = _report.firstPage.convertToFormat(QImage::Format_Mono);
+            dots.invertPixels();
+            dots.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+            _painter.setPen(Qt::black);
+            _painter.drawImage(target, dots);
             _painter.setPen(QPen(QColor(150, 150, 150), 0.5));
             _painter.drawRect(target);
             _painter.setPen(Qt::black);
