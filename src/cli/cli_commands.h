@@ -25,3 +25,5 @@ QCoro::Task<void> runAddressesCommand(CliSession& session);
 QCoro::Task<void> runSendCommand(CliSession& session);
 // journal [--json]
 QCoro::Task<void> runJournalCommand(CliSession& session);
+// report JOB [-o FILE]
+QCoro::Task<void> runReportCommand(CliSession& session);
