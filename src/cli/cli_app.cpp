@@ -27,6 +27,7 @@ constexpr auto generalUsage =
     "  journal [--json]              Sendeprotokoll: die eingeplanten Aufträge, die neuesten zuerst\n"
     "  resend AUFTRAG [--all] [--at \"dd.MM.yyyy HH:mm\"]\n"
     "                                Erneut senden an die fehlgeschlagenen Empfänger (--all: an alle)\n"
+    "  report AUFTRAG [-o DATEI]     Sendebericht als PDF (ohne -o: Sendebericht-AUFTRAG.pdf)\n"
     "\n"
     "Rückgabewerte: 0 Erfolg, 1 Fehler des Faxdienstes oder der Verbindung, 2 Aufruf- oder Eingabefehler,\n"
     "3 Konto vom Faxdienst abgelehnt, 4 Empfänger fehlgeschlagen oder Wartezeit überschritten.\n";
@@ -47,7 +48,8 @@ const CommandEntry commands[] = {
     {u"hold", runJobStateCommand},       {u"resume", runJobStateCommand},
     {u"cancel", runJobStateCommand},     {u"preview", runPreviewCommand},
     {u"addresses", runAddressesCommand}, {u"send", runSendCommand},
-    {u"journal", runJournalCommand},     {u"resend", runResendCommand},
+    {u"journal", runJournalCommand},     {u"report", runReportCommand},
+    {u"resend", runResendCommand},
 };
 
 Command commandFor(const QString& word)
@@ -69,6 +71,20 @@ CliApp::CliApp(QStringList arguments, std::shared_ptr<Config> config, QTextStrea
 }
 
 CliApp::~CliApp() = default;
+
+bool CliApp::drawsDocuments(const QStringList& arguments)
+{
+    // The global options as the dispatcher reads them: "--account" takes the next word.
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+    {
+        const QString& word = arguments.at(i);
+        if (!word.startsWith(u"--"))
+            return word == u"report";
+        if (word == u"--account")
+            ++i;
+    }
+    return false;
+}
 
 QCoro::Task<int> CliApp::run()
 {

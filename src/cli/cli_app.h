@@ -20,6 +20,10 @@ public:
 
     QCoro::Task<int> run();
 
+    // Whether the call's command draws a document (the send report), which needs the fonts of a
+    // QGuiApplication; the others run on a QCoreApplication.
+    static bool drawsDocuments(const QStringList& arguments);
+
 private:
     QCoro::Task<void> _dispatch();
 

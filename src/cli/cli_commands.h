@@ -27,3 +27,5 @@ QCoro::Task<void> runSendCommand(CliSession& session);
 QCoro::Task<void> runJournalCommand(CliSession& session);
 // resend JOB [--all] [--at TIME]
 QCoro::Task<void> runResendCommand(CliSession& session);
+// report JOB [-o FILE]
+QCoro::Task<void> runReportCommand(CliSession& session);

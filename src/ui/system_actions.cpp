@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 
 SystemActions SystemActions::system()
 {
@@ -17,6 +18,10 @@ SystemActions SystemActions::system()
             QDesktopServices::openUrl(address);
         else
             Log::i(u"not opened, no web address: " % address.toString());
+    };
+    actions.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    actions.chooseSaveFile = [](QWidget* parent, const QString& title, const QString& proposedPath) {
+        return QFileDialog::getSaveFileName(parent, title, proposedPath, QStringLiteral("PDF-Dokumente (*.pdf)"));
     };
     std::shared_ptr<InstallerStarter> installers = InstallerStarter::createDefault();
     actions.startInstaller = [installers](const QString& path, const QString& version) {

@@ -1,4 +1,5 @@
 #include "forms/send_journal.h"
+#include "forms/send_report.h"
 #include "stdout_capture.h"
 
 #include <QDir>
@@ -239,6 +240,23 @@ private Q_SLOTS:
         QCOMPARE(all.size(), 2 * count);
         QCOMPARE(ids.size(), 2 * count);
         QVERIFY(ids.contains(u"A-0"_s) && ids.contains(u"B-"_s % QString::number(count - 1)));
+    }
+
+    // The send report's proposed name: the job's id, which the service sends, stays one file name in the
+    // folder the report is saved to, whatever characters it holds.
+    void reportFileName_data()
+    {
+        QTest::addColumn<QString>("jobId");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << u"240017"_s << u"Sendebericht-240017.pdf"_s;
+        QTest::newRow("folders up") << u"../../.bashrc"_s << u"Sendebericht-.._.._.bashrc.pdf"_s;
+        QTest::newRow("separators and controls") << u"a\\b:c*d?\"<>|\n"_s << u"Sendebericht-a_b_c_d______.pdf"_s;
+    }
+    void reportFileName()
+    {
+        QFETCH(QString, jobId);
+        QFETCH(QString, name);
+        QCOMPARE(SendReport::defaultFileName(jobId), name);
     }
 };
 

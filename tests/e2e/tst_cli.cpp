@@ -12,13 +12,19 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -46,6 +52,9 @@ public:
     VezOreSimulator simulator;
     QString apiUrl;
     QStringList everything; // all output, to look for keys in clear
+    // Where the program runs (the test's own folder when empty) and what its environment adds.
+    QString workingDirectory;
+    QMap<QString, QString> environment;
 
     Fixture()
     {
@@ -58,11 +67,15 @@ public:
     Run cli(const QStringList& arguments, const QByteArray& input = {})
     {
         QProcess process;
-        QProcessEnvironment environment = TestSupport::profileEnvironment(home, apiUrl);
+        QProcessEnvironment profile = TestSupport::profileEnvironment(home, apiUrl);
         // The program's temporary files go to the profile, where a test can see what is left of them.
         QDir(home.path()).mkpath(u"tmp"_s);
-        environment.insert(u"TMPDIR"_s, home.filePath(u"tmp"_s));
-        process.setProcessEnvironment(environment);
+        profile.insert(u"TMPDIR"_s, home.filePath(u"tmp"_s));
+        for (auto it = environment.constBegin(); it != environment.constEnd(); ++it)
+            profile.insert(it.key(), it.value());
+        process.setProcessEnvironment(profile);
+        if (!workingDirectory.isEmpty())
+            process.setWorkingDirectory(workingDirectory);
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -137,6 +150,19 @@ int requestsTo(const VezOreSimulator& simulator, const QByteArray& pathEnd)
     return int(std::count_if(requests.begin(), requests.end(), [&](const auto& request) {
         return request.method == "GET" && request.path.endsWith(pathEnd);
     }));
+}
+
+// The text of each page of the PDF at `path`, its runs of white space made one blank; nothing when the
+// file is no readable PDF.
+QStringList pdfPageTexts(const QString& path)
+{
+    QPdfDocument document(nullptr);
+    if (document.load(path) != QPdfDocument::Error::None)
+        return {};
+    QStringList pages;
+    for (int page = 0; page < document.pageCount(); ++page)
+        pages << document.getAllText(page).text().simplified();
+    return pages;
 }
 
 // The send journal beside the profile's account store.
@@ -953,6 +979,173 @@ private Q_SLOTS:
                      "],\"total\":2}"_s));
     }
 
+    // The send report of a job, read back from the PDF: the job's data, a row per recipient with its
+    // result text, code and time (local with its offset, and UTC), what the journal knows of the document,
+    // and the footer. Without -o it is written to the current folder under the job's name.
+    void report_data()
+    {
+        QTest::addColumn<bool>("journaled");
+        QTest::addColumn<bool>("defaultName");
+        QTest::newRow("in the journal, -o") << true << false;
+        QTest::newRow("sent elsewhere, default name") << false << true;
+    }
+    void report()
+    {
+        QFETCH(bool, journaled);
+        QFETCH(bool, defaultName);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QDateTime sendTime = fixture.simulator.now();
+        const QString id =
+            fixture.simulator.addJob(keyNord, u"Mahnung 7"_s, sendTime, {u"0301234561"_s, u"0301234500"_s}, pdf);
+        fixture.simulator.advance(600);
+        const QByteArray sha = QCryptographicHash::hash("das gesendete Dokument", QCryptographicHash::Sha256);
+        if (journaled)
+        {
+            SubmittedJob sent{
+                id, u"Mahnung 7"_s, sendTime, {{u"0301234561"_s, u"Meier"_s}}, u"Mahnung-7.pdf"_s, 4711, 2, sha};
+            SendJournal(journalPath(fixture)).add({u"Kanzlei Nord"_s, QDateTime::currentDateTimeUtc(), sent});
+        }
+        fixture.workingDirectory = fixture.home.path();
+        fixture.environment.insert(u"TZ"_s, u"Europe/Berlin"_s);
+        const QString target =
+            fixture.home.filePath(defaultName ? u"Sendebericht-"_s % id % u".pdf"_s : u"Bericht vom Tag.pdf"_s);
+        QStringList arguments{u"report"_s, id};
+        if (!defaultName)
+            arguments << u"-o"_s << target;
+        const Run run = fixture.cli(arguments);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, u"Sendebericht gespeichert: "_s % target % u'\n');
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+        const QStringList pages = pdfPageTexts(target);
+        QCOMPARE(pages.size(), 1);
+        const QString& text = pages.first();
+        for (const QString& expected : QStringList{u"Sendebericht"_s, u"Konto: Kanzlei Nord"_s, u"Titel: Mahnung 7"_s,
+                                                   u"Auftrag: "_s % id, u"0301234561 OK (Code 0)"_s,
+                                                   u"0301234500 Der Anschluss des Empfängers ist besetzt (Code 100)"_s,
+                                                   u"Seite 1 von 1"_s, u"Erstellt am "_s, u" mit Tessaro Brevimo "_s})
+            QVERIFY2(text.contains(expected), qPrintable(expected % u" not in: "_s % text));
+        QCOMPARE(text.contains(QString::fromLatin1(sha.toHex())), journaled);
+        QCOMPARE(text.contains(u"Dokument: Mahnung-7.pdf"_s), journaled);
+        QCOMPARE(text.contains(u"nicht im Sendeprotokoll"_s), !journaled);
+        // Each result's time: local with its offset, and the same instant in UTC.
+        static const QRegularExpression times(
+            uR"((\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d) \(UTC([+-]\d\d):(\d\d)\) (?:· )?(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d) UTC)"_s);
+        int rows = 0;
+        for (auto match = times.globalMatch(text); match.hasNext(); ++rows)
+        {
+            const QRegularExpressionMatch time = match.next();
+            const QString format = u"dd.MM.yyyy HH:mm:ss"_s;
+            const int offset = time.captured(2).toInt() * 3600 + time.captured(3).toInt() * 60;
+            QVERIFY2(offset == 3600 || offset == 7200, qPrintable(time.captured(0)));
+            QDateTime utc = QDateTime::fromString(time.captured(4), format);
+            utc.setTimeZone(QTimeZone::utc());
+            QDateTime local = QDateTime::fromString(time.captured(1), format);
+            local.setTimeZone(QTimeZone(offset));
+            QCOMPARE(local.toUTC(), utc);
+        }
+        // Two recipients, and the two times of the header (submitted, send time).
+        QVERIFY2(rows == 4, qPrintable(text));
+    }
+
+    // A thousand recipients: the table runs over several pages, its header on each of them, every
+    // recipient once, and every page numbered "Seite n von m".
+    void reportOfManyRecipients()
+    {
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        QStringList numbers;
+        for (int i = 0; i < 1000; ++i)
+            numbers << u"030%1"_s.arg(1000000 + i * 10 + 1);
+        const QString id = fixture.simulator.addJob(keyNord, u"Rundschreiben"_s, fixture.simulator.now(), numbers, pdf);
+        fixture.simulator.advance(1001 * VezOreSimulator::deliverySeconds);
+        const QString target = fixture.home.filePath(u"viele.pdf"_s);
+        const Run run = fixture.cli({u"report"_s, id, u"-o"_s, target});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QStringList pages = pdfPageTexts(target);
+        QVERIFY2(pages.size() > 10, qPrintable(QString::number(pages.size())));
+        qsizetype rows = 0;
+        for (qsizetype page = 0; page < pages.size(); ++page)
+        {
+            const QString& text = pages.at(page);
+            QVERIFY2(text.contains(u"Faxnummer Name Ergebnis (Code) Zeit (Ortszeit / UTC)"_s), qPrintable(text));
+            QVERIFY(text.contains(u"Seite %1 von %2"_s.arg(page + 1).arg(pages.size())));
+            rows += text.count(u"OK (Code 0)"_s);
+        }
+        QCOMPARE(rows, 1000);
+        QVERIFY(pages.first().contains(numbers.first() % u" OK"_s));
+        QVERIFY(pages.last().contains(numbers.last() % u" OK"_s));
+    }
+
+    // A service that promises recipients it never sends, or sends the same page again: the report ends
+    // with the recipients it brought, after a few requests.
+    void reportOfListsThatDoNotEnd_data()
+    {
+        QTest::addColumn<bool>("samePageAgain");
+        QTest::newRow("total never reached") << false;
+        QTest::newRow("same page again") << true;
+    }
+    void reportOfListsThatDoNotEnd()
+    {
+        QFETCH(bool, samePageAgain);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QString id =
+            fixture.simulator.addJob(keyNord, u"Brief"_s, fixture.simulator.now(), {u"0301234561"_s, u"0301234562"_s});
+        fixture.simulator.advance(600);
+        if (samePageAgain)
+        {
+            const QByteArray delivered = QByteArray(recipientJson)
+                                             .replace(R"("resultText":null)", R"("resultText":"OK")")
+                                             .replace(R"("resultCode":null)", R"("resultCode":0)");
+            const QByteArray page = R"({"data":[)" + delivered + "," +
+                                    QByteArray(delivered).replace("0301234561", "0301234562") +
+                                    R"(],"total":9223372036854775807})";
+            fixture.simulator.injectFault("GET", u"jobs/"_s % id % u"/recipients"_s, {.body = page, .times = 0});
+        }
+        else
+            fixture.simulator.setRecipientTotal(id, 1'000'000'000);
+        fixture.simulator.clearRequests();
+        const QString target = fixture.home.filePath(u"Bericht.pdf"_s);
+        const Run run = fixture.cli({u"report"_s, id, u"-o"_s, target});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QStringList pages = pdfPageTexts(target);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().count(u"OK (Code "_s), 2);
+        QVERIFY2(requestsTo(fixture.simulator, "/recipients") <= 6,
+                 qPrintable(QString::number(requestsTo(fixture.simulator, "/recipients"))));
+    }
+
+    // A report that cannot be written: exit 2 with the file's name and the reason, and no file.
+    void reportToUnwritableFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing folder") << u"fehlt/Bericht.pdf"_s;
+        QTest::newRow("a folder in its place") << u"Ordner"_s;
+    }
+    void reportToUnwritableFile()
+    {
+        QFETCH(QString, name);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QString id = fixture.simulator.addJob(keyNord, u"Brief"_s, fixture.simulator.now(), {u"0301234561"_s});
+        QVERIFY(QDir(fixture.home.path()).mkpath(u"Ordner"_s));
+        const QString target = fixture.home.filePath(name);
+        QSaveFile probe(target);
+        QVERIFY(!probe.open(QIODevice::WriteOnly));
+        const Run run = fixture.cli({u"report"_s, id, u"-o"_s, target});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err,
+                 u"Die Datei "_s % target % u" kann nicht geschrieben werden: "_s % probe.errorString() % u'\n');
+        QCOMPARE(run.out, QString());
+        QVERIFY(!QFileInfo(target).isFile());
+    }
+
     // Mistakes in the call, found before anything is sent.
     void usageErrors_data()
     {
@@ -976,6 +1169,8 @@ private Q_SLOTS:
             << u"Ungültiger Sendezeitpunkt \"morgen\" (erwartet: dd.MM.yyyy HH:mm)"_s;
         QTest::newRow("resend without job")
             << true << QStringList{u"resend"_s, u"--all"_s} << u"Bitte geben Sie die Auftragsnummer an."_s;
+        QTest::newRow("report without job") << true << QStringList{u"report"_s, u"-o"_s, u"Bericht.pdf"_s}
+                                            << u"Bitte geben Sie die Auftragsnummer an."_s;
     }
     void usageErrors()
     {

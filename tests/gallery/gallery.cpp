@@ -3,6 +3,7 @@
 // missing, so the gallery cannot rot unnoticed.
 #include "app/my_app.h"
 #include "app/splash_screen.h"
+#include "forms/send_report.h"
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
 #include "screens/preview_screen.h"
@@ -11,6 +12,7 @@
 #include "ui/routes.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
+#include "utils/build_settings.h"
 #include "utils/clock.h"
 #include "widgets/accounts/api_account_dialog.h"
 #include "widgets/accounts/config_dialog.h"
@@ -49,6 +51,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -524,6 +527,42 @@ private Q_SLOTS:
             QTRY_COMPARE(top()->objectName(), u"confirmationDialog"_s);
         }
         save(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // The first page of a send report, rendered from the PDF as a viewer shows it: a job of the simulator
+    // with delivered and failed recipients, its document's first page in the fax view, not in the journal.
+    void sendReport()
+    {
+        _ui.pointAtSimulator();
+        if (!_ui.resultCodes.isLoaded())
+            TestSupport::awaitTask(_ui.resultCodes.load());
+        const QString key = u"G4ll3ryB3r1cht000000000000000000"_s;
+        _ui.simulator.addAccount(key, u"Kanzlei Berger"_s);
+        QFile sample(QStringLiteral(BREVIMO_GALLERY_SAMPLE_PDF));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        QStringList numbers;
+        for (int i = 0; i < 30; ++i)
+            numbers << u"+49 30 12345%1"_s.arg(i * 3 + 1, 2, 10, QChar(u'0'));
+        numbers << u"+49 30 1234500"_s << u"+49 89 5550120"_s;
+        const QString id = _ui.simulator.addJob(key, u"Rundschreiben 42 – Änderung der Kanzleizeiten"_s,
+                                                _ui.simulator.now(), numbers, sample.readAll());
+        _ui.simulator.advance(40 * VezOreSimulator::deliverySeconds);
+        auto client = std::make_shared<const Client>(_ui.clients.get(key));
+        SendReport report = TestSupport::awaitTask(SendReport::collect(
+            client, id, u"Kanzlei Berger"_s, _ui.profile.filePath(u"journal.sqlite"_s), _ui.resultCodes));
+        report.createdAt = QDateTime::currentDateTime();
+        report.version = BuildSettings::version();
+        const QString path = _out.filePath(u"66-send-report.pdf"_s);
+        report.save(path);
+        QPdfDocument pdf(nullptr);
+        QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+        const QSizeF points = pdf.pagePointSize(0);
+        QImage page = pdf.render(0, (points * 2).toSize());
+        QImage paper(page.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter(&paper).drawImage(0, 0, page);
+        QVERIFY(paper.save(_out.filePath(u"66-send-report-page-1.png"_s), "PNG"));
+        QFile::remove(path);
     }
 
     // The tab "Aufträge": jobs in every state with the success line, the introduction, the empty and

@@ -100,6 +100,9 @@ void UiFixture::reset()
     draft.clear();
     exitCodes.clear();
     openedUrls.clear();
+    openedFiles.clear();
+    proposedSavePaths.clear();
+    saveAnswer.clear();
     startedInstallers.clear();
     startedVersions.clear();
     installerRefusal.reset();
@@ -158,6 +161,11 @@ SystemActions UiFixture::systemActions()
     SystemActions actions;
     actions.exit = [this](int exitCode) { exitCodes.append(exitCode); };
     actions.openUrl = [this](const QUrl& address) { openedUrls.append(address); };
+    actions.openFile = [this](const QString& path) { openedFiles.append(path); };
+    actions.chooseSaveFile = [this](QWidget*, const QString&, const QString& proposedPath) {
+        proposedSavePaths.append(proposedPath);
+        return saveAnswer;
+    };
     actions.startInstaller = [this](const QString& path, const QString& version) {
         if (installerRefusal)
             throw Exception(*installerRefusal);

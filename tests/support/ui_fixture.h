@@ -94,6 +94,10 @@ public:
     // What the system actions were asked to do.
     QList<int> exitCodes;
     QList<QUrl> openedUrls;
+    QStringList openedFiles;
+    // The save dialog: the paths it proposed, and what it answers (the empty text: cancelled).
+    QStringList proposedSavePaths;
+    QString saveAnswer;
     QStringList startedInstallers;
     QStringList startedVersions; // the version each installer was started as
     // When set, starting an installer fails with this message instead.

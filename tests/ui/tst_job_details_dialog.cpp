@@ -1,6 +1,7 @@
 #include "forms/job_resend.h"
 #include "forms/send_journal.h"
 #include "label_formats.h"
+#include "providers/api_account.h"
 #include "providers/config.h"
 #include "rules/account_failure_text.h"
 #include "rules/recipient_result.h"
@@ -28,6 +29,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -590,6 +593,61 @@ private Q_SLOTS:
         _navigator->pop();
         QTRY_VERIFY(dialog->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), dialog);
+    }
+
+    // "Sendebericht": the save dialog proposes the job's report name, the report is made at the chosen
+    // path, and the question after it hands the file to the system's viewer on "Öffnen" only. A cancelled
+    // save dialog makes nothing.
+    void reportSavedAndOffered_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("opened") << u"acceptButton"_s;
+        QTest::newRow("not opened") << u"rejectButton"_s;
+        QTest::newRow("save dialog cancelled") << QString();
+    }
+    void reportSavedAndOffered()
+    {
+        QFETCH(QString, answer);
+        // The report names the account of the job's key, as the program keeps it.
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, key)));
+        QFile sample(QStringLiteral(BREVIMO_SAMPLE_PDF));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        auto job = std::make_shared<FaxJob>(fetchJob(_ui.simulator.addJob(
+            key, u"Rundschreiben"_s, _ui.simulator.now(), {u"+49301234561"_s, u"+49301234500"_s}, sample.readAll())));
+        _ui.simulator.advance(600);
+        JobDetails* dialog = open(job);
+        QPushButton* report = button(dialog, u"reportButton"_s);
+        QVERIFY(report->isVisible());
+        QCOMPARE(report->text(), u"Sendebericht"_s);
+        QCOMPARE(report->accessibleName(), u"Sendebericht"_s);
+        const QString target = _ui.profile.filePath(u"Bericht.pdf"_s);
+        QFile::remove(target);
+        _ui.saveAnswer = answer.isEmpty() ? QString() : target;
+        click(dialog, u"reportButton"_s);
+        QCOMPARE(_ui.proposedSavePaths.size(), 1);
+        QCOMPARE(QFileInfo(_ui.proposedSavePaths.first()).fileName(), u"Sendebericht-"_s % job->id % u".pdf"_s);
+        if (answer.isEmpty())
+        {
+            QVERIFY(!TestSupport::topmost(u"loadingDialog"_s));
+            QCOMPARE(QApplication::activeModalWidget(), dialog);
+            QVERIFY(!QFile::exists(target));
+            return;
+        }
+        QTRY_VERIFY(TestSupport::topmost(u"confirmationDialog"_s));
+        QWidget* question = TestSupport::topmost(u"confirmationDialog"_s);
+        QCOMPARE(text(question, u"messageText"_s), u"Der Sendebericht wurde gespeichert:\n"_s % target);
+        QCOMPARE(button(question, u"acceptButton"_s)->text(), u"Öffnen"_s);
+        QPdfDocument pdf(nullptr);
+        QCOMPARE(pdf.load(target), QPdfDocument::Error::None);
+        const QString page = pdf.getAllText(0).text().simplified();
+        for (const QString& expected : QStringList{u"Sendebericht"_s, u"Konto: Kanzlei Berger"_s,
+                                                   u"+49301234500 Der Anschluss des Empfängers ist besetzt"_s,
+                                                   u"Seite 1 in der Faxansicht"_s, u"Seite 1 von 1"_s})
+            QVERIFY2(page.contains(expected), qPrintable(expected % u" not in: "_s % page));
+        QVERIFY(_ui.openedFiles.isEmpty());
+        click(question, answer);
+        QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
+        QTRY_COMPARE(_ui.openedFiles, answer == u"acceptButton" ? QStringList{target} : QStringList());
     }
 
     // "Fehlgeschlagene erneut senden" is there while a recipient's delivery is over without success: a

@@ -22,5 +22,16 @@ FaxJob FaxJob::fromJson(const Json& json)
         job.statistics = FaxJobStatistics::fromJson(*statistics);
     job.info = FaxJobInfo::fromJson(object(json, "info"));
     job.errorCode = optionalInteger(json, "errorCode");
+    if (const auto created = json.find("createTime"); created != json.end() && created->is_string())
+    {
+        try
+        {
+            job.createTime = IsoDateTime::parse(textForm(*created));
+        }
+        catch (const FormatException&)
+        {
+            // Shown as unknown.
+        }
+    }
     return job;
 }

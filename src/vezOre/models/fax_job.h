@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/iso_date.h"
 #include "vezOre/models/fax_job_info.h"
 #include "vezOre/models/fax_job_options.h"
 #include "vezOre/models/fax_job_statistics.h"
@@ -17,8 +18,11 @@ public:
     std::optional<FaxJobStatistics> statistics;
     FaxJobInfo info;
     std::optional<qint64> errorCode;
+    // When the service took the job in; absent when it is not sent or cannot be read.
+    std::optional<IsoDateTime> createTime;
 
-    // Reads the keys in the order options, id, status, statistics, info, errorCode. A present status
+    // Reads the keys in the order options, id, status, statistics, info, errorCode, createTime (an
+    // unreadable createTime is left out without failing). A present status
     // outside the eight known ones fails with FormatException "Unknown status: {value}".
     static FaxJob fromJson(const VezOreJson::Json& json);
 };

@@ -1,5 +1,7 @@
 #include "widgets/monitoring/job_details_dialog.h"
 
+#include "forms/send_report.h"
+#include "providers/config.h"
 #include "providers/result_code_provider.h"
 #include "rules/job_status_label.h"
 #include "ui/async.h"
@@ -7,6 +9,7 @@
 #include "ui/routes.h"
 #include "utils/async_task.h"
 #include "utils/build_settings.h"
+#include "utils/clock.h"
 #include "vezOre/vezore_exception.h"
 #include "widgets/kit/error_dialog.h"
 #include "widgets/kit/labels.h"
@@ -20,6 +23,8 @@
 #include "widgets/monitoring/resend_failed.h"
 #include "widgets/preview/preview_document.h"
 
+#include <QCoroFuture>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,8 +32,10 @@
 #include <QListView>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace {
 
@@ -52,6 +59,20 @@ QCoro::Task<FaxJob> fetchJob(std::shared_ptr<const Client> client, FaxJob job)
 QCoro::Task<QByteArray> fetchPreview(std::shared_ptr<const Client> client, FaxJob job)
 {
     co_return co_await client->getJobPreview(std::move(job));
+}
+
+// Draws the report into the file; the failure's text, or nothing when it is saved.
+std::optional<QString> saveReport(const SendReport& report, const QString& path)
+{
+    try
+    {
+        report.save(path);
+        return std::nullopt;
+    }
+    catch (...)
+    {
+        return errorText(std::current_exception());
+    }
 }
 
 QString stateActionText(JobState state)
@@ -138,6 +159,10 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
     _preview->setEnabled(_job->info.previewIsAvailable);
     connect(_preview, &QPushButton::clicked, this, [this] { runDetached(_showPreview()); });
     buttons->addWidget(_preview);
+    _report = actionButton(QStringLiteral("reportButton"), QStringLiteral("Sendebericht"), JobIcons::document(primary),
+                           card());
+    connect(_report, &QPushButton::clicked, this, [this] { runDetached(_saveReport()); });
+    buttons->addWidget(_report);
     _portal = actionButton(QStringLiteral("portalButton"), QStringLiteral("Tessaro"), JobIcons::link(primary), card());
     connect(_portal, &QPushButton::clicked, this, &JobDetails::_openPortal);
     buttons->addWidget(_portal);
@@ -252,7 +277,7 @@ void JobDetails::_showResend()
 
 void JobDetails::_keepFocusAfter(QPushButton* pressed)
 {
-    const QList<QPushButton*> row{_resume, _hold, _cancel, _preview, _portal};
+    const QList<QPushButton*> row{_resume, _hold, _cancel, _preview, _report, _portal};
     QList<QPushButton*> candidates{pressed};
     if (pressed == _hold || pressed == _resume)
         candidates.append(pressed == _hold ? _resume : _hold);
@@ -342,6 +367,57 @@ void JobDetails::_openPortal()
     // The id is one segment of the address, whatever characters it holds.
     const QString id = QString::fromLatin1(QUrl::toPercentEncoding(_job->id));
     _app.systemActions.openUrl(QUrl(BuildSettings::portalUrl() + QStringLiteral("/lumivex/jobs/") + id));
+}
+
+QCoro::Task<void> JobDetails::_saveReport()
+{
+    QPointer<JobDetails> self(this);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString path = _app.systemActions.chooseSaveFile(
+        this, QStringLiteral("Sendebericht speichern"), QDir(folder).filePath(SendReport::defaultFileName(_job->id)));
+    if (path.isEmpty() || !self)
+        co_return;
+    QString accountName;
+    if (_app.config)
+    {
+        for (const ApiAccountPtr& account : _app.config->apiAccounts())
+            if (account->apiKey() == _client->apiKey())
+                accountName = account->name();
+    }
+    LoadingDialogGuard loading = showLoadingDialog(this, QStringLiteral("Sendebericht wird erstellt..."));
+    const QString journalPath = _app.config ? SendJournal::pathBeside(_app.config->settingsPath()) : QString();
+    QCoro::Task<Outcome<SendReport>> collecting =
+        captured(SendReport::collect(_client, _job->id, accountName, journalPath, *_app.resultCodes));
+    Outcome<SendReport> report = co_await std::move(collecting);
+    std::optional<QString> failure;
+    if (report)
+    {
+        report->createdAt = SystemClock().now();
+        report->version = BuildSettings::version();
+        // A thousand recipients take a good part of a second to draw: not on the event loop's thread.
+        QFuture<std::optional<QString>> saving = QtConcurrent::run(saveReport, std::move(*report), path);
+        failure = co_await saving;
+    }
+    else
+        failure = report.failureText();
+    loading.close();
+    if (!self)
+        co_return;
+    if (failure)
+    {
+        QCoro::Task<void> telling =
+            showErrorDialog(this, QStringLiteral("Der Sendebericht konnte nicht erstellt werden."), *failure);
+        co_await std::move(telling);
+        co_return;
+    }
+    const QString saved = u"Der Sendebericht wurde gespeichert:\n" % path;
+    QCoro::Task<bool> asking = showConfirmationDialog(this, saved, QStringLiteral("Schließen"),
+                                                      QStringLiteral("Öffnen"), ConfirmationDefault::confirm);
+    const bool open = co_await std::move(asking);
+    if (open && self)
+        _app.systemActions.openFile(path);
 }
 
 QCoro::Task<void> JobDetails::_rereadJob()

@@ -19,7 +19,8 @@ class QPushButton;
 class QWidget;
 
 // One job of the overview: title, send time, status or error, the buttons to hold, resume or cancel it,
-// to view its document and to open it on the web portal, and its recipients with their results.
+// to view its document, to save its send report and to open it on the web portal, and its recipients with
+// their results.
 namespace JobDetailsDialog {
 // Opens the dialog over `context` and completes once it has closed. A state change that succeeds is
 // written into `job` itself, which the overview holds, so the overview shows the new status afterwards.
@@ -58,6 +59,8 @@ private:
     void _openPreviewScreen(std::shared_ptr<PreviewDocument> document);
     void _openPortal();
     void _showResend();
+    // Asks where to save the send report, makes it (the PDF is drawn on a worker) and offers to open it.
+    QCoro::Task<void> _saveReport();
     QCoro::Task<void> _rereadJob();
 
     AppContext _app;
@@ -69,6 +72,7 @@ private:
     QPushButton* _hold;
     QPushButton* _cancel;
     QPushButton* _preview;
+    QPushButton* _report;
     QPushButton* _portal;
     QPushButton* _resend;
     JobRecipientList* _recipients;

@@ -1,0 +1,43 @@
+#include "cli/cli_commands.h"
+#include "cli/cli_records.h"
+#include "cli/cli_session.h"
+#include "forms/send_report.h"
+#include "providers/result_code_provider.h"
+#include "utils/build_settings.h"
+#include "utils/clock.h"
+#include "vezOre/client.h"
+
+#include <QDir>
+
+using namespace CliRecords;
+using VezOreJson::utf8;
+
+QCoro::Task<void> runReportCommand(CliSession& session)
+{
+    if (session.helpRequested(QStringLiteral("Aufruf: brevimo-cli report AUFTRAG [-o DATEI]\n"
+                                             "  Schreibt den Sendebericht des Auftrags als PDF, ohne -o nach "
+                                             "Sendebericht-AUFTRAG.pdf im aktuellen Ordner.")))
+        co_return;
+    const std::optional<QString> target = session.takeOption(QStringLiteral("-o"));
+    const QString id = session.takePositional(QStringLiteral("die Auftragsnummer"));
+    session.expectNoMore();
+    const QString path = target.value_or(QDir::current().filePath(SendReport::defaultFileName(id)));
+    co_await session.resultCodes().load();
+    const ApiAccountPtr account = session.account();
+    auto client = std::make_shared<const Client>(session.client());
+    QCoro::Task<SendReport> collecting =
+        SendReport::collect(client, id, account->name(), session.journalPath(), session.resultCodes());
+    SendReport report = co_await std::move(collecting);
+    report.createdAt = SystemClock().now();
+    report.version = BuildSettings::version();
+    try
+    {
+        report.save(path);
+    }
+    catch (const Exception& failure)
+    {
+        throw CliFailure(exitUsageError, failure.message());
+    }
+    session.print(u"Sendebericht gespeichert: " % path);
+    session.emitJson(Json{{"file", utf8(path)}, {"recipients", report.rows.size()}});
+}

@@ -1,0 +1,555 @@
+#include "forms/send_report.h"
+
+#include "providers/result_code_provider.h"
+#include "rules/job_status_label.h"
+#include "rules/recipient_result.h"
+#include "utils/async_task.h"
+#include "utils/fax_page_renderer.h"
+#include "utils/file_size.h"
+#include "vezOre/client.h"
+
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QFontMetricsF>
+#include <QFuture>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTextLayout>
+#include <QTimeZone>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <limits>
+
+namespace {
+
+const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+const QString notInJournal = QStringLiteral("nicht im Sendeprotokoll");
+
+// The page in points (A4 at 72 dpi), its margins and the parts of every page.
+constexpr double pageWidth = 595.0;
+constexpr double pageHeight = 842.0;
+constexpr double margin = 42.0;
+constexpr double contentWidth = pageWidth - 2 * margin;
+constexpr double footerHeight = 24.0;
+constexpr double bodyBottom = pageHeight - margin - footerHeight;
+constexpr int bodyFontSize = 9;
+constexpr int titleFontSize = 20;
+constexpr double labelWidth = 100.0;
+constexpr double thumbnailWidth = 120.0;
+// The table's columns: fax number, name, result with its code, time (local and UTC).
+constexpr double columnWidths[] = {85.0, 100.0, 156.0, 170.0};
+constexpr double cellPadding = 3.0;
+// How many pages of recipients are asked for at the same time, and how many are read at most.
+constexpr int pagesInFlight = 4;
+constexpr qint64 maximumPages = 5000;
+
+// The fonts are sized in pixels, which on the writer's 72 dpi are points: measured without a device (as
+// the layout measures them), a size in points would be taken at the screen's resolution instead.
+QFont bodyFont(bool bold = false)
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(bodyFontSize);
+    font.setBold(bold);
+    return font;
+}
+
+QString localAndUtc(const QDateTime& time)
+{
+    if (!time.isValid())
+        return QStringLiteral("–");
+    const QDateTime local = time.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const QString sign = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const int minutes = std::abs(offset) / 60;
+    const QString zone = QStringLiteral("UTC%1%2:%3")
+                             .arg(sign)
+                             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return local.toString(dateTimeFormat) % u" (" % zone % u")\n" % time.toUTC().toString(dateTimeFormat) % u" UTC";
+}
+
+QString resultWithCode(const SendReport::Row& row)
+{
+    if (!row.code)
+        return row.result;
+    return row.result % u" (Code " % QString::number(*row.code) % u')';
+}
+
+// The text broken into at most `maxLines` lines of `width`; the last line is elided when more would be
+// needed.
+QStringList fittedLines(const QString& text, const QFont& font, const QFontMetricsF& metrics, double width,
+                        int maxLines)
+{
+    // Most cells are one short line: measured, not laid out.
+    if (!text.contains(u'\n') && metrics.horizontalAdvance(text) <= width)
+        return {text};
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n'))
+    {
+        QTextLayout layout(paragraph, font);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        {
+            line.setLineWidth(width);
+            if (lines.size() == maxLines - 1)
+            {
+                const QString rest = paragraph.mid(line.textStart());
+                lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        if (lines.size() >= maxLines)
+            break;
+    }
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+// The report's label and value lines on page 1.
+QList<std::pair<QString, QString>> headerLines(const SendReport& report)
+{
+    QList<std::pair<QString, QString>> lines{
+        {QStringLiteral("Konto:"), report.accountName},
+        {QStringLiteral("Titel:"), report.title},
+        {QStringLiteral("Auftrag:"), report.jobId},
+        {QStringLiteral("Eingeplant am:"), localAndUtc(report.submittedAt)},
+        {QStringLiteral("Versandzeit:"), localAndUtc(report.sendTime)},
+        {report.statusLabel, report.statusText},
+        {QStringLiteral("Seiten:"), report.pages ? QString::number(*report.pages) : QStringLiteral("–")},
+    };
+    if (report.journal)
+    {
+        const SubmittedJob& job = report.journal->job;
+        lines.append({QStringLiteral("Dokument:"), job.documentName});
+        lines.append({QStringLiteral("Größe:"),
+                      getFileSizeString(job.documentSize) % u" (" % QString::number(job.documentSize) % u" Bytes)"});
+        lines.append(
+            {QStringLiteral("Seitenzahl:"), job.pageCount ? QString::number(*job.pageCount) : QStringLiteral("–")});
+        lines.append({QStringLiteral("SHA-256:"), QString::fromLatin1(job.documentSha256.toHex())});
+    }
+    else
+        lines.append({QStringLiteral("Sendeprotokoll:"),
+                      report.journalFailure.isEmpty() ? notInJournal : u"nicht lesbar: " % report.journalFailure});
+    return lines;
+}
+
+// Draws the report page by page. Every row is broken into its lines first (a result text takes up to
+// three, a name two, a time its two), so the pages and their count are known before the first page is
+// drawn.
+class ReportPainter
+{
+public:
+    ReportPainter(const SendReport& report, QPainter& painter)
+        : _report(report), _painter(painter), _font(bodyFont()), _bold(bodyFont(true)), _metrics(_font),
+          _lineHeight(_metrics.lineSpacing()), _header(headerLines(report))
+    {
+    }
+
+    void draw(QPdfWriter& writer)
+    {
+        const double valueWidth = contentWidth - labelWidth - (_report.firstPage.isNull() ? 0 : thumbnailWidth + 12);
+        _headerLineCounts.reserve(_header.size());
+        double headerHeight = 0;
+        for (const auto& [label, value] : _header)
+        {
+            const int lines = int(fittedLines(value, _font, _metrics, valueWidth, 3).size());
+            _headerLineCounts.append(lines);
+            headerHeight += lines * _lineHeight + 2;
+        }
+        const double titleHeight = QFontMetricsF(titleFont()).lineSpacing() + 10;
+        double firstTop = margin + titleHeight + headerHeight;
+        if (!_report.firstPage.isNull())
+            firstTop = std::max(firstTop, margin + titleHeight + thumbnailHeight() + _lineHeight + 4);
+        firstTop += 12;
+        const double tableHeaderHeight = _lineHeight + 2 * cellPadding + 1;
+        // The rows' lines, and how many rows each page takes: as many as fit below the table's header.
+        QList<std::array<QStringList, 4>> cells;
+        cells.reserve(_report.rows.size());
+        QList<qsizetype> rowsOfPage{0};
+        double top = firstTop + tableHeaderHeight;
+        for (const SendReport::Row& row : _report.rows)
+        {
+            std::array<QStringList, 4> lines = rowLines(row);
+            const double height = rowHeight(lines);
+            if (top + height > bodyBottom && (rowsOfPage.last() > 0 || rowsOfPage.size() == 1))
+            {
+                rowsOfPage.append(0);
+                top = margin + tableHeaderHeight;
+            }
+            ++rowsOfPage.last();
+            top += height;
+            cells.append(std::move(lines));
+        }
+        const qsizetype pages = rowsOfPage.size();
+
+        qsizetype next = 0;
+        for (qsizetype page = 1; page <= pages; ++page)
+        {
+            if (page > 1)
+                writer.newPage();
+            double y = margin;
+            if (page == 1)
+            {
+                drawHeader(valueWidth);
+                y = firstTop;
+            }
+            // The table's header is on every page, above its rows.
+            y = drawTableHeader(y);
+            for (qsizetype i = 0; i < rowsOfPage.at(page - 1); ++i, ++next)
+                y = drawRow(cells.at(next), y);
+            drawFooter(page, pages);
+        }
+    }
+
+private:
+    static QFont titleFont()
+    {
+        QFont font = bodyFont(true);
+        font.setPixelSize(titleFontSize);
+        return font;
+    }
+
+    double thumbnailHeight() const
+    {
+        const QImage& image = _report.firstPage;
+        // Drawn with the page's proportions: the fax's rows are taller than its columns are wide.
+        return thumbnailWidth * image.height() * faxHorizontalDpi / (double(image.width()) * faxVerticalDpi);
+    }
+
+    void drawHeader(double valueWidth)
+    {
+        _painter.setPen(Qt::black);
+        _painter.setFont(titleFont());
+        const double titleLine = QFontMetricsF(titleFont()).lineSpacing();
+        _painter.drawText(QRectF(margin, margin, contentWidth, titleLine), Qt::AlignLeft | Qt::AlignTop,
+                          QStringLiteral("Sendebericht"));
+        double y = margin + titleLine + 10;
+        for (qsizetype i = 0; i < _header.size(); ++i)
+        {
+            const auto& [label, value] = _header.at(i);
+            _painter.setFont(_bold);
+            _painter.drawText(QRectF(margin, y, labelWidth, _lineHeight), Qt::AlignLeft | Qt::AlignTop, label);
+            _painter.setFont(_font);
+            double lineY = y;
+            for (const QString& line : fittedLines(value, _font, _metrics, valueWidth, 3))
+            {
+                _painter.drawText(QRectF(margin + labelWidth, lineY, valueWidth, _lineHeight),
+                                  Qt::AlignLeft | Qt::AlignTop, line);
+                lineY += _lineHeight;
+            }
+            y += _headerLineCounts.at(i) * _lineHeight + 2;
+        }
+        if (!_report.firstPage.isNull())
+        {
+            const double left = pageWidth - margin - thumbnailWidth;
+            const double top = margin + titleLine + 10;
+            const QRectF target(left, top, thumbnailWidth, thumbnailHeight());
+            // In the colours of a one-bit mask (0 black, 1 white) the PDF keeps the picture as its dots;
+            // any other colours would have it stored as a full colour image, many times the size.
+            // The fax view's colour 0 is white and 1 black: the bits turned round, with the table to match.
+            QImage dots = _report.firstPage.convertToFormat(QImage::Format_Mono);
+            dots.invertPixels();
+            dots.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+            _painter.setPen(Qt::black);
+            _painter.drawImage(target, dots);
+            _painter.setPen(QPen(QColor(150, 150, 150), 0.5));
+            _painter.drawRect(target);
+            _painter.setPen(Qt::black);
+            _painter.setFont(_font);
+            _painter.drawText(QRectF(left, target.bottom() + 2, thumbnailWidth, _lineHeight), Qt::AlignHCenter,
+                              QStringLiteral("Seite 1 in der Faxansicht"));
+        }
+    }
+
+    double drawTableHeader(double top)
+    {
+        static const QString titles[] = {QStringLiteral("Faxnummer"), QStringLiteral("Name"),
+                                         QStringLiteral("Ergebnis (Code)"), QStringLiteral("Zeit (Ortszeit / UTC)")};
+        const double height = _lineHeight + 2 * cellPadding;
+        _painter.fillRect(QRectF(margin, top, contentWidth, height), QColor(230, 230, 230));
+        _painter.setFont(_bold);
+        _painter.setPen(Qt::black);
+        double x = margin;
+        for (int column = 0; column < 4; ++column)
+        {
+            _painter.drawText(
+                QRectF(x + cellPadding, top + cellPadding, columnWidths[column] - 2 * cellPadding, _lineHeight),
+                Qt::AlignLeft | Qt::AlignTop, titles[column]);
+            x += columnWidths[column];
+        }
+        _painter.setPen(QPen(Qt::black, 0.75));
+        _painter.drawLine(QPointF(margin, top + height), QPointF(margin + contentWidth, top + height));
+        return top + height + 1;
+    }
+
+    std::array<QStringList, 4> rowLines(const SendReport::Row& row) const
+    {
+        const QString texts[] = {row.faxNumber, row.name, resultWithCode(row), localAndUtc(row.time)};
+        constexpr int maxLines[] = {1, 2, 3, 2};
+        std::array<QStringList, 4> lines;
+        for (int column = 0; column < 4; ++column)
+            lines[column] =
+                fittedLines(texts[column], _font, _metrics, columnWidths[column] - 2 * cellPadding, maxLines[column]);
+        return lines;
+    }
+
+    double rowHeight(const std::array<QStringList, 4>& lines) const
+    {
+        qsizetype most = 1;
+        for (const QStringList& cell : lines)
+            most = std::max(most, cell.size());
+        return double(most) * _lineHeight + 2 * cellPadding;
+    }
+
+    double drawRow(const std::array<QStringList, 4>& lines, double top)
+    {
+        _painter.setFont(_font);
+        _painter.setPen(Qt::black);
+        double x = margin;
+        for (int column = 0; column < 4; ++column)
+        {
+            const double width = columnWidths[column] - 2 * cellPadding;
+            double y = top + cellPadding;
+            for (const QString& line : lines[column])
+            {
+                _painter.drawText(QRectF(x + cellPadding, y, width, _lineHeight), Qt::AlignLeft | Qt::AlignTop, line);
+                y += _lineHeight;
+            }
+            x += columnWidths[column];
+        }
+        const double bottom = top + rowHeight(lines);
+        _painter.setPen(QPen(QColor(200, 200, 200), 0.5));
+        _painter.drawLine(QPointF(margin, bottom), QPointF(margin + contentWidth, bottom));
+        return bottom;
+    }
+
+    void drawFooter(qsizetype page, qsizetype pages)
+    {
+        const double top = pageHeight - margin - _lineHeight;
+        _painter.setPen(QPen(QColor(150, 150, 150), 0.5));
+        _painter.drawLine(QPointF(margin, top - 4), QPointF(margin + contentWidth, top - 4));
+        _painter.setPen(Qt::black);
+        _painter.setFont(_font);
+        _painter.drawText(QRectF(margin, top, contentWidth * 0.75, _lineHeight), Qt::AlignLeft | Qt::AlignTop,
+                          u"Erstellt am " %
+                              _report.createdAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")) %
+                              u" mit Tessaro Brevimo " % _report.version);
+        _painter.drawText(QRectF(margin, top, contentWidth, _lineHeight), Qt::AlignRight | Qt::AlignTop,
+                          u"Seite " % QString::number(page) % u" von " % QString::number(pages));
+    }
+
+    const SendReport& _report;
+    QPainter& _painter;
+    QFont _font;
+    QFont _bold;
+    QFontMetricsF _metrics;
+    double _lineHeight;
+    QList<std::pair<QString, QString>> _header;
+    QList<int> _headerLineCounts;
+};
+
+// What tells two recipients of a job apart: a page sent again brings the same ones.
+QString identity(const FaxJobRecipient& recipient)
+{
+    return recipient.faxNumber % u'\x1f' % recipient.name.value_or(QString()) % u'\x1f' %
+           recipient.recipientReference.value_or(QString()) % u'\x1f' % recipient.resultText.value_or(QString()) %
+           u'\x1f' % QString::number(recipient.resultCode.value_or(-1)) % u'\x1f' %
+           (recipient.senderTime ? recipient.senderTime->toIsoString() : QString());
+}
+
+struct JournalLookup
+{
+    std::optional<JournalEntry> entry;
+    QString failure;
+};
+
+JournalLookup lookUp(const QString& journalPath, const QString& jobId)
+{
+    if (journalPath.isEmpty())
+        return {};
+    try
+    {
+        return {SendJournal(journalPath).find(jobId), QString()};
+    }
+    catch (const SendJournalException& failure)
+    {
+        return {std::nullopt, failure.message()};
+    }
+}
+
+} // namespace
+
+QString SendReport::defaultFileName(const QString& jobId)
+{
+    QString safe = jobId;
+    for (QChar& c : safe)
+    {
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
+            c == u'|' || c.unicode() < 0x20)
+            c = u'_';
+    }
+    return u"Sendebericht-" % safe % u".pdf";
+}
+
+QImage faxViewOfFirstPage(const QByteArray& document)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(document) != document.size() || !file.flush())
+        return {};
+    QPdfDocument pdf(nullptr);
+    if (pdf.load(file.fileName()) != QPdfDocument::Error::None || pdf.pageCount() < 1)
+        return {};
+    return renderFaxPage(pdf, 1);
+}
+
+QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client, QString jobId, QString accountName,
+                                            QString journalPath, const ResultCodeProvider& resultCodes)
+{
+    FaxJob asked;
+    asked.id = jobId;
+    QFuture<JournalLookup> journal = QtConcurrent::run(lookUp, journalPath, jobId);
+
+    QCoro::Task<FaxJob> reading = client->getJob(std::move(asked));
+    const FaxJob job = co_await std::move(reading);
+    // The preview is asked for at once, beside the recipients.
+    std::optional<QCoro::Task<Outcome<QByteArray>>> fetching;
+    if (job.info.previewIsAvailable)
+        fetching.emplace(captured(client->getJobPreview(job)));
+
+    // The first page tells how many recipients there are and how many a page holds; the further pages are
+    // asked for a few at a time (their answers are read on this thread, so they should not all arrive at
+    // once). The list ends with an empty page, a page that repeats the one before, or after maximumPages
+    // pages: a service that promises more than it sends ends the reading all the same. A page that brings
+    // less than its share is followed one by one from where the list ends.
+    QCoro::Task<VezOreListResult<FaxJobRecipient>> paging = client->getJobRecipients(job, 0);
+    VezOreListResult<FaxJobRecipient> first = co_await std::move(paging);
+    const qsizetype step = first.data.size();
+    const qint64 total = std::min<qint64>(first.total, qint64(step) * maximumPages);
+    QList<FaxJobRecipient> recipients;
+    QStringList lastPage;
+    // Adds the page; false, adding nothing, when it is empty or the page before sent again. (The same
+    // recipient may be in a job twice, also on two pages: only a whole page repeated ends the list.)
+    const auto take = [&](QList<FaxJobRecipient>& page) {
+        QStringList ids;
+        ids.reserve(page.size());
+        for (const FaxJobRecipient& recipient : page)
+            ids.append(identity(recipient));
+        if (page.isEmpty() || ids == lastPage)
+            return false;
+        lastPage = std::move(ids);
+        recipients.append(std::move(page));
+        return true;
+    };
+    take(first.data);
+    std::deque<QCoro::Task<VezOreListResult<FaxJobRecipient>>> further;
+    qint64 nextOffset = step;
+    const auto askNext = [&] {
+        if (step > 0 && nextOffset < total && nextOffset <= std::numeric_limits<int>::max())
+        {
+            further.push_back(client->getJobRecipients(job, static_cast<int>(nextOffset)));
+            nextOffset += step;
+        }
+    };
+    for (int i = 0; i < pagesInFlight; ++i)
+        askNext();
+    bool inStep = true;
+    bool ended = false;
+    while (!further.empty())
+    {
+        QCoro::Task<VezOreListResult<FaxJobRecipient>> task = std::move(further.front());
+        further.pop_front();
+        VezOreListResult<FaxJobRecipient> page = co_await std::move(task);
+        if (!inStep || ended)
+            continue;
+        const bool full = page.data.size() == step;
+        ended = !take(page.data);
+        inStep = full;
+        if (inStep && !ended)
+            askNext();
+    }
+    while (!ended && step > 0 && recipients.size() < total && recipients.size() <= std::numeric_limits<int>::max())
+    {
+        QCoro::Task<VezOreListResult<FaxJobRecipient>> next =
+            client->getJobRecipients(job, static_cast<int>(recipients.size()));
+        VezOreListResult<FaxJobRecipient> page = co_await std::move(next);
+        ended = !take(page.data);
+    }
+
+    QImage firstPage;
+    if (fetching)
+    {
+        Outcome<QByteArray> preview = co_await std::move(*fetching);
+        if (preview)
+        {
+            QFuture<QImage> rendering = QtConcurrent::run(faxViewOfFirstPage, *preview);
+            firstPage = co_await rendering;
+        }
+    }
+
+    SendReport report;
+    report.accountName = accountName;
+    report.jobId = job.id.isEmpty() ? jobId : job.id;
+    report.title = job.options.title.value_or(QString());
+    report.sendTime = job.options.timeToSend.dateTime();
+    const JobStatusRow status = JobStatusRow::of(job, resultCodes);
+    report.statusLabel = status.label;
+    report.statusText = status.text;
+    if (job.statistics)
+        report.pages = job.statistics->pages;
+    report.rows.reserve(recipients.size());
+    for (const FaxJobRecipient& recipient : recipients)
+    {
+        Row row{recipient.faxNumber, recipient.name.value_or(QString()),
+                RecipientResult::of(recipient, job.status, resultCodes).text, recipient.resultCode, QDateTime()};
+        if (recipient.senderTime)
+            row.time = recipient.senderTime->dateTime();
+        report.rows.append(std::move(row));
+    }
+    report.firstPage = std::move(firstPage);
+
+    JournalLookup lookup = co_await journal;
+    report.journal = std::move(lookup.entry);
+    report.journalFailure = std::move(lookup.failure);
+    if (report.journal)
+        report.submittedAt = report.journal->submittedAt;
+    else if (job.createTime)
+        report.submittedAt = job.createTime->dateTime();
+    co_return report;
+}
+
+void SendReport::write(QIODevice* device) const
+{
+    QPdfWriter writer(device);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    writer.setResolution(72);
+    writer.setTitle(u"Sendebericht " % jobId);
+    writer.setCreator(u"Tessaro Brevimo " % version);
+    QPainter painter(&writer);
+    ReportPainter(*this, painter).draw(writer);
+    painter.end();
+}
+
+void SendReport::save(const QString& path) const
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+    {
+        write(&file);
+        if (file.commit())
+            return;
+    }
+    throw Exception(u"Die Datei " % path % u" kann nicht geschrieben werden: " % file.errorString());
+}
