@@ -140,20 +140,29 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
     layout->addLayout(table);
 
     const QColor primary = Theme::brandColor();
+    // The state buttons of a job underway have a row of their own above the document's: one row does not
+    // hold them all at the dialog's width.
+    _stateRow = new QWidget(card());
+    _stateRow->setObjectName(QStringLiteral("stateButtons"));
+    auto* states = new QHBoxLayout(_stateRow);
+    states->setContentsMargins(0, 0, 0, 0);
+    states->setSpacing(4);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(4);
     _resume = actionButton(QStringLiteral("resumeButton"), QStringLiteral("Auftrag fortsetzen"),
                            JobIcons::play(primary), card());
     connect(_resume, &QPushButton::clicked, this, [this] { runDetached(_changeJobState(JobState::resume)); });
-    buttons->addWidget(_resume);
+    states->addWidget(_resume);
     _hold = actionButton(QStringLiteral("holdButton"), QStringLiteral("Auftrag anhalten"), JobIcons::pause(primary),
                          card());
     connect(_hold, &QPushButton::clicked, this, [this] { runDetached(_changeJobState(JobState::hold)); });
-    buttons->addWidget(_hold);
+    states->addWidget(_hold);
     _cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Auftrag abbrechen"), JobIcons::stop(primary),
                            card());
     connect(_cancel, &QPushButton::clicked, this, [this] { runDetached(_changeJobState(JobState::cancel)); });
-    buttons->addWidget(_cancel);
+    states->addWidget(_cancel);
+    states->addStretch();
+    layout->addWidget(_stateRow);
     _preview =
         actionButton(QStringLiteral("previewButton"), QStringLiteral("Vorschau"), JobIcons::document(primary), card());
     _preview->setEnabled(_job->info.previewIsAvailable);
@@ -229,6 +238,7 @@ void JobDetails::_layOut()
     _resume->setVisible(is({halted}));
     _hold->setVisible(!is({halted, finished, canceled, locked, error}));
     _cancel->setVisible(!is({finished, canceled, locked, error}));
+    _stateRow->setVisible(!_resume->isHidden() || !_hold->isHidden() || !_cancel->isHidden());
     _showResend();
     _recipients->jobChanged();
 }

@@ -68,6 +68,7 @@ private:
     std::shared_ptr<const Client> _client;
     QLabel* _statusLabel;
     QLabel* _statusText;
+    QWidget* _stateRow;
     QPushButton* _resume;
     QPushButton* _hold;
     QPushButton* _cancel;
