@@ -4,6 +4,7 @@
 #include "providers/result_code_provider.h"
 #include "rules/job_status_label.h"
 #include "rules/recipient_result.h"
+#include "utils/file_texts.h"
 #include "vezOre/client.h"
 #include "vezOre/vezore_exception.h"
 
@@ -131,8 +132,7 @@ QCoro::Task<void> runPreviewCommand(CliSession& session)
     }
     QSaveFile file(*target);
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
-        throw CliFailure(exitUsageError,
-                         u"Die Datei " % *target % u" kann nicht geschrieben werden: " % file.errorString());
+        throw CliFailure(exitUsageError, FileTexts::unwritable(*target, file.errorString()));
     session.print(u"Vorschau gespeichert: " % *target % u" (" % QString::number(document.size()) % u" Bytes)");
     session.emitJson(Json{{"file", utf8(*target)}, {"size", document.size()}});
 }

@@ -10,6 +10,7 @@
 #include "rules/send_window.h"
 #include "utils/build_settings.h"
 #include "utils/clock.h"
+#include "utils/file_texts.h"
 #include "vezOre/client.h"
 #include "vezOre/job_body_stream.h"
 
@@ -24,7 +25,7 @@ using VezOreJson::utf8;
 namespace {
 [[noreturn]] void unreadableFile(const QString& path, const QString& reason)
 {
-    throwUsageError(u"Die Datei " % path % u" kann nicht gelesen werden: " % reason);
+    throwUsageError(FileTexts::unreadable(path, reason));
 }
 
 [[noreturn]] void tooManyRecipients(int limit)

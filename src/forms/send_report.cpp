@@ -6,6 +6,7 @@
 #include "utils/async_task.h"
 #include "utils/fax_page_renderer.h"
 #include "utils/file_size.h"
+#include "utils/file_texts.h"
 #include "vezOre/client.h"
 
 #include <QBuffer>
@@ -551,5 +552,5 @@ void SendReport::save(const QString& path) const
         if (file.commit())
             return;
     }
-    throw Exception(u"Die Datei " % path % u" kann nicht geschrieben werden: " % file.errorString());
+    throw Exception(FileTexts::unwritable(path, file.errorString()));
 }

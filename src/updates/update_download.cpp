@@ -4,6 +4,7 @@
 #include "updates/update_links.h"
 #include "utils/build_settings.h"
 #include "utils/file_size.h"
+#include "utils/file_texts.h"
 #include "utils/log.h"
 
 #include <QDir>
@@ -276,7 +277,7 @@ void UpdateDownload::_onPiece()
     }
     if (_file.write(piece) != piece.size())
     {
-        _fail(u"Die Datei " % _targetPath % u" kann nicht geschrieben werden: " % _file.errorString());
+        _fail(FileTexts::unwritable(_targetPath, _file.errorString()));
         return;
     }
     if (!piece.isEmpty())
@@ -333,7 +334,7 @@ void UpdateDownload::_onEnd()
     }
     if (!_file.flush())
     {
-        _fail(u"Die Datei " % _targetPath % u" kann nicht geschrieben werden: " % _file.errorString());
+        _fail(FileTexts::unwritable(_targetPath, _file.errorString()));
         return;
     }
     _stallTimer.stop();

@@ -1,5 +1,6 @@
 #include "vezOre/job_body_stream.h"
 
+#include "utils/file_texts.h"
 #include "vezOre/job_body.h"
 #include "vezOre/models/fax_job_template.h"
 
@@ -194,5 +195,5 @@ QString JobBodyStream::_changedText() const
 
 QString JobBodyStream::_unreadableText(const QString& reason) const
 {
-    return u"Die Datei " % _path % u" kann nicht gelesen werden: " % reason;
+    return FileTexts::unreadable(_path, reason);
 }

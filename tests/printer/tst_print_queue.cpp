@@ -132,6 +132,12 @@ private:
         environment.insert(u"CUPS_STATEDIR"_s, _path(u"state"_s));
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
+        return _finished(process);
+    }
+
+    // What a started client printed and how it ended; no status when it did not end normally in time.
+    static Run _finished(QProcess& process)
+    {
         Run run;
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
             return run;
@@ -160,13 +166,7 @@ private:
         QProcessEnvironment environment = _clientEnvironment();
         environment.insert(u"HOME"_s, account.home);
         _startAsUser(process, account, command, environment);
-        Run run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return run;
-        run.status = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return _finished(process);
     }
 
     Run _lp(const QStringList& arguments, const Account* account = nullptr) const
