@@ -237,6 +237,8 @@ private Q_SLOTS:
         QString output = TestSupport::captureStdout([&] {
             showTab(manyKey);
             QTRY_VERIFY(listShown());
+            // The view notes its rows once it has laid them out; scrolling before that would skip them.
+            QTRY_VERIFY(_tab->listView()->pagedModel()->wasShown(0));
             QCOMPARE(loadedRows(), 20);
             QCOMPARE(requestedOffsets(), QStringList{u"0"_s});
             QVERIFY(!_tab->query()->isLoadingMore());
