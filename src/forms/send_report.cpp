@@ -85,38 +85,85 @@ QString resultWithCode(const SendReport::Row& row)
     return row.result % u" (Code " % QString::number(*row.code) % u')';
 }
 
-// The text broken into at most `maxLines` lines of `width`; the last line is elided when more would be
-// needed.
-QStringList fittedLines(const QString& text, const QFont& font, const QFontMetricsF& metrics, double width,
-                        int maxLines)
+// Breaks texts into the lines of a cell in one font.
+class LineFitter
 {
-    // Most cells are one short line: measured, not laid out.
-    if (!text.contains(u'\n') && metrics.horizontalAdvance(text) <= width)
-        return {text};
-    QStringList lines;
-    for (const QString& paragraph : text.split(u'\n'))
+public:
+    explicit LineFitter(const QFont& font) : _font(font), _metrics(font) {}
+
+    const QFontMetricsF& metrics() const { return _metrics; }
+
+    // The text broken into at most `maxLines` lines of `width`; the last line is elided when more would be
+    // needed.
+    QStringList fit(const QString& text, double width, int maxLines)
     {
-        QTextLayout layout(paragraph, font);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        QStringList lines;
+        for (const QString& paragraph : text.split(u'\n'))
         {
-            line.setLineWidth(width);
-            if (lines.size() == maxLines - 1)
+            // Most paragraphs are one short line: measured, not laid out.
+            if (_fitsOnOneLine(paragraph, width))
             {
-                const QString rest = paragraph.mid(line.textStart());
-                lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
-                break;
+                lines.append(paragraph);
+                if (lines.size() >= maxLines)
+                    break;
+                continue;
             }
-            lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+            QTextLayout layout(paragraph, _font);
+            // A word longer than the cell (a long company name) is broken inside, not run into the next cell.
+            QTextOption wrapping;
+            wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(wrapping);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            {
+                line.setLineWidth(width);
+                if (lines.size() == maxLines - 1)
+                {
+                    const QString rest = paragraph.mid(line.textStart());
+                    lines.append(_metrics.elidedText(rest, Qt::ElideRight, width));
+                    break;
+                }
+                lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+            }
+            layout.endLayout();
+            if (lines.size() >= maxLines)
+                break;
         }
-        layout.endLayout();
-        if (lines.size() >= maxLines)
-            break;
+        if (lines.isEmpty())
+            lines.append(QString());
+        return lines;
     }
-    if (lines.isEmpty())
-        lines.append(QString());
-    return lines;
-}
+
+private:
+    // Measuring a text shapes it, which for a thousand rows costs about as much as drawing them. A
+    // paragraph of Latin letters is first summed up from the advances of its characters, each measured
+    // once: kerning moves a pair by a fraction of a dot, so a sum well inside the width fits. Only a
+    // paragraph near the width, or with other scripts, is measured whole.
+    bool _fitsOnOneLine(const QString& paragraph, double width)
+    {
+        double sum = 0;
+        for (const QChar c : paragraph)
+        {
+            if (c.unicode() >= 0x0300)
+                return _metrics.horizontalAdvance(paragraph) <= width;
+            double& advance = _advances[c.unicode()];
+            if (advance < 0)
+                advance = _metrics.horizontalAdvance(c);
+            sum += advance;
+        }
+        if (sum <= width * 0.95)
+            return true;
+        return _metrics.horizontalAdvance(paragraph) <= width;
+    }
+
+    QFont _font;
+    QFontMetricsF _metrics;
+    std::array<double, 0x0300> _advances = [] {
+        std::array<double, 0x0300> unknown{};
+        unknown.fill(-1);
+        return unknown;
+    }();
+};
 
 // The report's label and value lines on page 1.
 QList<std::pair<QString, QString>> headerLines(const SendReport& report)
@@ -153,8 +200,8 @@ class ReportPainter
 {
 public:
     ReportPainter(const SendReport& report, QPainter& painter)
-        : _report(report), _painter(painter), _font(bodyFont()), _bold(bodyFont(true)), _metrics(_font),
-          _lineHeight(_metrics.lineSpacing()), _header(headerLines(report))
+        : _report(report), _painter(painter), _font(bodyFont()), _bold(bodyFont(true)), _fitter(_font),
+          _metrics(_fitter.metrics()), _lineHeight(_metrics.lineSpacing()), _header(headerLines(report))
     {
     }
 
@@ -165,7 +212,7 @@ public:
         double headerHeight = 0;
         for (const auto& [label, value] : _header)
         {
-            const int lines = int(fittedLines(value, _font, _metrics, valueWidth, 3).size());
+            const int lines = int(_fitter.fit(value, valueWidth, 3).size());
             _headerLineCounts.append(lines);
             headerHeight += lines * _lineHeight + 2;
         }
@@ -244,7 +291,7 @@ private:
             _painter.drawText(QRectF(margin, y, labelWidth, _lineHeight), Qt::AlignLeft | Qt::AlignTop, label);
             _painter.setFont(_font);
             double lineY = y;
-            for (const QString& line : fittedLines(value, _font, _metrics, valueWidth, 3))
+            for (const QString& line : _fitter.fit(value, valueWidth, 3))
             {
                 _painter.drawText(QRectF(margin + labelWidth, lineY, valueWidth, _lineHeight),
                                   Qt::AlignLeft | Qt::AlignTop, line);
@@ -295,14 +342,13 @@ private:
         return top + height + 1;
     }
 
-    std::array<QStringList, 4> rowLines(const SendReport::Row& row) const
+    std::array<QStringList, 4> rowLines(const SendReport::Row& row)
     {
         const QString texts[] = {row.faxNumber, row.name, resultWithCode(row), localAndUtc(row.time)};
         constexpr int maxLines[] = {1, 2, 3, 2};
         std::array<QStringList, 4> lines;
         for (int column = 0; column < 4; ++column)
-            lines[column] =
-                fittedLines(texts[column], _font, _metrics, columnWidths[column] - 2 * cellPadding, maxLines[column]);
+            lines[column] = _fitter.fit(texts[column], columnWidths[column] - 2 * cellPadding, maxLines[column]);
         return lines;
     }
 
@@ -318,15 +364,16 @@ private:
     {
         _painter.setFont(_font);
         _painter.setPen(Qt::black);
+        // The lines are fitted to their cells already: each is drawn from its baseline, without the
+        // painter laying it out in a rectangle again.
         double x = margin;
         for (int column = 0; column < 4; ++column)
         {
-            const double width = columnWidths[column] - 2 * cellPadding;
-            double y = top + cellPadding;
+            double baseline = top + cellPadding + _metrics.ascent();
             for (const QString& line : lines[column])
             {
-                _painter.drawText(QRectF(x + cellPadding, y, width, _lineHeight), Qt::AlignLeft | Qt::AlignTop, line);
-                y += _lineHeight;
+                _painter.drawText(QPointF(x + cellPadding, baseline), line);
+                baseline += _lineHeight;
             }
             x += columnWidths[column];
         }
@@ -355,7 +402,8 @@ private:
     QPainter& _painter;
     QFont _font;
     QFont _bold;
-    QFontMetricsF _metrics;
+    LineFitter _fitter;
+    const QFontMetricsF& _metrics;
     double _lineHeight;
     QList<std::pair<QString, QString>> _header;
     QList<int> _headerLineCounts;
@@ -415,6 +463,22 @@ QImage faxViewOfFirstPage(const QByteArray& document)
     return renderFaxPage(pdf, 1);
 }
 
+namespace {
+
+// Page 1 of the job's preview in the fax view, drawn on a worker; null when the preview cannot be fetched
+// or read.
+QCoro::Task<QImage> faxViewOfPreview(std::shared_ptr<const Client> client, FaxJob job)
+{
+    QCoro::Task<Outcome<QByteArray>> fetching = captured(client->getJobPreview(std::move(job)));
+    Outcome<QByteArray> preview = co_await std::move(fetching);
+    if (!preview)
+        co_return QImage();
+    QFuture<QImage> rendering = QtConcurrent::run(faxViewOfFirstPage, *preview);
+    co_return co_await rendering;
+}
+
+} // namespace
+
 QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client, QString jobId, QString accountName,
                                             QString journalPath, const ResultCodeProvider& resultCodes)
 {
@@ -424,10 +488,10 @@ QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client
 
     QCoro::Task<FaxJob> reading = client->getJob(std::move(asked));
     const FaxJob job = co_await std::move(reading);
-    // The preview is asked for at once, beside the recipients.
-    std::optional<QCoro::Task<Outcome<QByteArray>>> fetching;
+    // The preview is asked for at once and its picture drawn on a worker while the recipients are read.
+    std::optional<QCoro::Task<QImage>> picturing;
     if (job.info.previewIsAvailable)
-        fetching.emplace(captured(client->getJobPreview(job)));
+        picturing.emplace(faxViewOfPreview(client, job));
 
     // The first page tells how many recipients there are and how many a page holds; the further pages are
     // asked for a few at a time (their answers are read on this thread, so they should not all arrive at
@@ -489,15 +553,8 @@ QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client
     }
 
     QImage firstPage;
-    if (fetching)
-    {
-        Outcome<QByteArray> preview = co_await std::move(*fetching);
-        if (preview)
-        {
-            QFuture<QImage> rendering = QtConcurrent::run(faxViewOfFirstPage, *preview);
-            firstPage = co_await rendering;
-        }
-    }
+    if (picturing)
+        firstPage = co_await std::move(*picturing);
 
     SendReport report;
     report.accountName = accountName;

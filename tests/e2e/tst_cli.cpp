@@ -1081,6 +1081,56 @@ private Q_SLOTS:
         QVERIFY(pages.last().contains(numbers.last() % u" OK"_s));
     }
 
+    // A long name and a long result are broken into the lines of their cells, the last one cut with
+    // "…": nothing of them runs into the next column, whatever the script, also a word longer than its
+    // cell.
+    void reportKeepsTextInItsColumn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("words") << u"Rechtsanwaltskanzlei Dr. Hildegard Müller-Lüdenscheidt und Partner mbB, "
+                                  u"Zweigstelle Nord, Eingang über den Hinterhof"_s;
+        QTest::newRow("another script") << u"Юридическая фирма Иванов Петров Сидоров и партнёры, филиал "
+                                           u"Санкт-Петербург"_s;
+        QTest::newRow("one long word") << u"Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenversicherung"_s;
+    }
+    void reportKeepsTextInItsColumn()
+    {
+        QFETCH(QString, name);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        // The number ending in 00 is busy: a result text of two lines.
+        const QString id = fixture.simulator.addJob(keyNord, u"Brief"_s, fixture.simulator.now(), {u"0301234500"_s});
+        fixture.simulator.setRecipientName(id, u"0301234500"_s, name);
+        fixture.simulator.advance(600);
+        const QString target = fixture.home.filePath(u"Bericht.pdf"_s);
+        QCOMPARE(fixture.cli({u"report"_s, id, u"-o"_s, target}).exitCode, 0);
+
+        QPdfDocument document(nullptr);
+        QCOMPARE(document.load(target), QPdfDocument::Error::None);
+        const QString text = document.getAllText(0).text();
+        const qsizetype tableHeader = text.indexOf(u"Faxnummer"_s);
+        QVERIFY(tableHeader >= 0);
+        const double tableTop = document.getSelectionAtIndex(0, int(tableHeader), 9).boundingRectangle().bottom();
+        QVERIFY2(text.contains(name.left(8)) && text.contains(u"Der Anschluss"_s), qPrintable(text));
+        // Every word of the table's rows stays between two of the columns' edges (in points from the page's
+        // left edge): a text that ran on into the next column would cross one.
+        const double edges[] = {42, 127, 227, 383, 553};
+        static const QRegularExpression word(u"\\S+"_s);
+        for (auto match = word.globalMatch(text); match.hasNext();)
+        {
+            const QRegularExpressionMatch found = match.next();
+            const QRectF box = document.getSelectionAtIndex(0, int(found.capturedStart()), int(found.capturedLength()))
+                                   .boundingRectangle();
+            if (box.top() < tableTop || box.top() > 842 - 66)
+                continue; // the lines above the table and the footer are no cells
+            const bool inOneColumn = std::any_of(std::begin(edges), std::end(edges) - 1, [&](const double& left) {
+                return box.left() >= left - 0.5 && box.right() <= (&left)[1] + 0.5;
+            });
+            QVERIFY2(inOneColumn, qPrintable(found.captured() % u": "_s % QString::number(box.left()) % u"–"_s %
+                                             QString::number(box.right())));
+        }
+    }
+
     // A service that promises recipients it never sends, or sends the same page again: the report ends
     // with the recipients it brought, after a few requests.
     void reportOfListsThatDoNotEnd_data()
