@@ -2,6 +2,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
+#include "forms/paged_reading.h"
 #include "providers/config.h"
 #include "rules/account_failure_text.h"
 #include "utils/fax_api_client_factory.h"
@@ -123,6 +124,11 @@ QCoro::Task<int> CliApp::run()
         _err << QString(communicationFailure % u"\nBitte prüfen Sie Ihre Internetverbindung. (" %
                         CliSession::shown(failure.toString()) % u')')
              << Qt::endl;
+        co_return exitServiceFailure;
+    }
+    catch (const PagedReading::EndlessListException& failure)
+    {
+        _err << failure.message() << Qt::endl;
         co_return exitServiceFailure;
     }
     catch (const std::exception& failure)

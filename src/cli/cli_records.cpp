@@ -72,16 +72,6 @@ QString localTime(const IsoDateTime& time)
     return time.toLocalTime().toString(dateTimeFormat);
 }
 
-QString jobIdentity(const FaxJob& job)
-{
-    return job.id;
-}
-
-QString recipientIdentity(const FaxJobRecipient& recipient)
-{
-    return QString::fromStdString(recipientJson(recipient).dump());
-}
-
 FaxJob jobWithId(const QString& id)
 {
     FaxJob job;

@@ -3,6 +3,7 @@
 #include "cli/cli_session.h"
 #include "forms/job_resend.h"
 #include "forms/job_submission.h"
+#include "forms/paged_reading.h"
 #include "forms/send_journal.h"
 #include "utils/clock.h"
 #include "vezOre/client.h"
@@ -64,7 +65,7 @@ QCoro::Task<void> runResendCommand(CliSession& session)
     const FaxJob asked = jobWithId(id);
     QCoro::Task<FaxJob> reading = client.getJob(asked);
     const FaxJob job = co_await std::move(reading);
-    QCoro::Task<QList<FaxJobRecipient>> listing = JobResend::fetchAllRecipients(client, job);
+    QCoro::Task<QList<FaxJobRecipient>> listing = PagedReading::fetchAllRecipients(client, job);
     const QList<FaxJobRecipient> recipients =
         JobResend::recipientsToSend(co_await std::move(listing), job.status, everyone);
     if (recipients.isEmpty())

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -43,31 +42,6 @@ QList<FaxJobRecipient> recipientsToSend(const QList<FaxJobRecipient>& recipients
         chosen.append(again);
     }
     return chosen;
-}
-
-QCoro::Task<QList<FaxJobRecipient>> fetchAllRecipients(Client client, FaxJob job)
-{
-    QList<FaxJobRecipient> all;
-    QSet<QString> seen;
-    qint64 offset = 0;
-    for (int page = 0; page < maxPages; ++page)
-    {
-        const VezOreListResult<FaxJobRecipient> answer = co_await client.getJobRecipients(job, int(offset));
-        bool anyNew = false;
-        for (const FaxJobRecipient& recipient : answer.data)
-        {
-            // A job has each number once: a number seen before is a page sent again.
-            if (seen.contains(recipient.faxNumber))
-                continue;
-            seen.insert(recipient.faxNumber);
-            all.append(recipient);
-            anyNew = true;
-        }
-        offset += answer.data.size();
-        if (!anyNew || offset >= answer.total || offset > std::numeric_limits<int>::max())
-            break;
-    }
-    co_return all;
 }
 
 QString documentFileName(const std::optional<QString>& journalName)

@@ -32,11 +32,6 @@ bool hasFailed(const FaxJobRecipient& recipient, std::optional<FaxJobStatus> job
 QList<FaxJobRecipient> recipientsToSend(const QList<FaxJobRecipient>& recipients, std::optional<FaxJobStatus> jobStatus,
                                         bool everyone);
 
-// Every recipient of the job, page by page up to the service's total. A service whose list does not end
-// is read up to maxPages pages; a page without anything new ends the list.
-QCoro::Task<QList<FaxJobRecipient>> fetchAllRecipients(Client client, FaxJob job);
-inline constexpr int maxPages = 5000;
-
 // The file name under which a fetched document is kept: the name the journal knows for it when that is a
 // plain file name, else "Dokument.pdf".
 QString documentFileName(const std::optional<QString>& journalName);

@@ -1,5 +1,6 @@
 #include "forms/send_report.h"
 
+#include "forms/paged_reading.h"
 #include "providers/result_code_provider.h"
 #include "rules/job_status_label.h"
 #include "rules/recipient_result.h"
@@ -48,9 +49,8 @@ constexpr double thumbnailWidth = 120.0;
 // The table's columns: fax number, name, result with its code, time (local and UTC).
 constexpr double columnWidths[] = {85.0, 100.0, 156.0, 170.0};
 constexpr double cellPadding = 3.0;
-// How many pages of recipients are asked for at the same time, and how many are read at most.
+// How many pages of recipients are asked for at the same time.
 constexpr int pagesInFlight = 4;
-constexpr qint64 maximumPages = 5000;
 
 // The fonts are sized in pixels, which on the writer's 72 dpi are points: measured without a device (as
 // the layout measures them), a size in points would be taken at the screen's resolution instead.
@@ -409,15 +409,6 @@ private:
     QList<int> _headerLineCounts;
 };
 
-// What tells two recipients of a job apart: a page sent again brings the same ones.
-QString identity(const FaxJobRecipient& recipient)
-{
-    return recipient.faxNumber % u'\x1f' % recipient.name.value_or(QString()) % u'\x1f' %
-           recipient.recipientReference.value_or(QString()) % u'\x1f' % recipient.resultText.value_or(QString()) %
-           u'\x1f' % QString::number(recipient.resultCode.value_or(-1)) % u'\x1f' %
-           (recipient.senderTime ? recipient.senderTime->toIsoString() : QString());
-}
-
 struct JournalLookup
 {
     std::optional<JournalEntry> entry;
@@ -495,61 +486,53 @@ QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client
 
     // The first page tells how many recipients there are and how many a page holds; the further pages are
     // asked for a few at a time (their answers are read on this thread, so they should not all arrive at
-    // once). The list ends with an empty page, a page that repeats the one before, or after maximumPages
-    // pages: a service that promises more than it sends ends the reading all the same. A page that brings
-    // less than its share is followed one by one from where the list ends.
+    // once) and taken in the list's order, as any list of the service is read (PagedReading): a page that
+    // brings no recipient not read before ends the list, and one that has not ended after maximumPages pages
+    // fails. A page that brings less than its share is followed one by one from where the list ends.
     QCoro::Task<VezOreListResult<FaxJobRecipient>> paging = client->getJobRecipients(job, 0);
-    VezOreListResult<FaxJobRecipient> first = co_await std::move(paging);
+    const VezOreListResult<FaxJobRecipient> first = co_await std::move(paging);
     const qsizetype step = first.data.size();
-    const qint64 total = std::min<qint64>(first.total, qint64(step) * maximumPages);
-    QList<FaxJobRecipient> recipients;
-    QStringList lastPage;
-    // Adds the page; false, adding nothing, when it is empty or the page before sent again. (The same
-    // recipient may be in a job twice, also on two pages: only a whole page repeated ends the list.)
-    const auto take = [&](QList<FaxJobRecipient>& page) {
-        QStringList ids;
-        ids.reserve(page.size());
-        for (const FaxJobRecipient& recipient : page)
-            ids.append(identity(recipient));
-        if (page.isEmpty() || ids == lastPage)
+    const qint64 total = first.total;
+    PagedReading::PageCollector<FaxJobRecipient> recipients(PagedReading::recipientIdentity);
+    bool ended = !recipients.take(first.data);
+    int pagesAsked = 1;
+    const auto mayAsk = [&](qint64 offset) {
+        if (step == 0 || offset >= total || offset > std::numeric_limits<int>::max())
             return false;
-        lastPage = std::move(ids);
-        recipients.append(std::move(page));
+        if (pagesAsked == PagedReading::maximumPages)
+            throw PagedReading::EndlessListException();
+        ++pagesAsked;
         return true;
     };
-    take(first.data);
     std::deque<QCoro::Task<VezOreListResult<FaxJobRecipient>>> further;
     qint64 nextOffset = step;
     const auto askNext = [&] {
-        if (step > 0 && nextOffset < total && nextOffset <= std::numeric_limits<int>::max())
-        {
-            further.push_back(client->getJobRecipients(job, static_cast<int>(nextOffset)));
-            nextOffset += step;
-        }
+        if (!mayAsk(nextOffset))
+            return;
+        further.push_back(client->getJobRecipients(job, static_cast<int>(nextOffset)));
+        nextOffset += step;
     };
-    for (int i = 0; i < pagesInFlight; ++i)
+    for (int i = 0; i < pagesInFlight && !ended; ++i)
         askNext();
     bool inStep = true;
-    bool ended = false;
     while (!further.empty())
     {
         QCoro::Task<VezOreListResult<FaxJobRecipient>> task = std::move(further.front());
         further.pop_front();
-        VezOreListResult<FaxJobRecipient> page = co_await std::move(task);
+        const VezOreListResult<FaxJobRecipient> page = co_await std::move(task);
         if (!inStep || ended)
             continue;
-        const bool full = page.data.size() == step;
-        ended = !take(page.data);
-        inStep = full;
+        inStep = page.data.size() == step;
+        ended = !recipients.take(page.data);
         if (inStep && !ended)
             askNext();
     }
-    while (!ended && step > 0 && recipients.size() < total && recipients.size() <= std::numeric_limits<int>::max())
+    while (!ended && mayAsk(recipients.entries().size()))
     {
         QCoro::Task<VezOreListResult<FaxJobRecipient>> next =
-            client->getJobRecipients(job, static_cast<int>(recipients.size()));
-        VezOreListResult<FaxJobRecipient> page = co_await std::move(next);
-        ended = !take(page.data);
+            client->getJobRecipients(job, static_cast<int>(recipients.entries().size()));
+        const VezOreListResult<FaxJobRecipient> page = co_await std::move(next);
+        ended = !recipients.take(page.data);
     }
 
     QImage firstPage;
@@ -566,8 +549,8 @@ QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client
     report.statusText = status.text;
     if (job.statistics)
         report.pages = job.statistics->pages;
-    report.rows.reserve(recipients.size());
-    for (const FaxJobRecipient& recipient : recipients)
+    report.rows.reserve(recipients.entries().size());
+    for (const FaxJobRecipient& recipient : recipients.entries())
     {
         Row row{recipient.faxNumber, recipient.name.value_or(QString()),
                 RecipientResult::of(recipient, job.status, resultCodes).text, recipient.resultCode, QDateTime()};

@@ -1135,30 +1135,35 @@ private Q_SLOTS:
     // with the recipients it brought, after a few requests.
     void reportOfListsThatDoNotEnd_data()
     {
-        QTest::addColumn<bool>("samePageAgain");
-        QTest::newRow("total never reached") << false;
-        QTest::newRow("same page again") << true;
+        QTest::addColumn<QString>("answers");
+        QTest::newRow("total never reached") << u"total"_s;
+        QTest::newRow("same page again") << u"same page"_s;
+        // The first page while the fax goes out, every further one after: the same numbers with their
+        // results. Each recipient is in the report once.
+        QTest::newRow("same numbers, results moved on") << u"moved on"_s;
     }
     void reportOfListsThatDoNotEnd()
     {
-        QFETCH(bool, samePageAgain);
+        QFETCH(QString, answers);
         Fixture fixture;
         QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
         const QString id =
             fixture.simulator.addJob(keyNord, u"Brief"_s, fixture.simulator.now(), {u"0301234561"_s, u"0301234562"_s});
         fixture.simulator.advance(600);
-        if (samePageAgain)
-        {
-            const QByteArray delivered = QByteArray(recipientJson)
-                                             .replace(R"("resultText":null)", R"("resultText":"OK")")
-                                             .replace(R"("resultCode":null)", R"("resultCode":0)");
-            const QByteArray page = R"({"data":[)" + delivered + "," +
-                                    QByteArray(delivered).replace("0301234561", "0301234562") +
-                                    R"(],"total":9223372036854775807})";
-            fixture.simulator.injectFault("GET", u"jobs/"_s % id % u"/recipients"_s, {.body = page, .times = 0});
-        }
-        else
+        const auto pageOf = [](const QByteArray& recipient) -> QByteArray {
+            return R"({"data":[)" + recipient + "," + QByteArray(recipient).replace("0301234561", "0301234562") +
+                   R"(],"total":9223372036854775807})";
+        };
+        const QByteArray delivered = QByteArray(recipientJson)
+                                         .replace(R"("resultText":null)", R"("resultText":"OK")")
+                                         .replace(R"("resultCode":null)", R"("resultCode":0)");
+        const QString path = u"jobs/"_s % id % u"/recipients"_s;
+        if (answers == u"total")
             fixture.simulator.setRecipientTotal(id, 1'000'000'000);
+        if (answers == u"moved on")
+            fixture.simulator.injectFault("GET", path, {.body = pageOf(recipientJson)});
+        if (answers != u"total")
+            fixture.simulator.injectFault("GET", path, {.body = pageOf(delivered), .times = 0});
         fixture.simulator.clearRequests();
         const QString target = fixture.home.filePath(u"Bericht.pdf"_s);
         const Run run = fixture.cli({u"report"_s, id, u"-o"_s, target});
@@ -1166,7 +1171,8 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         const QStringList pages = pdfPageTexts(target);
         QCOMPARE(pages.size(), 1);
-        QCOMPARE(pages.first().count(u"OK (Code "_s), 2);
+        QCOMPARE(pages.first().count(u"0301234561"_s), 1);
+        QCOMPARE(pages.first().count(u"0301234562"_s), 1);
         QVERIFY2(requestsTo(fixture.simulator, "/recipients") <= 6,
                  qPrintable(QString::number(requestsTo(fixture.simulator, "/recipients"))));
     }

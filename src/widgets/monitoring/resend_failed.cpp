@@ -1,6 +1,7 @@
 #include "widgets/monitoring/resend_failed.h"
 
 #include "forms/job_resend.h"
+#include "forms/paged_reading.h"
 #include "forms/send_journal.h"
 #include "providers/config.h"
 #include "ui/job_draft.h"
@@ -59,7 +60,7 @@ QCoro::Task<Fetched> fetch(std::shared_ptr<const Client> client, FaxJob job, QSt
     Fetched fetched;
     QCoro::Task<QByteArray> preview = client->getJobPreview(job);
     fetched.document = co_await std::move(preview);
-    QCoro::Task<QList<FaxJobRecipient>> recipients = JobResend::fetchAllRecipients(*client, job);
+    QCoro::Task<QList<FaxJobRecipient>> recipients = PagedReading::fetchAllRecipients(*client, job);
     fetched.recipients = co_await std::move(recipients);
     QFuture<std::optional<JournalDocument>> reading = QtConcurrent::run(journalDocument, journalPath, job.id);
     fetched.journal = co_await reading;
