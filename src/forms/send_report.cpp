@@ -98,8 +98,14 @@ public:
     QStringList fit(const QString& text, double width, int maxLines)
     {
         QStringList lines;
-        for (const QString& paragraph : text.split(u'\n'))
+        for (QString paragraph : text.split(u'\n'))
         {
+            // A tab or another control character of an outside text is shown as a blank.
+            for (QChar& c : paragraph)
+            {
+                if (c.unicode() < 0x20)
+                    c = u' ';
+            }
             // Most paragraphs are one short line: measured, not laid out.
             if (_fitsOnOneLine(paragraph, width))
             {

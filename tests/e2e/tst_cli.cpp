@@ -1092,6 +1092,8 @@ private Q_SLOTS:
         QTest::newRow("another script") << u"Юридическая фирма Иванов Петров Сидоров и партнёры, филиал "
                                            u"Санкт-Петербург"_s;
         QTest::newRow("one long word") << u"Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenversicherung"_s;
+        // Control characters are shown as blanks: a tab would be drawn up to the next tab stop.
+        QTest::newRow("tabs") << u"Müller\tund\tSöhne\tKG"_s;
     }
     void reportKeepsTextInItsColumn()
     {
@@ -1111,7 +1113,8 @@ private Q_SLOTS:
         const qsizetype tableHeader = text.indexOf(u"Faxnummer"_s);
         QVERIFY(tableHeader >= 0);
         const double tableTop = document.getSelectionAtIndex(0, int(tableHeader), 9).boundingRectangle().bottom();
-        QVERIFY2(text.contains(name.left(8)) && text.contains(u"Der Anschluss"_s), qPrintable(text));
+        QVERIFY2(text.contains(QString(name).replace(u'\t', u' ').left(10)) && text.contains(u"Der Anschluss"_s),
+                 qPrintable(text));
         // Every word of the table's rows stays between two of the columns' edges (in points from the page's
         // left edge): a text that ran on into the next column would cross one.
         const double edges[] = {42, 127, 227, 383, 553};
