@@ -214,7 +214,7 @@ QCoro::Task<void> measure(AppContext app, QWidget* window, std::shared_ptr<FaxJo
                 stall, runs, worstStall, stallOk ? "ok" : "over");
     std::printf("report, click to saved file, with the job, its preview and its recipients read from the service in "
                 "%d requests: %.1f ms, ratio %.2fx the bare writer (median of %d runs) (for information)\n",
-                2 + (recipientCount + 19) / 20, click, click / bare, runs);
+                2 + (recipientCount + Client::pageSize - 1) / Client::pageSize, click, click / bare, runs);
     const int ok = int(builtOk) + int(stallOk);
     std::printf("report: %d ok, %d over\n", ok, 2 - ok);
     std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_records.h"
 #include "cli/cli_session.h"
+#include "forms/paged_reading.h"
 #include "providers/result_code_provider.h"
 #include "rules/job_status_label.h"
 #include "rules/recipient_result.h"
@@ -11,6 +12,7 @@
 #include <QSaveFile>
 
 using namespace CliRecords;
+using namespace PagedReading;
 using VezOreJson::utf8;
 
 namespace {

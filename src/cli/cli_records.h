@@ -6,7 +6,6 @@
 #include "vezOre/models/vezore_list_result.h"
 
 #include "cli/cli_session.h"
-#include "forms/paged_reading.h"
 
 #include <QString>
 
@@ -31,11 +30,4 @@ FaxJob jobWithId(const QString& id);
 // The time of --at: a local time on one of the days of the send window; without --at, now. A time that
 // cannot be read or lies outside the window fails as a usage error.
 QDateTime sendTimeOf(const std::optional<QString>& at);
-
-// The lists are read as the program reads them.
-using PagedReading::fetchPages;
-using PagedReading::jobIdentity;
-using PagedReading::Listing;
-using PagedReading::PageWalk;
-using PagedReading::recipientIdentity;
 } // namespace CliRecords

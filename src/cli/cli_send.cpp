@@ -2,6 +2,7 @@
 #include "cli/cli_records.h"
 #include "cli/cli_session.h"
 #include "forms/job_submission.h"
+#include "forms/paged_reading.h"
 #include "forms/send_journal.h"
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 
 using namespace CliRecords;
+using namespace PagedReading;
 using VezOreJson::utf8;
 
 namespace {

@@ -1,12 +1,15 @@
 #include "forms/paged_query.h"
+#include "forms/paged_reading.h"
 #include "held_answers.h"
 #include "stdout_capture.h"
+#include "task_helpers.h"
 #include "vezOre/vezore_exception.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -53,6 +56,18 @@ std::unique_ptr<PagedQuery<int>> loaded(FakePages& pages, qint64 total, int dist
     query->restart();
     FakePages::answer(pages.last(), total);
     return query;
+}
+
+// A page of 20 numbers for `offset` of a list that claims to have no end: numbers from the offset on, or
+// always the same first 20 when `repeating`.
+QCoro::Task<VezOreListResult<int>> endlessPage(int offset, bool repeating, int* asked)
+{
+    ++*asked;
+    VezOreListResult<int> page;
+    page.total = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 20; ++i)
+        page.data.append(repeating ? i : offset + i);
+    co_return page;
 }
 
 } // namespace
@@ -381,6 +396,44 @@ private Q_SLOTS:
         const int asked = pages.count();
         QCoro::Task<void> during = query.reread(0, PagedQueryBase::Match::anywhere, same);
         QCOMPARE(pages.count(), asked);
+    }
+
+    // A whole list read page by page (the command line, the resend): a page that brings nothing new ends
+    // it; a list that keeps bringing new entries fails after 5,000 pages instead of being cut short.
+    void readingToTheEnd_data()
+    {
+        QTest::addColumn<bool>("repeating");
+        QTest::addColumn<int>("pagesAsked");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("endless");
+        QTest::newRow("the same page again") << true << 2 << 20 << false;
+        QTest::newRow("new entries without end") << false << PagedReading::maximumPages << 0 << true;
+    }
+    void readingToTheEnd()
+    {
+        QFETCH(bool, repeating);
+        QFETCH(int, pagesAsked);
+        QFETCH(int, entries);
+        QFETCH(bool, endless);
+        int asked = 0;
+        QString failure;
+        qsizetype read = 0;
+        try
+        {
+            const PagedReading::Listing<int> listing = TestSupport::awaitTask(PagedReading::fetchPages<int>(
+                [&](int offset) { return endlessPage(offset, repeating, &asked); },
+                PagedReading::PageWalk<int>{.all = true,
+                                            .identity = [](const int& entry) { return QString::number(entry); }}));
+            read = listing.list.data.size();
+        }
+        catch (const PagedReading::EndlessListException& error)
+        {
+            failure = error.message();
+        }
+        QCOMPARE(asked, pagesAsked);
+        QCOMPARE(read, entries);
+        QCOMPARE(failure,
+                 endless ? u"Die Liste des Faxdienstes endet nicht: nach 5000 Seiten abgebrochen."_s : QString());
     }
 };
 
