@@ -20,6 +20,36 @@ if(BREVIMO_WERROR)
     target_compile_options(brevimo_policy INTERFACE -Werror)
 endif()
 
+# Debian's hardening flags, as dpkg-buildflags gives them (stack protector, fortified C library calls,
+# format checks; relro and immediate binding when linking), for every target of the builds that make the
+# shipped executables. Only the hardening flags are taken: optimisation and debug data stay the build
+# type's. The sanitizer and fuzz builds go without (their own checks replace the fortified calls).
+if(NOT WIN32 AND NOT BREVIMO_SANITIZE AND NOT BREVIMO_FUZZ)
+    find_program(DPKG_BUILDFLAGS_EXECUTABLE dpkg-buildflags)
+    set(_brevimo_hardening -fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2)
+    set(_brevimo_hardening_link -Wl,-z,relro -Wl,-z,now)
+    if(DPKG_BUILDFLAGS_EXECUTABLE)
+        set(_brevimo_hardening)
+        set(_brevimo_hardening_link)
+        foreach(kind IN ITEMS CPPFLAGS CXXFLAGS LDFLAGS)
+            execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                                    ${DPKG_BUILDFLAGS_EXECUTABLE} --get ${kind}
+                            OUTPUT_VARIABLE _flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+            separate_arguments(_flags UNIX_COMMAND "${_flags}")
+            foreach(flag IN LISTS _flags)
+                if(kind STREQUAL "LDFLAGS" AND flag MATCHES "^-Wl,-z,")
+                    list(APPEND _brevimo_hardening_link ${flag})
+                elseif(flag MATCHES "^-fstack-|^-fcf-protection|^-D_FORTIFY_SOURCE=|^-Wformat|^-Werror=format")
+                    list(APPEND _brevimo_hardening ${flag})
+                endif()
+            endforeach()
+        endforeach()
+        list(REMOVE_DUPLICATES _brevimo_hardening)
+    endif()
+    target_compile_options(brevimo_policy INTERFACE ${_brevimo_hardening})
+    target_link_options(brevimo_policy INTERFACE ${_brevimo_hardening_link})
+endif()
+
 if(BREVIMO_SANITIZE OR BREVIMO_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "Sanitizer and fuzz builds need Clang (set CMAKE_CXX_COMPILER=clang++)")
@@ -53,13 +83,19 @@ function(add_app_test name label)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()
 
-# add_fuzz_target(NAME SOURCES... LIBS ...): a libFuzzer executable, built only with BREVIMO_FUZZ.
-function(add_fuzz_target name)
-    if(NOT BREVIMO_FUZZ)
+# add_fuzz_target(NAME CORPUS SOURCES... LIBS ...): a libFuzzer executable, built with BREVIMO_FUZZ and in
+# the sanitizer build. There a test (label "fuzz") runs it once over every seed in CORPUS (-runs=0), so a
+# seed that the readers no longer take, or that takes them too long, fails the build's tests.
+function(add_fuzz_target name corpus)
+    if(NOT BREVIMO_FUZZ AND NOT BREVIMO_SANITIZE)
         return()
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE brevimo_policy ${ARG_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(BREVIMO_SANITIZE AND BUILD_TESTING)
+        add_test(NAME ${name}_seeds COMMAND ${name} -runs=0 -timeout=10 -rss_limit_mb=2048 -max_len=300000 ${corpus})
+        set_tests_properties(${name}_seeds PROPERTIES LABELS fuzz TIMEOUT 600)
+    endif()
 endfunction()

@@ -1,4 +1,5 @@
 #include "app/application_service.h"
+#include "app/inbox_owner.h"
 #include "app/my_app.h"
 #include "app/window_keeper.h"
 #include "providers/input_file_provider.h"
@@ -11,8 +12,10 @@
 #include "widgets/preview/small_preview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTextStream>
 #include <QTimer>
 
@@ -23,9 +26,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // With BREVIMO_EXIT_WHEN_READY set, the program ends with exit code 0 once it has painted what the value
-// names: "page" the first page of the small preview (the input document shown), anything else but empty or
-// 0 the main screen. The start-up benchmark measures the way from launch to a usable window this way.
-// Arguments stay untouched (the first one is the input path).
+// names: "page" the first page of the small preview (the input document shown), "page:N" that of N windows
+// (each window's first page counted once), anything else but empty or 0 the main screen. The start-up
+// benchmark measures the way from launch to a usable window this way, the tests a program that opens
+// further windows while it runs. Arguments stay untouched (the first one is the input path).
 class ExitWhenReady : public QObject
 {
 public:
@@ -46,21 +50,36 @@ protected:
 private:
     static QByteArray value() { return qgetenv("BREVIMO_EXIT_WHEN_READY"); }
 
-    bool _isReady(QObject* watched) const
+    static int pagesWanted()
     {
-        if (!_firstPage)
+        const QByteArray wanted = value();
+        if (wanted == "page")
+            return 1;
+        if (!wanted.startsWith("page:"))
+            return 0;
+        bool number = false;
+        const int count = wanted.mid(5).toInt(&number);
+        return number && count > 0 ? count : 1;
+    }
+
+    bool _isReady(QObject* watched)
+    {
+        if (_pagesWanted == 0)
             return watched->objectName() == QLatin1String("mainScreen");
         const auto* view = qobject_cast<PdfPageView*>(watched);
-        if (!view || !qobject_cast<SmallPreview*>(view->parentWidget()) || !view->isCurrentPageReady())
+        if (!view || !qobject_cast<SmallPreview*>(view->parentWidget()) || !view->isCurrentPageReady() ||
+            _painted.contains(view->window()))
             return false;
+        _painted.insert(view->window());
         // The benchmark renders the same page at this size for comparison.
         const QSize pixels = view->imageSize(view->currentPage());
         QTextStream(stdout) << u"first page painted: "_s << pixels.width() << u"x"_s << pixels.height() << Qt::endl;
-        return true;
+        return _painted.size() >= _pagesWanted;
     }
 
     bool _done = false;
-    bool _firstPage = value() == "page";
+    int _pagesWanted = pagesWanted();
+    QSet<const QWidget*> _painted;
 };
 
 // "--dbus-service" as the only argument: started by the session bus for a call to the program. The program
@@ -76,6 +95,7 @@ constexpr int serviceIdleMs = 10000;
 QCoro::Task<void> start(VezOreClientFactory* clients, std::unique_ptr<WindowKeeper>* keeper)
 {
     co_await clients->init();
+    InboxOwner::removeLeftOvers(QDir::tempPath());
     *keeper = std::make_unique<WindowKeeper>(clients, MyApp::Options::system());
     if (startedAsService())
     {
@@ -95,7 +115,7 @@ QCoro::Task<void> start(VezOreClientFactory* clients, std::unique_ptr<WindowKeep
         if (!ApplicationService::publish(keeper->get()))
             co_return;
     }
-    (*keeper)->setInbox(ApplicationService::inboxFolder());
+    (*keeper)->setInboxes(ApplicationService::inboxFolders());
     (*keeper)->takeUpInbox();
     if (startedAsService())
     {

@@ -45,14 +45,39 @@ replace_conf() {
     fi
 }
 
-# Has the print server that reads /etc/cups read its configuration again: cupsd reloads on SIGHUP, once
-# its jobs allow it. A cupsd started with a configuration of its own (-c, -s) is left alone.
+# Has the print server that reads /etc/cups read its configuration again, through the service manager
+# that runs it (systemd, or the init script through invoke-rc.d, which a local policy may deny), else by
+# SIGHUP to the running scheduler, and waits until it answers again. The scheduler's own start re-executes
+# it as "cupsd -C /etc/cups/cupsd.conf -s /etc/cups/cups-files.conf": a cupsd is told apart by the
+# configuration it names, not by its options. One started with another configuration is left alone.
 reload_cups() {
+    if [ -d /run/systemd/system ] && systemctl --quiet is-active cups.service 2>/dev/null &&
+        systemctl reload cups.service >/dev/null 2>&1; then
+        :
+    elif command -v invoke-rc.d >/dev/null 2>&1 && [ -x /etc/init.d/cups ] &&
+        invoke-rc.d --quiet --disclose-deny cups reload >/dev/null 2>&1; then
+        :
+    else
+        signal_cups
+    fi
+    # The scheduler answers again once it has read its configuration.
+    tries=0
+    sleep 1
+    while ! cups_running && [ "$tries" -lt 30 ]; do
+        tries=$((tries + 1))
+        sleep 1
+    done
+}
+
+# SIGHUP to every running cupsd that reads /etc/cups/cupsd.conf: named by -c or -C, or by default.
+signal_cups() {
     for exe in /proc/[0-9]*/exe; do
         [ "$(readlink "$exe" 2>/dev/null)" = /usr/sbin/cupsd ] || continue
         pid=${exe#/proc/}
         pid=${pid%/exe}
-        if ! tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -E '^-[A-Za-z]*[cs]'; then
+        conf=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null |
+            awk 'previous == "-c" || previous == "-C" { print; exit } { previous = $0 }')
+        if [ -z "$conf" ] || [ "$conf" = "$cupsd_conf" ]; then
             kill -HUP "$pid" 2>/dev/null || true
         fi
     done

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class WindowKeeper;
 
@@ -17,7 +18,8 @@ inline const QString objectPath = QStringLiteral("/de/tessaro/Brevimo");
 // name is taken (another instance of the program has it). The object lives as long as the keeper.
 bool publish(WindowKeeper* keeper);
 
-// The current user's inbox (see InboxLocation); empty where the program has none.
-QString inboxFolder();
+// The current user's inboxes (see InboxLocation): the session's, then the one in the home folder where
+// jobs printed without a session wait; none where the program has none. Either may not exist yet.
+QStringList inboxFolders();
 
 } // namespace ApplicationService

@@ -7,7 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -78,12 +78,12 @@ bool publish(WindowKeeper* keeper)
     return true;
 }
 
-QString inboxFolder()
+QStringList inboxFolders()
 {
     const uid_t uid = ::getuid();
-    const QFileInfo session(QString::fromStdString(InboxLocation::sessionFolder(uid)));
-    const bool hasSession = session.isDir() && !session.isSymLink();
-    return QString::fromStdString(InboxLocation::of(uid, QDir::homePath().toStdString(), hasSession).path());
+    const std::string home = QFile::encodeName(QDir::homePath()).toStdString();
+    return {QFile::decodeName(InboxLocation::of(uid, home, true).path().c_str()),
+            QFile::decodeName(InboxLocation::of(uid, home, false).path().c_str())};
 }
 
 } // namespace ApplicationService

@@ -8,7 +8,7 @@ bool publish(WindowKeeper*)
     return false;
 }
 
-QString inboxFolder()
+QStringList inboxFolders()
 {
     return {};
 }

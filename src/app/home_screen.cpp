@@ -68,7 +68,10 @@ void HomeScreen::_refresh()
         return;
     Log::d(configured ? QStringLiteral("home: main screen") : QStringLiteral("home: missing configuration"));
     if (configured)
+    {
+        _formReached = true;
         _show(new MainScreen(_app, this));
+    }
     else
         _show(new MissingConfigScreen(_app, this));
 }

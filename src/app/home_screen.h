@@ -19,6 +19,8 @@ public:
 
     // The screen shown now: the splash, main or missing-configuration screen.
     QWidget* currentScreen() const;
+    // Whether the main screen, with the form of the window's job, has been shown.
+    bool formReached() const { return _formReached; }
 
 private:
     void _refresh();
@@ -28,4 +30,5 @@ private:
     QStackedLayout* _stack;
     bool _splashFinished = false;
     bool _importMessageShown = false;
+    bool _formReached = false;
 };

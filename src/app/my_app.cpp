@@ -95,12 +95,24 @@ QString MyApp::unsentJobQuestion()
     return QStringLiteral("Der Auftrag wurde noch nicht eingeplant. Programm trotzdem beenden?");
 }
 
+QString MyApp::printedDocumentDropped()
+{
+    return QStringLiteral("Das gedruckte Dokument wird verworfen.");
+}
+
+bool MyApp::formReached() const
+{
+    return _home && _home->formReached();
+}
+
 bool MyApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != _window || event->type() != QEvent::Close)
         return QObject::eventFilter(watched, event);
-    // A job with recipients that was not sent is not thrown away without a word.
-    if (_closeConfirmed || !_inputFile->inputFile() || !_draft->hasUnsentRecipients())
+    // A job with recipients that was not sent is not thrown away without a word, nor is a printed
+    // document once its form was shown (before that, closing leaves it for the next start).
+    const bool unsent = _inputFile->inputFile().has_value();
+    if (_closeConfirmed || !unsent || !(_draft->hasUnsentRecipients() || (_printJob && formReached())))
     {
         Q_EMIT closing();
         return QObject::eventFilter(watched, event);
@@ -115,7 +127,8 @@ QCoro::Task<void> MyApp::_askBeforeClosing()
 {
     QPointer<MyApp> self(this);
     _askingBeforeClosing = true;
-    const bool quit = co_await showConfirmationDialog(_window, unsentJobQuestion(), QStringLiteral("Abbrechen"),
+    const QString question = _printJob ? unsentJobQuestion() % u'\n' % printedDocumentDropped() : unsentJobQuestion();
+    const bool quit = co_await showConfirmationDialog(_window, question, QStringLiteral("Abbrechen"),
                                                       QStringLiteral("Beenden"), ConfirmationDefault::cancel);
     if (!self)
         co_return;

@@ -60,6 +60,15 @@ public:
     static void installGermanLanguage();
 
     static QString unsentJobQuestion();
+    // The question's second line in the window of a print job.
+    static QString printedDocumentDropped();
+
+    // The window's document is a print job that goes when the window is closed: closing the window
+    // before the job was sent asks first, also without recipients.
+    void setPrintJob(bool printJob) { _printJob = printJob; }
+    // Whether the window has shown the form of its job (not only the splash or the missing-configuration
+    // screen).
+    bool formReached() const;
 
 Q_SIGNALS:
     // The job of this window has been submitted to the service.
@@ -85,4 +94,5 @@ private:
     HomeScreen* _home = nullptr;
     bool _askingBeforeClosing = false;
     bool _closeConfirmed = false;
+    bool _printJob = false;
 };

@@ -34,8 +34,7 @@ SplashScreen::SplashScreen(AppContext app, std::function<void()> onFinished, QWi
     layout->addWidget(_status);
     layout->addStretch();
 
-    connect(_app.config, &Config::changed, this, &SplashScreen::_refresh);
-    _refresh();
+    _start();
 }
 
 void SplashScreen::_setStatusText(const QString& text)
@@ -44,14 +43,20 @@ void SplashScreen::_setStatusText(const QString& text)
     _status->setText(text);
 }
 
-void SplashScreen::_refresh()
+void SplashScreen::_start()
 {
-    if (_app.config->loaded() || _loading)
-        return;
-    _loading = true;
-    _setStatusText(QStringLiteral("Lade Konfiguration ..."));
+    // A further window of the process finds the shared configuration loaded already; its own messages and
+    // the version check are still ahead of it.
+    const bool loaded = _app.config->loaded();
+    if (!loaded)
+        _setStatusText(QStringLiteral("Lade Konfiguration ..."));
     // After the first frame, so that even a load that fails at once is reported over a visible screen.
-    QTimer::singleShot(0, this, [this] { runDetached(_load()); });
+    QTimer::singleShot(0, this, [this, loaded] {
+        if (loaded)
+            runDetached(_checkVersion());
+        else
+            runDetached(_load());
+    });
 }
 
 QCoro::Task<void> SplashScreen::_load()

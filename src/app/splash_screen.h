@@ -22,7 +22,7 @@ public:
     const QString& statusText() const { return _statusText; }
 
 private:
-    void _refresh();
+    void _start();
     void _setStatusText(const QString& text);
     QCoro::Task<void> _load();
     QCoro::Task<void> _checkVersion();
@@ -31,6 +31,5 @@ private:
     AppContext _app;
     std::function<void()> _onFinished;
     QString _statusText = QStringLiteral("Lade...");
-    bool _loading = false;
     QLabel* _status;
 };

@@ -1,7 +1,6 @@
 #include "app/window_keeper.h"
 
 #include "app/window_setup.h"
-#include "forms/job_resend.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "ui/async.h"
@@ -25,10 +24,7 @@ struct WindowKeeper::Window
     std::unique_ptr<MyApp> app;
     // The document's canonical path; empty for a plain window and once the job is over.
     QString document;
-    // The document is the program's to delete.
-    bool owned = false;
-    // The program fetched it into a folder of its own, which goes with it.
-    bool fetched = false;
+    InboxOwner::Ownership ownership = InboxOwner::Ownership::none;
     bool closing = false;
 };
 
@@ -46,15 +42,14 @@ WindowKeeper::~WindowKeeper()
     for (const std::unique_ptr<Window>& window : _windows)
     {
         window->app.reset();
-        if (window->fetched)
-            _deleteDocument(*window);
+        InboxOwner::programEnds(window->document, window->ownership);
     }
     _windows.clear();
 }
 
-void WindowKeeper::setInbox(const QString& folder)
+void WindowKeeper::setInboxes(const QStringList& folders)
 {
-    _inbox = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    _inboxes.setFolders(folders);
 }
 
 QList<MyApp*> WindowKeeper::apps() const
@@ -72,11 +67,6 @@ WindowKeeper::Window* WindowKeeper::_windowOf(const QString& document) const
         if (!window->closing && !document.isEmpty() && window->document == document)
             return window.get();
     return nullptr;
-}
-
-bool WindowKeeper::_inInbox(const QString& document) const
-{
-    return !_inbox.isEmpty() && QFileInfo(document).absolutePath() == _inbox;
 }
 
 MyApp* WindowKeeper::open(const std::optional<QString>& path, Origin origin)
@@ -104,9 +94,9 @@ MyApp* WindowKeeper::_open(const std::optional<QString>& path, Origin origin, co
     // A print job's window names the printed document.
     if (const std::optional<QString> name = path ? InputFileProvider::documentNameOf(*path) : std::nullopt)
         window->widget->setWindowTitle(MyApp::title + u" – "_s + *name);
-    window->fetched = !document.isEmpty() && origin == Origin::fetched;
-    window->owned = window->fetched || (!document.isEmpty() && origin != Origin::elsewhere && _inInbox(document));
+    window->ownership = _inboxes.ownershipOf(document, origin);
     MyApp* app = window->app.get();
+    app->setPrintJob(window->ownership == InboxOwner::Ownership::printed);
     // The composed job is in place before the window builds its tab, which takes it up from there.
     if (draft)
         *app->context().draft = *draft;
@@ -118,15 +108,6 @@ MyApp* WindowKeeper::_open(const std::optional<QString>& path, Origin origin, co
     return app;
 }
 
-void WindowKeeper::_deleteDocument(const Window& window)
-{
-    if (!window.owned || window.document.isEmpty())
-        return;
-    if (window.fetched ? !JobResend::removeKeptDocument(window.document)
-                       : (!QFile::remove(window.document) && QFileInfo::exists(window.document)))
-        Log::d(u"could not delete the document "_s + window.document);
-}
-
 void WindowKeeper::_finish(MyApp* app, bool submitted)
 {
     const auto found = std::find_if(_windows.begin(), _windows.end(),
@@ -134,11 +115,12 @@ void WindowKeeper::_finish(MyApp* app, bool submitted)
     if (found == _windows.end())
         return;
     Window& window = **found;
-    // The job is over: sent, or dropped by the user closing its window. An inbox document that stays (not
-    // the program's, or not deletable) is not taken up again by this process.
-    _deleteDocument(window);
-    if (!window.document.isEmpty() && _inInbox(window.document) && QFileInfo::exists(window.document))
-        _dealtWith.insert(window.document);
+    // The job is over: sent, or dropped by the user closing its window. A window closed before it showed
+    // the job's form leaves a printed document for the next start.
+    if (submitted || app->formReached())
+        _inboxes.jobOver(window.document, window.ownership);
+    else
+        _inboxes.leave(window.document, window.ownership);
     // A job once over leaves the window; the same path later is a new document.
     window.document.clear();
     if (submitted || window.closing)
@@ -185,23 +167,9 @@ void WindowKeeper::activate()
 
 void WindowKeeper::takeUpInbox()
 {
-    if (_inbox.isEmpty())
-        return;
-    QFileInfoList waiting =
-        QDir(_inbox).entryInfoList({u"*.pdf"_s}, QDir::Files | QDir::NoSymLinks | QDir::CaseSensitive);
-    std::stable_sort(waiting.begin(), waiting.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        const QDateTime first = a.lastModified();
-        const QDateTime second = b.lastModified();
-        return first != second ? first < second : a.fileName() < b.fileName();
-    });
-    for (const QFileInfo& file : waiting)
-    {
-        const QString document = file.canonicalFilePath();
-        if (file.fileName().startsWith(u'.') || document.isEmpty() || _dealtWith.contains(document) ||
-            _windowOf(document))
-            continue;
-        open(document, Origin::inbox);
-    }
+    for (const QString& document : _inboxes.waiting())
+        if (!_windowOf(document))
+            open(document, Origin::inbox);
 }
 
 void WindowKeeper::_raise(QWidget* window)

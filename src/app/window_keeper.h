@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/inbox_owner.h"
 #include "app/my_app.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,37 +16,22 @@ class VezOreClientFactory;
 
 // The program's windows, one job each: they share the process's configuration and service clients, and
 // each has its own app root with its own input document, draft and overview. A document has one window
-// at most; asking for it again raises that window.
-//
-// Documents in the inbox (the folder where the printer side leaves print jobs) belong to the program
-// once taken up: such a document is deleted when its job has been submitted or its window was closed
-// without sending. So are the documents the program fetched itself for a window (a job's document to send
-// again), together with their folder. Documents from elsewhere are never deleted.
+// at most; asking for it again raises that window. What becomes of a window's document when its job is
+// over is the InboxOwner's to decide.
 class WindowKeeper : public QObject
 {
     Q_OBJECT
 
 public:
-    // Where a document to open comes from.
-    enum class Origin
-    {
-        // A path the user gave (command line): never deleted.
-        elsewhere,
-        // A request over the session bus: an inbox document when it lies in the inbox.
-        request,
-        // Taken up from the inbox.
-        inbox,
-        // Fetched by the program into a folder of its own for this window alone.
-        fetched,
-    };
+    using Origin = InboxOwner::Origin;
 
     // `clients` has been initialised and outlives the keeper.
     WindowKeeper(VezOreClientFactory* clients, MyApp::Options options, QObject* parent = nullptr);
     ~WindowKeeper() override;
 
-    // The inbox whose documents are taken up; none while empty.
-    void setInbox(const QString& folder);
-    const QString& inbox() const { return _inbox; }
+    // The inboxes whose documents are taken up, the session's first; none while empty.
+    void setInboxes(const QStringList& folders);
+    const InboxOwner& inboxes() const { return _inboxes; }
 
     // A new window on `path` (or a plain one without a path), raised; the window already showing the
     // document when there is one, raised.
@@ -58,8 +43,8 @@ public:
     QString openUris(const QStringList& uris);
     // Raises the newest window, or opens a plain one when there is none.
     void activate();
-    // Opens the inbox's waiting documents ("*.pdf" files, no hidden ones) that have no window and were
-    // not dealt with yet, oldest first, one window each.
+    // Opens the inboxes' waiting documents that have no window and were not dealt with yet, oldest first,
+    // one window each.
     void takeUpInbox();
 
     // The open windows' app roots, oldest first.
@@ -70,16 +55,12 @@ private:
 
     Window* _windowOf(const QString& document) const;
     MyApp* _open(const std::optional<QString>& path, Origin origin, const JobDraft* draft);
-    static void _deleteDocument(const Window& window);
-    bool _inInbox(const QString& document) const;
     void _finish(MyApp* app, bool submitted);
     static void _raise(QWidget* window);
 
     VezOreClientFactory* _clients;
     MyApp::Options _options;
     std::unique_ptr<Config> _config;
-    QString _inbox;
+    InboxOwner _inboxes;
     std::vector<std::unique_ptr<Window>> _windows;
-    // Inbox documents whose job is over (submitted or cancelled) though the file is still there.
-    QSet<QString> _dealtWith;
 };

@@ -109,6 +109,11 @@ QCoro::Task<int> CliApp::run()
     }
     catch (const VezOreException& failure)
     {
+        if (_session->jobId() && VezOreException::isUnknownJob(failure))
+        {
+            _err << CliSession::jobNotFound(*_session->jobId()) << Qt::endl;
+            co_return exitUsageError;
+        }
         _err << QString(communicationFailure % u" (" % CliSession::shown(failure.toString()) % u')') << Qt::endl;
         co_return exitServiceFailure;
     }

@@ -58,6 +58,11 @@ QCoro::Task<void> runJobsCommand(CliSession& session)
         list.push_back(jobJson(job));
     }
     session.emitJson(Json{{"data", std::move(list)}, {"total", jobs.total}});
+    // A page of the list says that there is more, beside the list (which scripts read line by line).
+    if (!all && !session.json() && offset + jobs.data.size() < jobs.total)
+        session.err() << QString(QString::number(jobs.data.size()) % u" von " % QString::number(jobs.total) %
+                                 u" Aufträgen; alle mit --all")
+                      << Qt::endl;
 }
 
 QCoro::Task<void> runRecipientsCommand(CliSession& session)
@@ -65,7 +70,7 @@ QCoro::Task<void> runRecipientsCommand(CliSession& session)
     if (session.helpRequested(QStringLiteral("Aufruf: brevimo-cli recipients AUFTRAG [--all]")))
         co_return;
     const bool all = session.takeFlag(QStringLiteral("--all"));
-    const QString id = session.takePositional(QStringLiteral("die Auftragsnummer"));
+    const QString id = session.takeJobId();
     session.expectNoMore();
     co_await session.resultCodes().load();
     const Client client = session.client();
@@ -97,7 +102,7 @@ QCoro::Task<void> runJobStateCommand(CliSession& session)
 {
     if (session.helpRequested(u"Aufruf: brevimo-cli " % session.command() % u" AUFTRAG"))
         co_return;
-    const QString id = session.takePositional(QStringLiteral("die Auftragsnummer"));
+    const QString id = session.takeJobId();
     session.expectNoMore();
     const JobState state = session.command() == u"hold"     ? JobState::hold
                            : session.command() == u"resume" ? JobState::resume
@@ -112,7 +117,7 @@ QCoro::Task<void> runPreviewCommand(CliSession& session)
     if (session.helpRequested(QStringLiteral("Aufruf: brevimo-cli preview AUFTRAG -o DATEI")))
         co_return;
     const std::optional<QString> target = session.takeOption(QStringLiteral("-o"));
-    const QString id = session.takePositional(QStringLiteral("die Auftragsnummer"));
+    const QString id = session.takeJobId();
     session.expectNoMore();
     if (!target)
         throwUsageError(QStringLiteral("preview braucht -o DATEI."));

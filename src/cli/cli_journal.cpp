@@ -58,6 +58,8 @@ QCoro::Task<void> runJournalCommand(CliSession& session)
                               recipientCount(entry.job.recipients.size())});
         list.push_back(entryJson(entry));
     }
+    if (entries.isEmpty())
+        session.print(QStringLiteral("Das Sendeprotokoll ist leer."));
     session.emitJson(Json{{"data", std::move(list)}, {"total", entries.size()}});
     co_return;
 }

@@ -8,6 +8,7 @@
 #include "vezOre/client.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace CliRecords;
 using VezOreJson::utf8;
@@ -19,9 +20,18 @@ QCoro::Task<void> runReportCommand(CliSession& session)
                                              "Sendebericht-AUFTRAG.pdf im aktuellen Ordner.")))
         co_return;
     const std::optional<QString> target = session.takeOption(QStringLiteral("-o"));
-    const QString id = session.takePositional(QStringLiteral("die Auftragsnummer"));
+    const QString id = session.takeJobId();
     session.expectNoMore();
-    const QString path = target.value_or(QDir::current().filePath(SendReport::defaultFileName(id)));
+    // -o names a file to write, also over an existing one; the default name never overwrites: a taken one
+    // becomes "… (2).pdf", "… (3).pdf" and so on.
+    QString path = target.value_or(QString());
+    if (!target)
+    {
+        const QString name = SendReport::defaultFileName(id);
+        path = QDir::current().filePath(name);
+        for (int attempt = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++attempt)
+            path = QDir::current().filePath(name.chopped(4) % u" (" % QString::number(attempt) % u").pdf");
+    }
     co_await session.resultCodes().load();
     const ApiAccountPtr account = session.account();
     auto client = std::make_shared<const Client>(session.client());

@@ -56,7 +56,7 @@ QCoro::Task<void> runResendCommand(CliSession& session)
         co_return;
     const bool everyone = session.takeFlag(QStringLiteral("--all"));
     const std::optional<QString> at = session.takeOption(QStringLiteral("--at"));
-    const QString id = session.takePositional(QStringLiteral("die Auftragsnummer"));
+    const QString id = session.takeJobId();
     session.expectNoMore();
     // The call is checked in full before the service is asked anything.
     const QDateTime sendTime = sendTimeOf(at);

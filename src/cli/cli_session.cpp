@@ -73,6 +73,17 @@ QString CliSession::takePositional(const QString& what)
     throwUsageError(u"Bitte geben Sie " % what % u" an.");
 }
 
+QString CliSession::takeJobId()
+{
+    _jobId = takePositional(QStringLiteral("die Auftragsnummer"));
+    return *_jobId;
+}
+
+QString CliSession::jobNotFound(const QString& id)
+{
+    return u"Der Auftrag " % shown(id) % u" wurde nicht gefunden.";
+}
+
 void CliSession::expectNoMore()
 {
     if (!_arguments.isEmpty())

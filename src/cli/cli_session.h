@@ -67,6 +67,7 @@ public:
     const QString& command() const { return _command; }
     void setCommand(QString command) { _command = std::move(command); }
     void setJson(bool json) { _json = json; }
+    bool json() const { return _json; }
     void setAccountName(QString name) { _accountName = std::move(name); }
 
     // The words of the call.
@@ -82,6 +83,11 @@ public:
     // The first word that is no option ("-" counts as a word); a usage error naming `what` when there is
     // none.
     QString takePositional(const QString& what);
+    // The job id the command works on (a positional word); a job the service does not know then ends
+    // the call with exit code 2 and "Der Auftrag {id} wurde nicht gefunden.".
+    QString takeJobId();
+    const std::optional<QString>& jobId() const { return _jobId; }
+    static QString jobNotFound(const QString& id);
     void expectNoMore();
     // With "--help" among the words: prints the usage text and returns true.
     bool helpRequested(const QString& usage);
@@ -118,4 +124,5 @@ private:
     QTextStream& _in;
     bool _json = false;
     std::optional<QString> _accountName;
+    std::optional<QString> _jobId;
 };

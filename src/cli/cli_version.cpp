@@ -14,7 +14,10 @@ QCoro::Task<void> runCheckVersionCommand(CliSession& session)
         co_return;
     session.expectNoMore();
     const VersionData data = co_await session.factory().get().checkVersion(BuildSettings::version());
-    const UpdateVerdict verdict = UpdateVerdict::of(data);
+    UpdateVerdict verdict = UpdateVerdict::of(data);
+    // Nothing to do: the program asks nothing at its start either.
+    if (data.isCurrent())
+        verdict.message = QStringLiteral("Die installierte Version ist aktuell.");
     session.print(u"Status: " % data.installedVersionStatus);
     session.print(u"Installierte Version: " % data.installedVersion);
     session.print(u"Empfohlene Version: " % data.recommendedVersion);

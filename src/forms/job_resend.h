@@ -42,4 +42,7 @@ QString documentFileName(const std::optional<QString>& journalName);
 QString keepDocument(const QByteArray& document, const QString& fileName);
 // Removes a file that keepDocument wrote, and its folder; true when both are gone.
 bool removeKeptDocument(const QString& path);
+// Removes the folders that keepDocument made in `temporaryFolder` for a process that has ended without
+// removing them (killed, or crashed).
+void removeLeftOvers(const QString& temporaryFolder);
 } // namespace JobResend

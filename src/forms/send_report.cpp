@@ -14,6 +14,7 @@
 #include <QCoroFuture>
 #include <QFontMetricsF>
 #include <QFuture>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -26,6 +27,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <deque>
 #include <limits>
@@ -46,8 +48,15 @@ constexpr int bodyFontSize = 9;
 constexpr int titleFontSize = 20;
 constexpr double labelWidth = 100.0;
 constexpr double thumbnailWidth = 120.0;
-// The table's columns: fax number, name, result with its code, time (local and UTC).
-constexpr double columnWidths[] = {85.0, 100.0, 156.0, 170.0};
+// The table's columns: fax number, name, result with its code, time (local and UTC). The number column
+// takes the width its longest number needs (up to a limit beyond which a number is broken, never cut);
+// the name column takes what is left.
+constexpr double resultColumnWidth = 156.0;
+constexpr double timeColumnWidth = 170.0;
+constexpr double narrowestNumberColumn = 70.0;
+constexpr double widestNumberColumn = 160.0;
+// Numbers and results are never cut short: a report that hides them proves nothing.
+constexpr int allLines = std::numeric_limits<int>::max();
 constexpr double cellPadding = 3.0;
 // How many pages of recipients are asked for at the same time.
 constexpr int pagesInFlight = 4;
@@ -181,16 +190,19 @@ QList<std::pair<QString, QString>> headerLines(const SendReport& report)
         {QStringLiteral("Eingeplant am:"), localAndUtc(report.submittedAt)},
         {QStringLiteral("Versandzeit:"), localAndUtc(report.sendTime)},
         {report.statusLabel, report.statusText},
-        {QStringLiteral("Seiten:"), report.pages ? QString::number(*report.pages) : QStringLiteral("–")},
     };
+    // One page count: the service's, else the one the journal noted when the job was sent.
+    std::optional<qint64> pages = report.pages;
+    if (!pages && report.journal)
+        pages = report.journal->job.pageCount;
+    lines.append({QStringLiteral("Seiten:"), pages ? QString::number(*pages) : QStringLiteral("–")});
     if (report.journal)
     {
         const SubmittedJob& job = report.journal->job;
         lines.append({QStringLiteral("Dokument:"), job.documentName});
-        lines.append({QStringLiteral("Größe:"),
-                      getFileSizeString(job.documentSize) % u" (" % QString::number(job.documentSize) % u" Bytes)"});
-        lines.append(
-            {QStringLiteral("Seitenzahl:"), job.pageCount ? QString::number(*job.pageCount) : QStringLiteral("–")});
+        // In German with a decimal comma, as the program writes numbers everywhere else.
+        lines.append({QStringLiteral("Größe:"), getFileSizeString(job.documentSize).replace(u'.', u',') % u" (" %
+                                                    QLocale(QLocale::German).toString(job.documentSize) % u" Bytes)"});
         lines.append({QStringLiteral("SHA-256:"), QString::fromLatin1(job.documentSha256.toHex())});
     }
     else
@@ -228,6 +240,7 @@ public:
             firstTop = std::max(firstTop, margin + titleHeight + thumbnailHeight() + _lineHeight + 4);
         firstTop += 12;
         const double tableHeaderHeight = _lineHeight + 2 * cellPadding + 1;
+        _fitColumns();
         // The rows' lines, and how many rows each page takes: as many as fit below the table's header.
         QList<std::array<QStringList, 4>> cells;
         cells.reserve(_report.rows.size());
@@ -339,22 +352,32 @@ private:
         for (int column = 0; column < 4; ++column)
         {
             _painter.drawText(
-                QRectF(x + cellPadding, top + cellPadding, columnWidths[column] - 2 * cellPadding, _lineHeight),
+                QRectF(x + cellPadding, top + cellPadding, _columns[column] - 2 * cellPadding, _lineHeight),
                 Qt::AlignLeft | Qt::AlignTop, titles[column]);
-            x += columnWidths[column];
+            x += _columns[column];
         }
         _painter.setPen(QPen(Qt::black, 0.75));
         _painter.drawLine(QPointF(margin, top + height), QPointF(margin + contentWidth, top + height));
         return top + height + 1;
     }
 
+    void _fitColumns()
+    {
+        double number = QFontMetricsF(_bold).horizontalAdvance(QStringLiteral("Faxnummer"));
+        for (const SendReport::Row& row : _report.rows)
+            number = std::max(number, _metrics.horizontalAdvance(row.faxNumber));
+        number = std::clamp(std::ceil(number) + 2 * cellPadding + 1, narrowestNumberColumn, widestNumberColumn);
+        _columns = {number, contentWidth - number - resultColumnWidth - timeColumnWidth, resultColumnWidth,
+                    timeColumnWidth};
+    }
+
     std::array<QStringList, 4> rowLines(const SendReport::Row& row)
     {
         const QString texts[] = {row.faxNumber, row.name, resultWithCode(row), localAndUtc(row.time)};
-        constexpr int maxLines[] = {1, 2, 3, 2};
+        constexpr int maxLines[] = {allLines, 3, allLines, 2};
         std::array<QStringList, 4> lines;
         for (int column = 0; column < 4; ++column)
-            lines[column] = _fitter.fit(texts[column], columnWidths[column] - 2 * cellPadding, maxLines[column]);
+            lines[column] = _fitter.fit(texts[column], _columns[column] - 2 * cellPadding, maxLines[column]);
         return lines;
     }
 
@@ -381,7 +404,7 @@ private:
                 _painter.drawText(QPointF(x + cellPadding, baseline), line);
                 baseline += _lineHeight;
             }
-            x += columnWidths[column];
+            x += _columns[column];
         }
         const double bottom = top + rowHeight(lines);
         _painter.setPen(QPen(QColor(200, 200, 200), 0.5));
@@ -413,6 +436,7 @@ private:
     double _lineHeight;
     QList<std::pair<QString, QString>> _header;
     QList<int> _headerLineCounts;
+    std::array<double, 4> _columns{};
 };
 
 struct JournalLookup

@@ -90,15 +90,37 @@ std::string safeTitle(std::string_view title)
         ++start;
     std::string safe;
     std::size_t count = 0;
-    for (std::size_t i = start; i < characters.size() && count < maxCharacters; ++i, ++count)
+    std::size_t i = start;
+    // Where the last word before the cut ends (the byte size of the text before its blank).
+    std::size_t lastWordEnd = 0;
+    for (; i < characters.size() && count < maxCharacters; ++i, ++count)
     {
         if (safe.size() + characters[i].size() > maxBytes)
             break;
+        if (characters[i] == " " && !safe.empty() && safe.back() != ' ')
+            lastWordEnd = safe.size();
         safe += characters[i];
     }
+    // A title that is cut loses the word it would cut in half, unless it is a single word.
+    if (i < characters.size() && characters[i] != " " && lastWordEnd > 0)
+        safe.resize(lastWordEnd);
     while (!safe.empty() && safe.back() == ' ')
         safe.pop_back();
     return safe.empty() ? std::string("Dokument") : safe;
+}
+
+std::string_view titleOf(std::string_view title, std::string_view documentName)
+{
+    if (title != untitled && !title.empty())
+        return title;
+    // The document's own name, without folders and extension.
+    const std::size_t slash = documentName.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        documentName.remove_prefix(slash + 1);
+    const std::size_t dot = documentName.rfind('.');
+    if (dot != std::string_view::npos && dot > 0)
+        documentName = documentName.substr(0, dot);
+    return documentName;
 }
 
 std::string of(std::string_view safeTitle, std::string_view jobId, int attempt)

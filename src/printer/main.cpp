@@ -112,7 +112,8 @@ int runJob(const BackendArguments& arguments)
     if (!inbox)
         return fail(BackendStatus::failed, "ERROR: Der Eingang kann nicht angelegt werden: " + failure);
     const std::optional<std::string> stored =
-        inbox->store(JobFileName::safeTitle(arguments.title), arguments.jobId, head, document, failure);
+        inbox->store(JobFileName::safeTitle(JobFileName::titleOf(arguments.title, arguments.documentName)),
+                     arguments.jobId, head, document, failure);
     if (!stored)
         return fail(BackendStatus::failed,
                     "ERROR: Das Dokument kann nicht im Eingang abgelegt werden: " + inbox->path() + ": " + failure);

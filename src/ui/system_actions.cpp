@@ -28,5 +28,8 @@ SystemActions SystemActions::system()
         installers->start(path, version);
     };
     actions.temporaryFolder = QDir::tempPath();
+#ifndef Q_OS_WIN
+    actions.installsUpdates = false;
+#endif
     return actions;
 }

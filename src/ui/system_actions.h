@@ -29,6 +29,9 @@ struct SystemActions
     std::function<void(const QString& path, const QString& version)> startInstaller;
     // Where the folders of update downloads are made.
     QString temporaryFolder;
+    // Whether the program downloads and starts an update's installer itself (Windows); elsewhere the
+    // system's package management brings new versions.
+    bool installsUpdates = true;
 
     // The real ones of the running program.
     static SystemActions system();

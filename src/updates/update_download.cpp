@@ -14,22 +14,21 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <atomic>
+
 namespace {
 constexpr std::chrono::seconds defaultStallTimeout(60);
-
-// Held by a running download; one whose process has ended counts as stale and is taken over.
-std::unique_ptr<QLockFile> lockIn(const QString& folder)
-{
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(UpdateDownload::lockFileName()));
-    // Never stale by age: a finished installer may wait for hours before it is started.
-    lock->setStaleLockTime(0);
-    return lock;
-}
+std::atomic<bool> loopbackHttpInTests{false};
 } // namespace
+
+void UpdateDownload::allowLoopbackHttpInTests()
+{
+    loopbackHttpInTests = true;
+}
 
 UpdateDownload::UpdateDownload(QString temporaryFolder, QObject* parent)
     : QObject(parent), _temporaryFolder(std::move(temporaryFolder)),
-      _manager(std::make_unique<QNetworkAccessManager>()), _loopbackHttp(BuildSettings::updateLoopbackHttp()),
+      _manager(std::make_unique<QNetworkAccessManager>()), _loopbackHttp(BuildSettings::updateLoopbackHttp() || loopbackHttpInTests),
       _sizeLimit(BuildSettings::updateSizeLimit())
 {
     _stallTimer.setSingleShot(true);
@@ -146,7 +145,7 @@ bool UpdateDownload::_makeFolder()
         if (failure.isEmpty())
         {
             _folder = QDir::toNativeSeparators(folder);
-            _lock = lockIn(folder);
+            _lock = DownloadFolder::lockIn(folder, lockFileName());
             if (!_lock->tryLock(0))
                 Log::d(u"cannot lock " % folder);
             return true;
@@ -156,33 +155,10 @@ bool UpdateDownload::_makeFolder()
     return false;
 }
 
-void UpdateDownload::_removeEarlierFolders() const
+void UpdateDownload::removeLeftOvers(const QString& temporaryFolder)
 {
-    // Only the user's own folders, never through a link or junction (the temporary folder may be shared),
-    // and only the files directly in them: a folder holding anything else is left alone, and so is one
-    // whose lock another running instance holds (its installer may be about to start).
-    const QDir temporary(_temporaryFolder);
-    const QString ownName = QFileInfo(_folder).fileName();
-    const QStringList earlier =
-        temporary.entryList({folderPrefix() % u'*'}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden);
-    for (const QString& name : earlier)
-    {
-        if (name == ownName || !DownloadFolder::isOwn(temporary.filePath(name)))
-            continue;
-        const std::unique_ptr<QLockFile> lock = lockIn(temporary.filePath(name));
-        if (!lock->tryLock(0))
-        {
-            Log::d(u"earlier download folder in use: " % temporary.filePath(name));
-            continue;
-        }
-        QDir folder(temporary.filePath(name));
-        for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (file != lockFileName())
-                folder.remove(file);
-        lock->unlock();
-        if (!temporary.rmdir(name))
-            Log::d(u"earlier download folder stays: " % folder.path());
-    }
+    // A folder whose lock another running instance holds stays (its installer may be about to start).
+    DownloadFolder::removeLeftOvers(temporaryFolder, folderPrefix(), lockFileName(), std::chrono::seconds(0));
 }
 
 void UpdateDownload::cancel()
@@ -245,7 +221,7 @@ void UpdateDownload::_onHeaders()
                 u" kann kein Ordner für den Download angelegt werden.");
         return;
     }
-    _removeEarlierFolders();
+    removeLeftOvers(_temporaryFolder);
     _targetPath = targetPathFor(_folder, _version);
     Log::d(u"downloading to: " % _targetPath);
     _file.setFileName(_targetPath);

@@ -68,6 +68,9 @@ public:
     // Whether plain http from a loopback address is accepted; the build's setting unless changed before
     // start().
     void setLoopbackHttp(bool allowed) { _loopbackHttp = allowed; }
+    // For tests of the screens that make their downloads themselves: every download made from now on
+    // accepts plain http from a loopback address. The program never calls it.
+    static void allowLoopbackHttpInTests();
     // The folder the installer is written to, once the answer has arrived.
     const QString& folder() const { return _folder; }
     const QString& targetPath() const { return _targetPath; }
@@ -79,6 +82,8 @@ public:
     static QString folderPrefix();
     // The name of the lock file in a download folder, held while the download's owner runs.
     static QString lockFileName();
+    // Removes the download folders in `temporaryFolder` of earlier runs that no running process holds.
+    static void removeLeftOvers(const QString& temporaryFolder);
 
 Q_SIGNALS:
     void progressed();
@@ -98,7 +103,6 @@ private:
     void _stop();
     void _onRedirect(const QUrl& target);
     bool _makeFolder();
-    void _removeEarlierFolders() const;
 
     QString _temporaryFolder;
     QString _version;

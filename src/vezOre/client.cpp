@@ -493,7 +493,18 @@ QCoro::Task<VezOreListResult<Address>> Client::queryAddresses(QString query) con
 
 QCoro::Task<std::optional<QString>> Client::getValidation() const
 {
-    const Json answer = co_await _request(_HttpMethod::get, QStringLiteral("validation"));
+    Json answer;
+    try
+    {
+        answer = co_await _request(_HttpMethod::get, QStringLiteral("validation"));
+    }
+    catch (const VezOreAuthException& refused)
+    {
+        // The service may refuse an unknown key outright instead of answering that it is not valid.
+        if (refused.code() != VezOreAuthException::unknownKeyCode)
+            throw;
+        co_return std::nullopt;
+    }
     if (!answer.contains("authValid"))
         throw VezOreException(QStringLiteral("Missing authValid"));
     if (!VezOreJson::boolean(answer, "authValid"))

@@ -14,6 +14,9 @@ public:
     const std::optional<qint64>& code() const { return _code; }
     QString toString() const override;
 
+    // The service does not know the job the request named (code 840).
+    static bool isUnknownJob(const VezOreException& failure) { return failure.code() == 840; }
+
 protected:
     QString _withCode(const QString& typeName) const;
 
@@ -26,6 +29,9 @@ private:
 class VezOreAuthException : public VezOreException
 {
 public:
+    // The service does not know the key.
+    static constexpr qint64 unknownKeyCode = 820;
+
     explicit VezOreAuthException(qint64 code);
     QString toString() const override;
 };

@@ -229,6 +229,8 @@ private Q_SLOTS:
         QTest::newRow("31 characters") << QString(31, u'a') << 2 << u"Muss 32 Zeichen lang sein"_s;
         QTest::newRow("already configured") << keyNord << 2 << u"Ein Konto mit diesen Schlüssel existiert bereits"_s;
         QTest::newRow("unknown to the service") << QString(32, u'b') << 3 << u"Ungültiger Schlüssel"_s;
+        // The service may refuse the key check itself (401, code 820) instead of answering authValid false.
+        QTest::newRow("check refused, 820") << QString(32, u'c') << 3 << u"Ungültiger Schlüssel"_s;
     }
     void refusedKeys()
     {
@@ -237,6 +239,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Fixture fixture;
         QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        if (QByteArray(QTest::currentDataTag()) == "check refused, 820")
+            fixture.simulator.injectFault(
+                "GET", u"validation"_s,
+                {.status = 401, .body = QByteArray(R"({"code":820,"title":"Unauthorized","detail":"not valid"})")});
         const Run run = fixture.cli({u"accounts"_s, u"add"_s, key});
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.err.trimmed(), message);
@@ -396,8 +402,14 @@ private Q_SLOTS:
             fixture.simulator.addJob(keyNord, (i % 3 == 0 ? u"Rechnung "_s : u"Brief "_s) % QString::number(i),
                                      QDateTime::currentDateTime().addDays(2), {u"0301234561"_s},
                                      i == 44 ? pdf : QByteArray());
-        QCOMPARE(lines(fixture.cli({u"jobs"_s}).out).size(), 20);
-        QCOMPARE(lines(fixture.cli({u"jobs"_s, u"--all"_s}).out).size(), 45);
+        const Run firstPage = fixture.cli({u"jobs"_s});
+        QCOMPARE(lines(firstPage.out).size(), 20);
+        // What is not shown is told beside the list.
+        QCOMPARE(firstPage.err, u"20 von 45 Aufträgen; alle mit --all\n"_s);
+        const Run everything = fixture.cli({u"jobs"_s, u"--all"_s});
+        QCOMPARE(lines(everything.out).size(), 45);
+        QCOMPARE(everything.err, QString());
+        QCOMPARE(fixture.cli({u"jobs"_s, u"--offset"_s, u"40"_s}).err, QString());
         const QStringList found = lines(fixture.cli({u"jobs"_s, u"--search"_s, u"Rechnung"_s, u"--all"_s}).out);
         QCOMPARE(found.size(), 15);
         const QStringList newest = found.first().split(u'\t');
@@ -514,15 +526,60 @@ private Q_SLOTS:
         QCOMPARE(page.value(u"data"_s).toArray().first().toObject().value(u"name"_s).toString(), u"Meier"_s);
     }
 
+    void checkVersion_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("recommended");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("deprecated") << u"deprecated"_s << u"3.1.0"_s
+                                    << u"Für den Tessaro Brevimo liegt ein empfohlenes Update vor."_s;
+        QTest::newRow("current") << u"active"_s << u"3.0.0"_s << u"Die installierte Version ist aktuell."_s;
+    }
     void checkVersion()
     {
+        QFETCH(QString, status);
+        QFETCH(QString, recommended);
+        QFETCH(QString, verdict);
         Fixture fixture;
-        fixture.simulator.setVersionVerdict(u"deprecated"_s, u"3.1.0"_s);
+        fixture.simulator.setVersionVerdict(status, recommended);
         const Run run = fixture.cli({u"check-version"_s});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(lines(run.out),
-                 (QStringList{u"Status: deprecated"_s, u"Installierte Version: 3.0.0"_s, u"Empfohlene Version: 3.1.0"_s,
-                              u"Für den Tessaro Brevimo liegt ein empfohlenes Update vor."_s}));
+        QCOMPARE(lines(run.out), (QStringList{u"Status: "_s % status, u"Installierte Version: 3.0.0"_s,
+                                              u"Empfohlene Version: "_s % recommended, verdict}));
+    }
+
+    // Every command that takes a job says so when the service does not know the job: exit 2.
+    void unknownJob_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("recipients") << QStringList{u"recipients"_s, u"999"_s};
+        QTest::newRow("hold") << QStringList{u"hold"_s, u"999"_s};
+        QTest::newRow("resume") << QStringList{u"resume"_s, u"999"_s};
+        QTest::newRow("cancel") << QStringList{u"cancel"_s, u"999"_s};
+        QTest::newRow("preview") << QStringList{u"preview"_s, u"999"_s, u"-o"_s, u"Vorschau.pdf"_s};
+        QTest::newRow("report") << QStringList{u"report"_s, u"999"_s};
+        QTest::newRow("resend") << QStringList{u"resend"_s, u"999"_s};
+    }
+    void unknownJob()
+    {
+        QFETCH(QStringList, arguments);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        fixture.workingDirectory = fixture.home.path();
+        const Run run = fixture.cli(arguments);
+        QCOMPARE(run.err, u"Der Auftrag 999 wurde nicht gefunden.\n"_s);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY(!QFileInfo::exists(fixture.home.filePath(u"Sendebericht-999.pdf"_s)));
+    }
+
+    void emptyJournal()
+    {
+        Fixture fixture;
+        const Run run = fixture.cli({u"journal"_s});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, u"Das Sendeprotokoll ist leer.\n"_s);
+        QCOMPARE(fixture.cli({u"--json"_s, u"journal"_s}).out.trimmed(), u"{\"data\":[],\"total\":0}"_s);
     }
 
     // Text from outside reaches the terminal without its control characters: escape sequences, line breaks
@@ -986,13 +1043,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("journaled");
         QTest::addColumn<bool>("defaultName");
-        QTest::newRow("in the journal, -o") << true << false;
-        QTest::newRow("sent elsewhere, default name") << false << true;
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("in the journal, -o over a file") << true << false << true;
+        QTest::newRow("sent elsewhere, default name") << false << true << false;
+        // Without -o nothing is overwritten: the next free name.
+        QTest::newRow("default name taken") << false << true << true;
     }
     void report()
     {
         QFETCH(bool, journaled);
         QFETCH(bool, defaultName);
+        QFETCH(bool, taken);
         Fixture fixture;
         QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
         const QDateTime sendTime = fixture.simulator.now();
@@ -1008,8 +1069,14 @@ private Q_SLOTS:
         }
         fixture.workingDirectory = fixture.home.path();
         fixture.environment.insert(u"TZ"_s, u"Europe/Berlin"_s);
-        const QString target =
+        const QString named =
             fixture.home.filePath(defaultName ? u"Sendebericht-"_s % id % u".pdf"_s : u"Bericht vom Tag.pdf"_s);
+        if (taken)
+        {
+            QFile earlier(named);
+            QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("frueher") == 7);
+        }
+        const QString target = taken && defaultName ? fixture.home.filePath(u"Sendebericht-"_s % id % u" (2).pdf"_s) : named;
         QStringList arguments{u"report"_s, id};
         if (!defaultName)
             arguments << u"-o"_s << target;
@@ -1020,9 +1087,18 @@ private Q_SLOTS:
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(5) == "%PDF-");
+        if (taken && defaultName)
+        {
+            QFile earlier(named);
+            QVERIFY(earlier.open(QIODevice::ReadOnly) && earlier.readAll() == "frueher");
+        }
         const QStringList pages = pdfPageTexts(target);
         QCOMPARE(pages.size(), 1);
         const QString& text = pages.first();
+        // One page count; the size in German.
+        QCOMPARE(text.count(u"Seiten:"_s), 1);
+        QVERIFY2(!text.contains(u"Seitenzahl"_s), qPrintable(text));
+        QCOMPARE(text.contains(u"Größe: 4,60 KB (4.711 Bytes)"_s), journaled);
         for (const QString& expected : QStringList{u"Sendebericht"_s, u"Konto: Kanzlei Nord"_s, u"Titel: Mahnung 7"_s,
                                                    u"Auftrag: "_s % id, u"0301234561 OK (Code 0)"_s,
                                                    u"0301234500 Der Anschluss des Empfängers ist besetzt (Code 100)"_s,
@@ -1081,28 +1157,36 @@ private Q_SLOTS:
         QVERIFY(pages.last().contains(numbers.last() % u" OK"_s));
     }
 
-    // A long name and a long result are broken into the lines of their cells, the last one cut with
-    // "…": nothing of them runs into the next column, whatever the script, also a word longer than its
-    // cell.
+    // A long name is broken into the lines of its cell, the last one cut with "…": nothing of it runs
+    // into the next column, whatever the script, also a word longer than its cell. The fax number and the
+    // result with its code are never cut: the number's column is as wide as the number needs.
     void reportKeepsTextInItsColumn_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number");
+        // The numbers ending in 00 are busy: a result text of two lines.
+        const QString number = u"0301234500"_s;
         QTest::newRow("words") << u"Rechtsanwaltskanzlei Dr. Hildegard Müller-Lüdenscheidt und Partner mbB, "
-                                  u"Zweigstelle Nord, Eingang über den Hinterhof"_s;
+                                  u"Zweigstelle Nord, Eingang über den Hinterhof"_s
+                               << number;
         QTest::newRow("another script") << u"Юридическая фирма Иванов Петров Сидоров и партнёры, филиал "
-                                           u"Санкт-Петербург"_s;
-        QTest::newRow("one long word") << u"Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenversicherung"_s;
+                                           u"Санкт-Петербург"_s
+                                        << number;
+        QTest::newRow("one long word") << u"Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenversicherung"_s
+                                       << number;
         // Control characters are shown as blanks: a tab would be drawn up to the next tab stop.
-        QTest::newRow("tabs") << u"Müller\tund\tSöhne\tKG"_s;
+        QTest::newRow("tabs") << u"Müller\tund\tSöhne\tKG"_s << number;
+        QTest::newRow("long number") << u"Landeshauptstadt Hannover, Fachbereich Öffentliche Ordnung"_s
+                                     << u"+49 511 6127 3344 5566 700"_s;
     }
     void reportKeepsTextInItsColumn()
     {
         QFETCH(QString, name);
+        QFETCH(QString, number);
         Fixture fixture;
         QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
-        // The number ending in 00 is busy: a result text of two lines.
-        const QString id = fixture.simulator.addJob(keyNord, u"Brief"_s, fixture.simulator.now(), {u"0301234500"_s});
-        fixture.simulator.setRecipientName(id, u"0301234500"_s, name);
+        const QString id = fixture.simulator.addJob(keyNord, u"Brief"_s, fixture.simulator.now(), {number});
+        fixture.simulator.setRecipientName(id, number, name);
         fixture.simulator.advance(600);
         const QString target = fixture.home.filePath(u"Bericht.pdf"_s);
         QCOMPARE(fixture.cli({u"report"_s, id, u"-o"_s, target}).exitCode, 0);
@@ -1115,9 +1199,16 @@ private Q_SLOTS:
         const double tableTop = document.getSelectionAtIndex(0, int(tableHeader), 9).boundingRectangle().bottom();
         QVERIFY2(text.contains(QString(name).replace(u'\t', u' ').left(10)) && text.contains(u"Der Anschluss"_s),
                  qPrintable(text));
+        QVERIFY2(text.contains(number % u' ') && text.contains(u"(Code "_s), qPrintable(text));
         // Every word of the table's rows stays between two of the columns' edges (in points from the page's
-        // left edge): a text that ran on into the next column would cross one.
-        const double edges[] = {42, 127, 227, 383, 553};
+        // left edge, each column's title 3 points right of its edge): a text that ran on into the next
+        // column would cross one.
+        const auto edgeOf = [&](const QString& title) {
+            const qsizetype at = text.indexOf(title, tableHeader);
+            return document.getSelectionAtIndex(0, int(at), int(title.size())).boundingRectangle().left() - 3;
+        };
+        const double edges[] = {42, edgeOf(u"Name"_s), edgeOf(u"Ergebnis"_s), edgeOf(u"Zeit"_s), 553};
+        QVERIFY2(edges[1] > 110 && edges[1] < edges[2] && edges[2] < edges[3], qPrintable(text));
         static const QRegularExpression word(u"\\S+"_s);
         for (auto match = word.globalMatch(text); match.hasNext();)
         {

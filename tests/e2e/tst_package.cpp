@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -216,9 +217,9 @@ private Q_SLOTS:
                                        << false;
         QTest::newRow("AppStream") << u"/usr/share/metainfo/de.tessaro.Brevimo.metainfo.xml"_s << u"644"_s << false;
         QTest::newRow("icon") << u"/usr/share/icons/hicolor/48x48/apps/de.tessaro.Brevimo.png"_s << u"644"_s << false;
-        QTest::newRow("manual brevimo") << u"/usr/share/man/man1/brevimo.1.gz"_s << u"644"_s << false;
-        QTest::newRow("manual brevimo-cli") << u"/usr/share/man/man1/brevimo-cli.1.gz"_s << u"644"_s << false;
-        QTest::newRow("manual backend") << u"/usr/share/man/man8/brevimo-backend.8.gz"_s << u"644"_s << false;
+        QTest::newRow("manual brevimo") << u"/usr/share/man/de/man1/brevimo.1.gz"_s << u"644"_s << false;
+        QTest::newRow("manual brevimo-cli") << u"/usr/share/man/de/man1/brevimo-cli.1.gz"_s << u"644"_s << false;
+        QTest::newRow("manual backend") << u"/usr/share/man/de/man8/brevimo-backend.8.gz"_s << u"644"_s << false;
         QTest::newRow("copyright") << u"/usr/share/doc/brevimo/copyright"_s << u"644"_s << false;
         QTest::newRow("changelog") << u"/usr/share/doc/brevimo/changelog.Debian.gz"_s << u"644"_s << false;
         QTest::newRow("lintian overrides") << u"/usr/share/lintian/overrides/brevimo"_s << u"644"_s << false;
@@ -240,6 +241,54 @@ private Q_SLOTS:
         QVERIFY2(!sections.out.contains(u".symtab"_s) && !sections.out.contains(u".debug_info"_s), "not stripped");
         QVERIFY(runC(u"readelf"_s, {u"-l"_s, u"-W"_s, path}).out.contains(u"GNU_RELRO"_s));
         QVERIFY(runC(u"readelf"_s, {u"-d"_s, u"-W"_s, path}).out.contains(u"BIND_NOW"_s));
+        // Built with Debian's hardening flags (the stack protector, fortified calls) and without the
+        // compiler's identification.
+        QVERIFY(!sections.out.contains(u".comment"_s));
+        QString symbols = runC(u"readelf"_s, {u"--dyn-syms"_s, u"-W"_s, path}).out;
+        QVERIFY2(symbols.contains(u"__stack_chk_fail"_s), qPrintable(path));
+        QVERIFY2(QRegularExpression(u"__[a-z]+_chk\\b"_s).match(symbols.remove(u"__stack_chk_fail"_s)).hasMatch(),
+                 qPrintable(path));
+    }
+
+    // The package users get is made from a build as it is shipped: no setting for tests in it, and a
+    // build with one is refused. It recommends Qt's German texts.
+    void shippedBuildOnly()
+    {
+        QFile cache(QStringLiteral(BREVIMO_BUILD_DIR "/CMakeCache.txt"));
+        QVERIFY(cache.open(QIODevice::ReadOnly));
+        const QByteArray settings = cache.readAll();
+        QVERIFY(!settings.contains("BREVIMO_UPDATE_LOOPBACK_HTTP:BOOL=ON"));
+        QVERIFY(!settings.contains("BREVIMO_SANITIZE:BOOL=ON"));
+        QVERIFY2(runC(u"dpkg-deb"_s, {u"-f"_s, _deb, u"Recommends"_s}).out.contains(u"qt6-translations-l10n"_s),
+                 qPrintable(_deb));
+
+        QTemporaryDir testBuild;
+        QFile testCache(testBuild.filePath(u"CMakeCache.txt"_s));
+        QVERIFY(testCache.open(QIODevice::WriteOnly));
+        testCache.write("CMAKE_BUILD_TYPE:STRING=RelWithDebInfo\nBREVIMO_UPDATE_LOOPBACK_HTTP:BOOL=ON\n");
+        testCache.close();
+        const Run refused = run(QStringLiteral(BREVIMO_PACKAGE_SCRIPT), {testBuild.path(), testBuild.filePath(u"out"_s)});
+        QCOMPARE(refused.exitCode, 2);
+        QCOMPARE(refused.err, u"package: "_s % testBuild.path() %
+                                  u" is built with BREVIMO_UPDATE_LOOPBACK_HTTP=ON, a setting for tests; the package "
+                                  u"needs a build without it\n"_s);
+    }
+
+    // The manual pages as man sets them: German, each command's tag on one line, no test hooks.
+    void manualPages()
+    {
+        const auto shown = [](const QString& page) {
+            return run(u"env"_s, {u"MANWIDTH=200"_s, u"LC_ALL=C.UTF-8"_s, u"MAN_KEEP_FORMATTING="_s, u"man"_s,
+                                  u"-l"_s, page})
+                .out.replace(QRegularExpression(u".\b"_s), QString());
+        };
+        const QString cli = shown(u"/usr/share/man/de/man1/brevimo-cli.1.gz"_s);
+        for (const QString& tag : {u"jobs [--search TEXT] [--all] [--offset N]"_s, u"hold|resume|cancel AUFTRAG"_s,
+                                   u"addresses [--query TEXT]"_s, u"accounts add SCHLÜSSEL|-"_s})
+            QVERIFY2(cli.contains(u"\n       "_s + tag + u'\n'), qPrintable(tag + u" not a tag line in\n"_s + cli));
+        const QString program = shown(u"/usr/share/man/de/man1/brevimo.1.gz"_s);
+        QVERIFY2(program.contains(u"BREVIMO_API_URL"_s), qPrintable(program));
+        QVERIFY(!program.contains(u"BREVIMO_EXIT_WHEN_READY"_s));
     }
 
     // The command the post-installation step named works once CUPS runs: the policy it needs is there.
@@ -262,11 +311,14 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(u"/usr/bin/brevimo"_s));
     }
 
-    // Installed while CUPS runs: the policy is written and loaded (the print server reloads) and the queue
-    // is added with its options. Installed once more (an upgrade to the same version), the queue stays and
-    // cupsd.conf does not change.
+    // Installed while CUPS runs as Debian starts it (the init script, whose cupsd runs again as "cupsd -C
+    // /etc/cups/cupsd.conf -s /etc/cups/cups-files.conf"): the policy is written and loaded (the print
+    // server reloads) and the queue is added with its options. Installed once more (an upgrade to the same
+    // version), the queue stays and cupsd.conf does not change.
     void installWithPrintServerAddsTheQueue()
     {
+        _stopCupsd();
+        _startCupsd(true);
         const Run installed = run(u"dpkg"_s, {u"-i"_s, _deb});
         QVERIFY2(installed.exitCode == 0, qPrintable(installed.out + installed.err));
         QVERIFY2(installed.out.contains(u"Die Warteschlange \"Tessaro Brevimo Fax\" ist eingerichtet.\n"_s),
@@ -311,11 +363,20 @@ private Q_SLOTS:
 private:
     int _policyBlocks() const { return int(readText(cupsdConf).count(blockBegin)); }
 
-    // The system's print server on the system's configuration, in the foreground as the test's child.
-    void _startCupsd()
+    // The system's print server on the system's configuration: in the foreground as the test's child, or
+    // as a service the way Debian starts it.
+    void _startCupsd(bool asService = false)
     {
-        if (_cupsd)
+        if (_cupsd || _cupsService)
             return;
+        if (asService)
+        {
+            const Run started = run(u"service"_s, {u"cups"_s, u"start"_s});
+            QVERIFY2(started.exitCode == 0, qPrintable(started.out + started.err));
+            _cupsService = true;
+            QTRY_VERIFY_WITH_TIMEOUT(schedulerRunning(), 30000);
+            return;
+        }
         _cupsd = std::make_unique<QProcess>();
         _cupsd->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _cupsd->start(u"/usr/sbin/cupsd"_s, {u"-f"_s});
@@ -325,6 +386,12 @@ private:
 
     void _stopCupsd()
     {
+        if (_cupsService)
+        {
+            run(u"service"_s, {u"cups"_s, u"stop"_s});
+            _cupsService = false;
+            QTRY_VERIFY_WITH_TIMEOUT(!schedulerRunning(), 30000);
+        }
         if (!_cupsd)
             return;
         _cupsd->terminate();
@@ -339,6 +406,7 @@ private:
     QTemporaryDir _store;
     std::vector<std::unique_ptr<FolderSnapshot>> _snapshots;
     std::unique_ptr<QProcess> _cupsd;
+    bool _cupsService = false;
     QString _deb;
     QString _originalConf;
 };

@@ -45,6 +45,13 @@ private Q_SLOTS:
         QTest::newRow("empty") << ""_ba
                                << "Dokument"_ba;
         QTest::newRow("300 characters") << QByteArray(300, 'x') << QByteArray(100, 'x');
+        // A long title is cut before the word that would not fit whole.
+        QTest::newRow("words beyond 100 characters")
+            << "Antwort auf Ihr Schreiben vom 12. Dezember zur Nebenkostenabrechnung der Wohnung Lindenstraße 4, "
+               "zweites Obergeschoss links"_ba
+            << "Antwort auf Ihr Schreiben vom 12. Dezember zur Nebenkostenabrechnung der Wohnung Lindenstraße 4,"_ba;
+        QTest::newRow("cut falls on a blank") << QByteArray(99, 'x') + " Ende" << QByteArray(99, 'x');
+        QTest::newRow("one word after a short one") << "Akte " + QByteArray(200, 'x') << "Akte"_ba;
         // 100 characters of two bytes each are exactly the 200 bytes a title may take.
         QTest::newRow("300 umlauts") << "ä"_ba.repeated(300) << "ä"_ba.repeated(100);
         // Three-byte characters reach 200 bytes first; the cut falls between characters.
@@ -69,6 +76,39 @@ private Q_SLOTS:
                 InputFileProvider::documentNameOf(u"/run/user/1000/brevimo/inbox/"_s + QString::fromStdString(name)),
                 std::optional<QString>(expected));
         }
+    }
+
+    // "Untitled" is the print server's stand-in for a job sent without a name: the document's own name
+    // takes its place, else "Dokument".
+    void jobTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("named job") << u"Rechnung 4711"_s << u"document-name-supplied=anders.pdf"_s
+                                   << u"Rechnung 4711"_s;
+        QTest::newRow("untitled, document named")
+            << u"Untitled"_s << u"job-uuid=urn:uuid:1 document-name-supplied='Brief an Jürgen.pdf' number-up=1"_s
+            << u"Brief an Jürgen"_s;
+        QTest::newRow("untitled, path as name") << u"Untitled"_s << u"document-name-supplied=\"/home/anna/Mahnung 3.pdf\""_s
+                                                << u"Mahnung 3"_s;
+        QTest::newRow("untitled, escaped blank") << u"Untitled"_s << u"document-name-supplied=Angebot\\ 2.pdf"_s
+                                                 << u"Angebot 2"_s;
+        QTest::newRow("untitled, no name") << u"Untitled"_s << u"number-up=1"_s << u"Dokument"_s;
+        QTest::newRow("empty title") << QString() << QString() << u"Dokument"_s;
+    }
+    void jobTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, options);
+        QFETCH(QString, safe);
+        const std::string t = title.toStdString();
+        const std::string o = options.toStdString();
+        const char* argv[] = {"brevimo", "12", "anna", t.c_str(), "1", o.c_str()};
+        const BackendArguments parsed = BackendArguments::parse(6, argv);
+        QCOMPARE(static_cast<int>(parsed.kind), static_cast<int>(BackendArguments::Kind::Job));
+        QCOMPARE(QString::fromStdString(JobFileName::safeTitle(JobFileName::titleOf(parsed.title, parsed.documentName))),
+                 safe);
     }
 
     void arguments_data()

@@ -5,6 +5,7 @@
 #include "platform/system_info.h"
 #include "task_helpers.h"
 #include "ui/async.h"
+#include "updates/update_download.h"
 #include "utils/exception.h"
 #include "widgets/kit/button_keys.h"
 
@@ -87,6 +88,8 @@ bool UiFixture::start()
     if (!profile.isValid() || !simulator.listen())
         return false;
     pointAtSimulator();
+    // The simulator hands out installers over plain http on this computer.
+    UpdateDownload::allowLoopbackHttpInTests();
     awaitTask(clients.init());
     return true;
 }

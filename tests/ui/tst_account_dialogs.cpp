@@ -166,8 +166,20 @@ private Q_SLOTS:
         QCOMPARE(QApplication::activeModalWidget(), dialog);
     }
 
+    // A key the service does not know: it answers authValid false, or refuses the check (401, code 820).
+    void rejectedThenValidKey_data()
+    {
+        QTest::addColumn<bool>("refusedCheck");
+        QTest::newRow("authValid false") << false;
+        QTest::newRow("check refused, 820") << true;
+    }
     void rejectedThenValidKey()
     {
+        QFETCH(bool, refusedCheck);
+        if (refusedCheck)
+            _ui.simulator.injectFault(
+                "GET", u"validation"_s,
+                {.status = 401, .body = QByteArray(R"({"code":820,"title":"Unauthorized","detail":"not valid"})")});
         QDialog* dialog = openKeyDialog(nullptr, false);
         enter(dialog, unknownKey);
         QTRY_COMPARE(fieldError(dialog), u"Ungültiger Schlüssel"_s);

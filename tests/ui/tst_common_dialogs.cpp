@@ -4,6 +4,8 @@
 #include "widgets/kit/error_dialog.h"
 #include "widgets/kit/loading_dialog.h"
 #include "widgets/kit/message_dialog.h"
+#include "widgets/kit/overlay_dialog.h"
+#include "widgets/kit/theme.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -62,6 +64,43 @@ private Q_SLOTS:
         else
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_COMPARE(_ui.running(), 0);
+    }
+
+    // Where the window system cannot blend translucent windows (X without a compositor), the barrier
+    // is painted over a picture of the window it covers, dimmed: never a black square over the window.
+    void barrierWithoutBlending_data()
+    {
+        QTest::addColumn<bool>("blending");
+        QTest::newRow("blending") << true;
+        QTest::newRow("no blending") << false;
+    }
+    void barrierWithoutBlending()
+    {
+        QFETCH(bool, blending);
+        OverlayDialog::setBlendingForTests(blending);
+        const auto reset = qScopeGuard([] { OverlayDialog::setBlendingForTests(std::nullopt); });
+        QPalette palette = _ui.window.palette();
+        palette.setColor(QPalette::Window, QColor(0x20, 0xC0, 0x40));
+        _ui.window.setPalette(palette);
+        _ui.window.setAutoFillBackground(true);
+        _ui.window.repaint();
+        ErrorDialog* dialog = openErrorDialog(u"Fehler beim abrufen der Vorschau."_s, QString());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->blends(), blending);
+        QCOMPARE(dialog->testAttribute(Qt::WA_TranslucentBackground), blending);
+        if (!blending)
+        {
+            // What the dialog shows beside its card: the window's green under the scrim.
+            const QImage shown = dialog->grab().toImage();
+            const QColor corner = shown.pixelColor(2, 2);
+            const double kept = 1.0 - Theme::scrim().alphaF();
+            QVERIFY2(qAbs(corner.green() - qRound(0xC0 * kept)) <= 3 && qAbs(corner.red() - qRound(0x20 * kept)) <= 3,
+                     qPrintable(corner.name()));
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"errorOk"_s), Qt::LeftButton);
+        QTRY_COMPARE(_ui.running(), 0);
+        _ui.window.setAutoFillBackground(false);
+        _ui.window.setPalette(QPalette());
     }
 
     void longDetailsScroll()

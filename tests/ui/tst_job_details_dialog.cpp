@@ -626,6 +626,10 @@ private Q_SLOTS:
         click(dialog, u"reportButton"_s);
         QCOMPARE(_ui.proposedSavePaths.size(), 1);
         QCOMPARE(QFileInfo(_ui.proposedSavePaths.first()).fileName(), u"Sendebericht-"_s % job->id % u".pdf"_s);
+        // A folder that is there (the documents folder, the home folder, or the last one used), never one
+        // that would have the dialog open at the working folder.
+        QVERIFY2(QFileInfo(QFileInfo(_ui.proposedSavePaths.first()).absolutePath()).isDir(),
+                 qPrintable(_ui.proposedSavePaths.first()));
         if (answer.isEmpty())
         {
             QVERIFY(!TestSupport::topmost(u"loadingDialog"_s));
@@ -648,6 +652,11 @@ private Q_SLOTS:
         click(question, answer);
         QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
         QTRY_COMPARE(_ui.openedFiles, answer == u"acceptButton" ? QStringList{target} : QStringList());
+        // The next report is proposed in the folder of the last one.
+        _ui.saveAnswer.clear();
+        click(dialog, u"reportButton"_s);
+        QCOMPARE(_ui.proposedSavePaths.size(), 2);
+        QCOMPARE(QFileInfo(_ui.proposedSavePaths.last()).absolutePath(), QFileInfo(target).absolutePath());
     }
 
     // "Fehlgeschlagene erneut senden" is there while a recipient's delivery is over without success: a

@@ -27,9 +27,6 @@ QCoro::Task<void> showUpdate(QWidget* parent, VersionData data, SystemActions sy
 }
 
 // The simulator serves installers over plain http on this computer, which only test builds accept.
-#define REQUIRE_LOOPBACK_HTTP()                                                                                        \
-    if (!BuildSettings::updateLoopbackHttp())                                                                          \
-    QSKIP("This build refuses plain http downloads; configure it with -DBREVIMO_UPDATE_LOOPBACK_HTTP=ON")
 
 // The installers of downloads below `folder`.
 QStringList installersIn(const QString& folder)
@@ -145,6 +142,36 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
     }
 
+    // Where the system's package management brings new versions (this system), the notice names the
+    // version to get there and offers no download; a version that may not be used any more can only end.
+    void packageManagementOnThisSystem_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("inactive, update") << u"inactive"_s << QStringList{u"Beenden"_s};
+        QTest::newRow("deprecated, update") << u"deprecated"_s << QStringList{u"Ohne Update fortfahren"_s};
+        QTest::newRow("active, update") << u"active"_s << QStringList{u"Ohne Update fortfahren"_s};
+    }
+    void packageManagementOnThisSystem()
+    {
+        QFETCH(QString, status);
+        QFETCH(QStringList, buttons);
+        QVERIFY(!SystemActions::system().installsUpdates);
+        SystemActions system = _ui.systemActions();
+        system.installsUpdates = false;
+        UpdateDialog* dialog = open(data(status, u"3.1.0"_s), system);
+        QVERIFY(dialog);
+        QCOMPARE(buttonsOf(dialog), buttons);
+        QCOMPARE(dialog->findChild<QLabel*>(u"updatePackages"_s)->text(),
+                 u"Die Version 3.1.0 ist über die Paketverwaltung Ihres Systems erhältlich."_s);
+        QVERIFY(!dialog->findChild<QPushButton*>(u"updateNow"_s));
+        if (status == u"inactive"_s)
+        {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(u"updateQuit"_s), Qt::LeftButton);
+            QCOMPARE(_ui.exitCodes, QList<int>{0});
+        }
+    }
+
     void continueAndQuit()
     {
         UpdateDialog* dialog = open(data(u"inactive"_s, u"3.0.0"_s));
@@ -170,7 +197,6 @@ private Q_SLOTS:
 
     void downloadAndStartOnce()
     {
-        REQUIRE_LOOPBACK_HTTP();
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
         DownloadUpdateDialog* download = nullptr;
         QPushButton* start = nullptr;
@@ -189,7 +215,6 @@ private Q_SLOTS:
 
     void refusedInstallerIsNotStarted()
     {
-        REQUIRE_LOOPBACK_HTTP();
         _ui.installerRefusal = u"Die Signatur des Installationsprogramms ist ungültig."_s;
         UpdateDialog* dialog = open(data(u"active"_s, u"3.1.0"_s));
         DownloadUpdateDialog* download = nullptr;
@@ -219,7 +244,6 @@ private Q_SLOTS:
 
     void refusedDownloadAndCancel()
     {
-        REQUIRE_LOOPBACK_HTTP();
         VezOreSimulator::Fault notFound;
         notFound.status = 404;
         _ui.simulator.injectFault("GET", _ui.simulator.installerUrl().path(), notFound);
@@ -269,7 +293,6 @@ private Q_SLOTS:
     // closes and names its status instead of waiting in "Herunterladen wird vorbereitet".
     void unfollowedRedirectShowsItsStatus()
     {
-        REQUIRE_LOOPBACK_HTTP();
         VezOreSimulator::Fault loop;
         loop.status = 302;
         loop.headers = {{"Location", _ui.simulator.installerUrl().toEncoded()}};
@@ -291,7 +314,6 @@ private Q_SLOTS:
     // being the one text with markup of the program's own.
     void serviceTextsStayPlain()
     {
-        REQUIRE_LOOPBACK_HTTP();
         const QString recommended = u"<b>3.1.0</b>"_s;
         UpdateDialog* dialog = open(data(u"active"_s, recommended, u"<i>Neu:</i> https://www.brevimo.de/neu"_s));
         auto* version = dialog->findChild<QLabel*>(u"updateRecommended"_s);
@@ -323,7 +345,6 @@ private Q_SLOTS:
     }
     void downloadFailuresAreShown()
     {
-        REQUIRE_LOOPBACK_HTTP();
         QFETCH(QString, server);
         QFETCH(QString, message);
         QFETCH(QString, details);
@@ -386,7 +407,6 @@ private Q_SLOTS:
     // waits, the buttons stay inert, and the program ends once it has started.
     void installerStartsOffTheUiThread()
     {
-        REQUIRE_LOOPBACK_HTTP();
         auto entered = std::make_shared<std::atomic<bool>>(false);
         auto onUiThread = std::make_shared<std::atomic<bool>>(true);
         auto release = std::make_shared<QSemaphore>();

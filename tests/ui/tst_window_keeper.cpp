@@ -1,4 +1,6 @@
 #include "app/application_service.h"
+#include "app/home_screen.h"
+#include "app/inbox_owner.h"
 #include "app/my_app.h"
 #include "app/window_keeper.h"
 #include "fake_legacy_key_source.h"
@@ -23,6 +25,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -51,7 +55,7 @@ private:
         {
             _keeper =
                 std::make_unique<WindowKeeper>(&_ui.clients, _ui.appOptions(std::make_shared<FakeLegacyKeySource>()));
-            _keeper->setInbox(_inbox);
+            _keeper->setInboxes({_inbox});
         }
         return _keeper.get();
     }
@@ -225,6 +229,112 @@ private Q_SLOTS:
         QCOMPARE(shown(), (QStringList{oldest, middle, newest, named, later}));
     }
 
+    // Every window of the process reaches its screen, whatever the shared parts have done before it: a
+    // second one opened over the bus and a third for a job to send again, once the first has loaded the
+    // configuration, with accounts (the send form) and without (the screen that asks for one).
+    void furtherWindowsReachTheirScreen_data()
+    {
+        QTest::addColumn<bool>("withAccount");
+        QTest::newRow("with an account") << true;
+        QTest::newRow("without accounts") << false;
+    }
+    void furtherWindowsReachTheirScreen()
+    {
+        QFETCH(bool, withAccount);
+        if (!withAccount)
+            _ui.reset();
+        const auto reached = [withAccount](MyApp* app) {
+            QWidget* screen = app->homeScreen()->currentScreen();
+            return withAccount ? app->window()->findChild<CreateJobTab*>() != nullptr
+                               : screen && screen->objectName() == u"missingConfigScreen"_s;
+        };
+        QVERIFY(ApplicationService::publish(keeper()));
+        MyApp* first = _keeper->open(document(_elsewhere, u"Brief.pdf"_s), WindowKeeper::Origin::elsewhere);
+        QTRY_VERIFY2(reached(first), qPrintable(first->homeScreen()->currentScreen()->objectName()));
+
+        QCOMPARE(call(u"Open"_s, {QStringList{uri(document(_elsewhere, u"Rechnung.pdf"_s))}, QVariantMap{}}), QString());
+        QCOMPARE(_keeper->apps().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(reached(_keeper->apps().at(1)), 10000);
+
+        QFile sample(QStringLiteral(BREVIMO_SAMPLE_PDF));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        JobDraft draft;
+        draft.started = true;
+        draft.title = u"Mahnung (erneut)"_s;
+        first->context().openSendWindow(JobResend::keepDocument(sample.readAll(), u"Mahnung-3.pdf"_s), draft);
+        QCOMPARE(_keeper->apps().size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(reached(_keeper->apps().at(2)), 10000);
+        QVERIFY(_keeper->apps().at(2)->formReached() == withAccount);
+    }
+
+    // An inbox that is made while the program runs (the session's, at the first print after login) is
+    // one all the same: its document is the program's and goes once sent. Documents printed without a
+    // session wait in the home folder's inbox and are taken up beside the session's.
+    void inboxesMadeLater()
+    {
+        const QString session = _ui.profile.filePath(u"run/brevimo/inbox"_s);
+        QDir(session).removeRecursively();
+        keeper()->setInboxes({session, _inbox});
+        const QString waiting = document(_inbox, u"Ohne Sitzung-2.pdf"_s, QDateTime::currentDateTime().addSecs(-60));
+        QVERIFY(ApplicationService::publish(_keeper.get()));
+
+        QVERIFY(QDir().mkpath(session));
+        const QString printed = document(session, u"Brief-8.pdf"_s);
+        QCOMPARE(call(u"Open"_s, {QStringList{uri(printed)}, QVariantMap{}}), QString());
+        QCOMPARE(shown(), (QStringList{printed, waiting}));
+        for (MyApp* app : _keeper->apps())
+        {
+            CreateJobTab* tab = createJobTab(app);
+            QVERIFY(tab);
+            FaxJobRecipient recipient;
+            recipient.faxNumber = u"+49 30 1234567"_s;
+            tab->recipientsForm()->addRecipient(recipient);
+            const qsizetype jobsBefore = _ui.simulator.jobIds(validKey).size();
+            QTest::mouseClick(tab->findChild<QPushButton*>(u"submitJobButton"_s), Qt::LeftButton);
+            QTRY_COMPARE(_ui.simulator.jobIds(validKey).size(), jobsBefore + 1);
+        }
+        QTRY_VERIFY(!QFile::exists(printed));
+        QTRY_VERIFY(!QFile::exists(waiting));
+        QDir(_ui.profile.filePath(u"run"_s)).removeRecursively();
+    }
+
+    // A private folder of a fetched document that an ended process left behind goes at the next start;
+    // one that a running process holds stays.
+    void leftOverFoldersCleared()
+    {
+        QTemporaryDir temporary;
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+        QFile sample(QStringLiteral(BREVIMO_SAMPLE_PDF));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QString held = JobResend::keepDocument(sample.readAll(), u"Gehalten.pdf"_s);
+        QVERIFY(held.startsWith(temporary.path()));
+
+        // As a killed process leaves it: a lock naming a process that has ended.
+        QProcess ended;
+        ended.start(u"true"_s, {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedId = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const QString left = temporary.filePath(u"brevimo-erneut-abc123"_s);
+        QVERIFY(QDir().mkpath(left));
+        QFile lock(left + u"/.brevimo.lock"_s);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(endedId) + "\ntst_window_keeper\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        QVERIFY(QFile::copy(QStringLiteral(BREVIMO_SAMPLE_PDF), left + u"/Brief.pdf"_s));
+        // Being made by another process just now: no lock yet.
+        const QString young = temporary.filePath(u"brevimo-erneut-jung42"_s);
+        QVERIFY(QDir().mkpath(young));
+
+        InboxOwner::removeLeftOvers(temporary.path());
+        qunsetenv("TMPDIR");
+        QVERIFY(!QFileInfo::exists(left));
+        QVERIFY(QFileInfo::exists(young));
+        QVERIFY(QFile::exists(held));
+        QVERIFY(JobResend::removeKeptDocument(held));
+        QVERIFY(!QFileInfo::exists(QFileInfo(held).absolutePath()));
+    }
+
     // An inbox document goes when its job has been submitted or its window was closed without sending;
     // one from elsewhere never does, and one whose window is still open stays.
     void inboxDocumentEnd_data()
@@ -236,11 +346,13 @@ private Q_SLOTS:
         const int request = int(WindowKeeper::Origin::request);
         const int elsewhere = int(WindowKeeper::Origin::elsewhere);
         QTest::newRow("inbox, submitted") << inbox << u"submit"_s << true;
-        QTest::newRow("inbox, closed") << inbox << u"close"_s << true;
         QTest::newRow("inbox, closed after the question") << inbox << u"confirm"_s << true;
+        QTest::newRow("inbox, no recipient, closed after the question") << inbox << u"confirm empty"_s << true;
         QTest::newRow("inbox, question cancelled") << inbox << u"cancel"_s << false;
+        QTest::newRow("inbox, no recipient, question cancelled") << inbox << u"cancel empty"_s << false;
+        QTest::newRow("inbox, closed before its form") << inbox << u"close early"_s << false;
         QTest::newRow("inbox, window kept") << inbox << u"nothing"_s << false;
-        QTest::newRow("request into the inbox, closed") << request << u"close"_s << true;
+        QTest::newRow("request into the inbox, closed after the question") << request << u"confirm empty"_s << true;
         QTest::newRow("command line into the inbox, closed") << elsewhere << u"close"_s << false;
         QTest::newRow("command line into the inbox, submitted") << elsewhere << u"submit"_s << false;
     }
@@ -251,9 +363,24 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         const QString path = document(_inbox, u"Brief-7.pdf"_s);
         MyApp* app = keeper()->open(path, WindowKeeper::Origin(origin));
+        if (action == u"close early"_s)
+        {
+            // Still on the splash: the document waits for the next start, and this process leaves it.
+            QVERIFY(!app->formReached());
+            QVERIFY(app->window()->close());
+            QTRY_VERIFY(_keeper->apps().isEmpty());
+            QTest::qWait(50);
+            QVERIFY(QFile::exists(path));
+            _keeper->takeUpInbox();
+            QVERIFY(_keeper->apps().isEmpty());
+            return;
+        }
         CreateJobTab* tab = createJobTab(app);
         QVERIFY(tab);
-        if (action != u"close"_s && action != u"nothing"_s)
+        const bool empty = action.endsWith(u" empty"_s);
+        if (empty)
+            action.chop(6);
+        if (action != u"close"_s && action != u"nothing"_s && !empty)
         {
             FaxJobRecipient recipient;
             recipient.faxNumber = u"+49 30 1234567"_s;
@@ -276,6 +403,9 @@ private Q_SLOTS:
             QVERIFY(!app->window()->close());
             QDialog* question = nullptr;
             QTRY_VERIFY((question = TestSupport::topmost(u"confirmationDialog"_s)));
+            QCOMPARE(question->findChild<QLabel*>(u"messageText"_s)->text(),
+                     u"Der Auftrag wurde noch nicht eingeplant. Programm trotzdem beenden?\n"
+                     "Das gedruckte Dokument wird verworfen."_s);
             QVERIFY(QFile::exists(path));
             question->findChild<QPushButton*>(action == u"confirm"_s ? u"acceptButton"_s : u"rejectButton"_s)->click();
             QTRY_VERIFY(!QApplication::activeModalWidget());

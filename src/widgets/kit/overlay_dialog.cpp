@@ -1,5 +1,6 @@
 #include "widgets/kit/overlay_dialog.h"
 
+#include "platform/window_blending.h"
 #include "widgets/kit/theme.h"
 
 #include <QEvent>
@@ -7,8 +8,18 @@
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+
+#include <optional>
 
 namespace {
+std::optional<bool> blendingOverride;
+
+bool windowSystemBlends()
+{
+    return blendingOverride.value_or(WindowBlending::translucentWindows());
+}
+
 // The outermost window above `widget`: dialogs open over dialogs, the barrier covers the program's window.
 QWidget* rootWindow(QWidget* widget)
 {
@@ -27,7 +38,11 @@ OverlayDialog::OverlayDialog(QWidget* parent, bool barrierDismissible, double wi
       _widthFraction(widthFraction)
 {
     setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Where the window system cannot blend, translucent pixels would come out black over the whole window:
+    // the dialog then paints what lies beneath it itself, dimmed.
+    _blends = windowSystemBlends();
+    if (_blends)
+        setAttribute(Qt::WA_TranslucentBackground);
     _card->setObjectName(QStringLiteral("overlayCard"));
     _card->setAttribute(Qt::WA_StyledBackground);
     _card->setStyleSheet(QStringLiteral("QFrame#overlayCard { background: white; border-radius: 6px; }"));
@@ -62,20 +77,52 @@ void OverlayDialog::mousePressEvent(QMouseEvent* event)
 void OverlayDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!_blends)
+    {
+        painter.fillRect(rect(), Qt::white);
+        painter.drawPixmap(rect(), _beneath);
+    }
     painter.fillRect(rect(), Theme::scrim());
 }
 
 void OverlayDialog::showEvent(QShowEvent* event)
 {
     _fitToWindow();
+    // Before the dialog is on screen: what the user sees there now, other dialogs included.
+    if (!_blends)
+        _takeBeneath(true);
     QDialog::showEvent(event);
+}
+
+void OverlayDialog::setBlendingForTests(std::optional<bool> blending)
+{
+    blendingOverride = blending;
+}
+
+void OverlayDialog::_takeBeneath(bool fromScreen)
+{
+    if (!_window)
+        return;
+    QScreen* screen = _window->screen();
+    const QPoint corner = _window->mapToGlobal(QPoint(0, 0));
+    QPixmap taken;
+    if (fromScreen && screen)
+        taken = screen->grabWindow(0, corner.x() - screen->geometry().x(), corner.y() - screen->geometry().y(),
+                                   _window->width(), _window->height());
+    // Where the screen cannot be read (and once the dialog covers it): the window itself.
+    if (taken.isNull() || taken.size() != _window->size() * taken.devicePixelRatio())
+        taken = _window->grab();
+    _beneath = taken;
 }
 
 void OverlayDialog::_fitToWindow()
 {
     if (!_window)
         return;
+    const QSize before = size();
     setGeometry(QRect(_window->mapToGlobal(QPoint(0, 0)), _window->size()));
+    if (!_blends && isVisible() && size() != before)
+        _takeBeneath(false);
     if (_widthFraction > 0)
         _card->setFixedWidth(qRound(_window->width() * _widthFraction));
 }

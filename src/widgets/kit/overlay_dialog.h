@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
+
+#include <optional>
 
 class QFrame;
 
 // A modal dialog drawn as a white card in the middle of the window over a dimmed barrier that covers
 // the whole window, so a click beside the card can be told apart from a click on it. When the barrier
-// is dismissible, such a click closes the dialog without result.
+// is dismissible, such a click closes the dialog without result. Where the window system cannot blend
+// translucent windows, the barrier is painted over a picture of what it covers instead.
 class OverlayDialog : public QDialog
 {
     Q_OBJECT
@@ -21,6 +25,11 @@ public:
     // The program's window that the barrier covers, also when the dialog opens over another dialog.
     QWidget* coveredWindow() const { return _window; }
     bool barrierDismissible() const { return _barrierDismissible; }
+    // Whether the dimmed barrier is a translucent window (the window system blends it with what is
+    // beneath), or painted by the dialog over a picture of the window it covers.
+    bool blends() const { return _blends; }
+    // Replaces what the window system reports for dialogs made from now on; nullopt asks it again.
+    static void setBlendingForTests(std::optional<bool> blending);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,9 +39,12 @@ protected:
 
 private:
     void _fitToWindow();
+    void _takeBeneath(bool fromScreen);
 
     QWidget* _window;
     QFrame* _card;
     bool _barrierDismissible;
     double _widthFraction;
+    bool _blends = true;
+    QPixmap _beneath;
 };

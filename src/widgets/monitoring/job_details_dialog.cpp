@@ -25,6 +25,7 @@
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -382,13 +383,20 @@ void JobDetails::_openPortal()
 QCoro::Task<void> JobDetails::_saveReport()
 {
     QPointer<JobDetails> self(this);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    // The folder of the last report saved in this run; else the user's documents folder, or the home
+    // folder where that does not exist (a folder that is not there would have the dialog open at the
+    // program's working folder, "/" when the session bus started it).
+    static QString lastFolder;
+    QString folder = lastFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     const QString path = _app.systemActions.chooseSaveFile(
         this, QStringLiteral("Sendebericht speichern"), QDir(folder).filePath(SendReport::defaultFileName(_job->id)));
     if (path.isEmpty() || !self)
         co_return;
+    lastFolder = QFileInfo(path).absolutePath();
     QString accountName;
     if (_app.config)
     {

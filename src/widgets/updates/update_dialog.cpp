@@ -82,9 +82,20 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, SystemActio
         }
     }
 
+    // Where the system's package management brings new versions, the dialog says so and downloads nothing.
+    const bool download = verdict.offerUpdate && _system.installsUpdates;
+    if (verdict.offerUpdate && !download)
+    {
+        layout->addSpacing(8);
+        auto* packages = plainLabel(packageManagementText(data.recommendedVersion), this);
+        packages->setObjectName(QStringLiteral("updatePackages"));
+        packages->setWordWrap(true);
+        layout->addWidget(packages);
+    }
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    if (verdict.offerUpdate)
+    if (download)
     {
         auto* update = new QPushButton(QStringLiteral("Jetzt aktualisieren"), this);
         update->setObjectName(QStringLiteral("updateNow"));
@@ -99,7 +110,8 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, SystemActio
         connect(proceed, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
         buttons->addWidget(proceed);
     }
-    if (verdict.offerQuit)
+    // A version that may not be used any more, with the update to come from elsewhere: only the way out.
+    if (verdict.offerQuit || (verdict.offerUpdate && !download && !verdict.offerContinue))
     {
         auto* quit = new QPushButton(QStringLiteral("Beenden"), this);
         quit->setObjectName(QStringLiteral("updateQuit"));
@@ -107,6 +119,11 @@ UpdateDialog::UpdateDialog(QWidget* parent, const VersionData& data, SystemActio
         buttons->addWidget(quit);
     }
     layout->addLayout(buttons);
+}
+
+QString UpdateDialog::packageManagementText(const QString& version)
+{
+    return u"Die Version " % version % u" ist über die Paketverwaltung Ihres Systems erhältlich.";
 }
 
 QCoro::Task<bool> UpdateDialog::showAsync(QWidget* parent, VersionData data, SystemActions system)
