@@ -46,18 +46,12 @@ replace_conf() {
 }
 
 # Has the print server that reads /etc/cups read its configuration again, through the service manager
-# that runs it (systemd, or the init script through invoke-rc.d, which a local policy may deny), else by
+# that runs it (invoke-rc.d: systemd's unit or the init script; a local policy may deny it), else by
 # SIGHUP to the running scheduler, and waits until it answers again. The scheduler's own start re-executes
 # it as "cupsd -C /etc/cups/cupsd.conf -s /etc/cups/cups-files.conf": a cupsd is told apart by the
 # configuration it names, not by its options. One started with another configuration is left alone.
 reload_cups() {
-    if [ -d /run/systemd/system ] && systemctl --quiet is-active cups.service 2>/dev/null &&
-        systemctl reload cups.service >/dev/null 2>&1; then
-        :
-    elif command -v invoke-rc.d >/dev/null 2>&1 && [ -x /etc/init.d/cups ] &&
-        invoke-rc.d --quiet --disclose-deny cups reload >/dev/null 2>&1; then
-        :
-    else
+    if ! { command -v invoke-rc.d >/dev/null 2>&1 && invoke-rc.d --quiet --disclose-deny cups reload >/dev/null 2>&1; }; then
         signal_cups
     fi
     # The scheduler answers again once it has read its configuration.

@@ -30,7 +30,11 @@
 #include <cmath>
 #include <array>
 #include <deque>
+#include <exception>
 #include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -51,10 +55,11 @@ constexpr double thumbnailWidth = 120.0;
 // The table's columns: fax number, name, result with its code, time (local and UTC). The number column
 // takes the width its longest number needs (up to a limit beyond which a number is broken, never cut);
 // the name column takes what is left.
-constexpr double resultColumnWidth = 156.0;
-constexpr double timeColumnWidth = 170.0;
+constexpr double resultColumnWidth = 150.0;
+constexpr double narrowestResultColumn = 110.0;
+constexpr double narrowestNameColumn = 100.0;
 constexpr double narrowestNumberColumn = 70.0;
-constexpr double widestNumberColumn = 160.0;
+constexpr double widestNumberColumn = 150.0;
 // Numbers and results are never cut short: a report that hides them proves nothing.
 constexpr int allLines = std::numeric_limits<int>::max();
 constexpr double cellPadding = 3.0;
@@ -367,8 +372,14 @@ private:
         for (const SendReport::Row& row : _report.rows)
             number = std::max(number, _metrics.horizontalAdvance(row.faxNumber));
         number = std::clamp(std::ceil(number) + 2 * cellPadding + 1, narrowestNumberColumn, widestNumberColumn);
-        _columns = {number, contentWidth - number - resultColumnWidth - timeColumnWidth, resultColumnWidth,
-                    timeColumnWidth};
+        // The time's lines all have the same form.
+        const double time = std::ceil(std::max(_metrics.horizontalAdvance(u"00.00.0000 00:00:00 (UTC+00:00)"_s),
+                                               QFontMetricsF(_bold).horizontalAdvance(u"Zeit (Ortszeit / UTC)"_s))) +
+                            2 * cellPadding + 1;
+        // The result gives up room to the name down to a limit; both wrap.
+        const double result =
+            std::clamp(contentWidth - number - time - narrowestNameColumn, narrowestResultColumn, resultColumnWidth);
+        _columns = {number, contentWidth - number - result - time, result, time};
     }
 
     std::array<QStringList, 4> rowLines(const SendReport::Row& row)
@@ -500,13 +511,14 @@ QCoro::Task<QImage> faxViewOfPreview(std::shared_ptr<const Client> client, FaxJo
 
 } // namespace
 
-QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client, QString jobId, QString accountName,
-                                            QString journalPath, const ResultCodeProvider& resultCodes)
+namespace {
+// What the service knows of the job: its data, its recipients and the picture of its first page.
+QCoro::Task<SendReport> readFromService(std::shared_ptr<const Client> client, QString jobId, QString accountName,
+                                        const ResultCodeProvider& resultCodes)
 {
+    using Row = SendReport::Row;
     FaxJob asked;
     asked.id = jobId;
-    QFuture<JournalLookup> journal = QtConcurrent::run(lookUp, journalPath, jobId);
-
     QCoro::Task<FaxJob> reading = client->getJob(std::move(asked));
     const FaxJob job = co_await std::move(reading);
     // The preview is asked for at once and its picture drawn on a worker while the recipients are read.
@@ -589,15 +601,37 @@ QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client
         report.rows.append(std::move(row));
     }
     report.firstPage = std::move(firstPage);
-
-    JournalLookup lookup = co_await journal;
-    report.journal = std::move(lookup.entry);
-    report.journalFailure = std::move(lookup.failure);
-    if (report.journal)
-        report.submittedAt = report.journal->submittedAt;
-    else if (job.createTime)
+    if (job.createTime)
         report.submittedAt = job.createTime->dateTime();
     co_return report;
+}
+} // namespace
+
+QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client, QString jobId, QString accountName,
+                                            QString journalPath, const ResultCodeProvider& resultCodes)
+{
+    QFuture<JournalLookup> journal = QtConcurrent::run(lookUp, journalPath, jobId);
+    std::optional<SendReport> report;
+    std::exception_ptr failure;
+    try
+    {
+        QCoro::Task<SendReport> reading = readFromService(std::move(client), jobId, accountName, resultCodes);
+        report = co_await std::move(reading);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    // The journal's worker does not outlive the report's reading, also when that failed (the program
+    // may end right after it).
+    JournalLookup lookup = co_await journal;
+    if (failure)
+        std::rethrow_exception(failure);
+    report->journal = std::move(lookup.entry);
+    report->journalFailure = std::move(lookup.failure);
+    if (report->journal)
+        report->submittedAt = report->journal->submittedAt;
+    co_return std::move(*report);
 }
 
 void SendReport::write(QIODevice* device) const

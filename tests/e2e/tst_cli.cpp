@@ -573,14 +573,6 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(fixture.home.filePath(u"Sendebericht-999.pdf"_s)));
     }
 
-    void emptyJournal()
-    {
-        Fixture fixture;
-        const Run run = fixture.cli({u"journal"_s});
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, u"Das Sendeprotokoll ist leer.\n"_s);
-        QCOMPARE(fixture.cli({u"--json"_s, u"journal"_s}).out.trimmed(), u"{\"data\":[],\"total\":0}"_s);
-    }
 
     // Text from outside reaches the terminal without its control characters: escape sequences, line breaks
     // and tabs in names, titles, versions and details are shown as \xNN; the tabs between columns stay.
@@ -973,10 +965,10 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(bool, json);
         Fixture fixture;
-        // An empty journal: nothing listed.
+        // An empty journal: said so, and an empty list in JSON.
         Run run = fixture.cli(arguments);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, json ? indented(u"{\"data\":[],\"total\":0}"_s) : QString());
+        QCOMPARE(run.out, json ? indented(u"{\"data\":[],\"total\":0}"_s) : u"Das Sendeprotokoll ist leer.\n"_s);
 
         const QDateTime first(QDate(2026, 12, 17), QTime(8, 5, 9, 250), Qt::UTC);
         JournalEntry older;
@@ -1176,7 +1168,7 @@ private Q_SLOTS:
                                        << number;
         // Control characters are shown as blanks: a tab would be drawn up to the next tab stop.
         QTest::newRow("tabs") << u"Müller\tund\tSöhne\tKG"_s << number;
-        QTest::newRow("long number") << u"Landeshauptstadt Hannover, Fachbereich Öffentliche Ordnung"_s
+        QTest::newRow("long number") << u"Ordnungsamt Hannover, Abteilung Gewerbe und Gaststätten"_s
                                      << u"+49 511 6127 3344 5566 700"_s;
     }
     void reportKeepsTextInItsColumn()

@@ -246,8 +246,10 @@ private Q_SLOTS:
         QVERIFY(!sections.out.contains(u".comment"_s));
         QString symbols = runC(u"readelf"_s, {u"--dyn-syms"_s, u"-W"_s, path}).out;
         QVERIFY2(symbols.contains(u"__stack_chk_fail"_s), qPrintable(path));
-        QVERIFY2(QRegularExpression(u"__[a-z]+_chk\\b"_s).match(symbols.remove(u"__stack_chk_fail"_s)).hasMatch(),
-                 qPrintable(path));
+        // The backend is too small to call a C library function that has a fortified form.
+        if (!path.contains(u"/backend/"_s))
+            QVERIFY2(QRegularExpression(u"__[a-z]+_chk\\b"_s).match(symbols.remove(u"__stack_chk_fail"_s)).hasMatch(),
+                     qPrintable(path));
     }
 
     // The package users get is made from a build as it is shipped: no setting for tests in it, and a

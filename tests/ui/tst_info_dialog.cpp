@@ -8,7 +8,6 @@
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "updates/support_text.h"
-#include "utils/build_settings.h"
 #include "widgets/kit/theme.h"
 #include "widgets/updates/info_dialog.h"
 #include "widgets/updates/update_dialog.h"
@@ -208,8 +207,6 @@ private Q_SLOTS:
     // against the program's window: 90 % and 55 % of its width.
     void updateDialogsTakeTheWindowsWidth()
     {
-        if (!BuildSettings::updateLoopbackHttp())
-            QSKIP("This build refuses plain http downloads; configure it with -DBREVIMO_UPDATE_LOOPBACK_HTTP=ON");
         _ui.simulator.setVersionVerdict(u"active"_s, u"3.1.0"_s);
         InfoDialog* dialog = open();
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"infoCheckUpdates"_s), Qt::LeftButton);

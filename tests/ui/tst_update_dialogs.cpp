@@ -3,7 +3,6 @@
 #include "ui/async.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
-#include "utils/build_settings.h"
 #include "widgets/updates/update_dialog.h"
 
 #include <QApplication>
