@@ -27,8 +27,8 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <exception>
 #include <limits>

@@ -28,7 +28,8 @@ void UpdateDownload::allowLoopbackHttpInTests()
 
 UpdateDownload::UpdateDownload(QString temporaryFolder, QObject* parent)
     : QObject(parent), _temporaryFolder(std::move(temporaryFolder)),
-      _manager(std::make_unique<QNetworkAccessManager>()), _loopbackHttp(BuildSettings::updateLoopbackHttp() || loopbackHttpInTests),
+      _manager(std::make_unique<QNetworkAccessManager>()),
+      _loopbackHttp(BuildSettings::updateLoopbackHttp() || loopbackHttpInTests),
       _sizeLimit(BuildSettings::updateSizeLimit())
 {
     _stallTimer.setSingleShot(true);

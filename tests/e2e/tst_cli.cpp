@@ -573,7 +573,6 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(fixture.home.filePath(u"Sendebericht-999.pdf"_s)));
     }
 
-
     // Text from outside reaches the terminal without its control characters: escape sequences, line breaks
     // and tabs in names, titles, versions and details are shown as \xNN; the tabs between columns stay.
     void hostileTextIsShownEscaped()
@@ -1068,7 +1067,8 @@ private Q_SLOTS:
             QFile earlier(named);
             QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("frueher") == 7);
         }
-        const QString target = taken && defaultName ? fixture.home.filePath(u"Sendebericht-"_s % id % u" (2).pdf"_s) : named;
+        const QString target =
+            taken && defaultName ? fixture.home.filePath(u"Sendebericht-"_s % id % u" (2).pdf"_s) : named;
         QStringList arguments{u"report"_s, id};
         if (!defaultName)
             arguments << u"-o"_s << target;

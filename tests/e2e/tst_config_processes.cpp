@@ -1,3 +1,4 @@
+#include "missing_piece.h"
 #include "platform/legacy_key_source.h"
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
@@ -317,15 +318,13 @@ private Q_SLOTS:
         {
             // Room for the copy of the store, not for the new content beside it.
             mount = std::make_unique<TestSupport::TmpfsMount>(temporary, 2);
-            if (!mount->mounted())
-                QSKIP("a tmpfs can only be mounted as root");
+            SKIP_UNLESS_MOUNTED(*mount);
             reason = u"Arbeitskopie in "_s % temporary % u": unvollständig geschrieben"_s;
         }
         else
         {
             mount = std::make_unique<TestSupport::TmpfsMount>(folder, 16);
-            if (!mount->mounted())
-                QSKIP("a tmpfs can only be mounted as root");
+            SKIP_UNLESS_MOUNTED(*mount);
             QFile store(profile.storePath());
             QVERIFY(store.open(QIODevice::WriteOnly));
             QCOMPARE(store.write(before), before.size());

@@ -2,6 +2,8 @@
 // the files and their modes, the operation policy in cupsd.conf, the queue the post-installation step adds
 // (or the command it names while CUPS is not running), and what removal and purge take away. Needs root;
 // leaves /etc/cups and the print server's folders as it found them.
+#include "missing_piece.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -151,13 +153,23 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (geteuid() != 0)
-            QSKIP("The package is installed with dpkg on this computer: run as root (as CI does).");
+            SKIP_MISSING("The package is installed with dpkg on this computer: run as root (as CI does).");
         if (!QFileInfo::exists(u"/usr/sbin/cupsd"_s) || !QFileInfo::exists(cupsdConf))
-            QSKIP("Debian's cups is not installed (scripts/setup-deps installs it).");
+            SKIP_MISSING("Debian's cups is not installed (scripts/setup-deps installs it).");
         if (run(u"dpkg-query"_s, {u"-W"_s, u"brevimo"_s}).exitCode == 0)
             QSKIP("A package brevimo is installed on this computer already; it is left alone.");
+        // The system's print server is stopped for the test (it starts and stops its own on /etc/cups) and
+        // started again at its end; under systemd its socket too, or a question would start it again.
         if (schedulerRunning())
-            QSKIP("The system's print server runs; this test starts and stops one of its own on /etc/cups.");
+        {
+            _systemd = QFileInfo::exists(u"/run/systemd/system"_s);
+            const Run stopped = _systemd ? run(u"systemctl"_s, {u"stop"_s, u"cups.socket"_s, u"cups.path"_s,
+                                                                u"cups.service"_s})
+                                         : run(u"service"_s, {u"cups"_s, u"stop"_s});
+            QVERIFY2(stopped.exitCode == 0, qPrintable(stopped.out + stopped.err));
+            _restartSystemCups = true;
+            QTRY_VERIFY_WITH_TIMEOUT(!schedulerRunning(), 30000);
+        }
         if (readText(u"/etc/cups/printers.conf"_s).contains(queue))
             QSKIP("The queue Tessaro_Brevimo_Fax is set up on this computer already; it is left alone.");
 
@@ -180,12 +192,20 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        if (_snapshots.empty())
-            return;
-        run(u"dpkg"_s, {u"--purge"_s, u"brevimo"_s});
-        _stopCupsd();
-        for (const auto& snapshot : _snapshots)
-            snapshot->restore();
+        if (!_snapshots.empty())
+        {
+            run(u"dpkg"_s, {u"--purge"_s, u"brevimo"_s});
+            _stopCupsd();
+            for (const auto& snapshot : _snapshots)
+                snapshot->restore();
+        }
+        if (_restartSystemCups)
+        {
+            if (_systemd)
+                run(u"systemctl"_s, {u"start"_s, u"cups.socket"_s, u"cups.path"_s, u"cups.service"_s});
+            else
+                run(u"service"_s, {u"cups"_s, u"start"_s});
+        }
     }
 
     // Without a running print server the policy is written all the same, and the post-installation step
@@ -269,7 +289,8 @@ private Q_SLOTS:
         QVERIFY(testCache.open(QIODevice::WriteOnly));
         testCache.write("CMAKE_BUILD_TYPE:STRING=RelWithDebInfo\nBREVIMO_UPDATE_LOOPBACK_HTTP:BOOL=ON\n");
         testCache.close();
-        const Run refused = run(QStringLiteral(BREVIMO_PACKAGE_SCRIPT), {testBuild.path(), testBuild.filePath(u"out"_s)});
+        const Run refused =
+            run(QStringLiteral(BREVIMO_PACKAGE_SCRIPT), {testBuild.path(), testBuild.filePath(u"out"_s)});
         QCOMPARE(refused.exitCode, 2);
         QCOMPARE(refused.err, u"package: "_s % testBuild.path() %
                                   u" is built with BREVIMO_UPDATE_LOOPBACK_HTTP=ON, a setting for tests; the package "
@@ -280,8 +301,8 @@ private Q_SLOTS:
     void manualPages()
     {
         const auto shown = [](const QString& page) {
-            return run(u"env"_s, {u"MANWIDTH=200"_s, u"LC_ALL=C.UTF-8"_s, u"MAN_KEEP_FORMATTING="_s, u"man"_s,
-                                  u"-l"_s, page})
+            return run(u"env"_s,
+                       {u"MANWIDTH=200"_s, u"LC_ALL=C.UTF-8"_s, u"MAN_KEEP_FORMATTING="_s, u"man"_s, u"-l"_s, page})
                 .out.replace(QRegularExpression(u".\b"_s), QString());
         };
         const QString cli = shown(u"/usr/share/man/de/man1/brevimo-cli.1.gz"_s);
@@ -409,6 +430,9 @@ private:
     std::vector<std::unique_ptr<FolderSnapshot>> _snapshots;
     std::unique_ptr<QProcess> _cupsd;
     bool _cupsService = false;
+    // The system's print server ran before the test, under systemd or its init script.
+    bool _restartSystemCups = false;
+    bool _systemd = false;
     QString _deb;
     QString _originalConf;
 };

@@ -1,17 +1,18 @@
 // The program as the session bus starts it for a call: a session bus of the test's own, whose service
 // folder names the built program with "--dbus-service", in a temporary profile, offscreen.
+#include "missing_piece.h"
 #include "user_profile.h"
 #include "vezore_simulator.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -154,7 +155,7 @@ private Q_SLOTS:
     void init()
     {
         if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
-            QSKIP("dbus-daemon is missing (Debian package dbus-daemon, installed by scripts/setup-deps).");
+            SKIP_MISSING("dbus-daemon is missing (Debian package dbus-daemon, installed by scripts/setup-deps).");
         if (QFileInfo::exists(u"/run/user/%1"_s.arg(::getuid())))
             QSKIP("This user has a login session: the program's inbox would be the session's, not the test's.");
     }
@@ -185,8 +186,7 @@ private Q_SLOTS:
 
             // Started for a request that opens nothing, it does not stay on without a window.
             QVERIFY(QFile::remove(document));
-            const QDBusMessage refused =
-                call(bus, u"ActivateAction"_s, {u"drucken"_s, QVariantList{}, QVariantMap{}});
+            const QDBusMessage refused = call(bus, u"ActivateAction"_s, {u"drucken"_s, QVariantList{}, QVariantMap{}});
             QCOMPARE(refused.errorName(), u"org.freedesktop.DBus.Error.NotSupported"_s);
             QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(u"de.tessaro.Brevimo"_s).value(), 60000);
             QCOMPARE(paintedPages(program.output), 2);

@@ -1,3 +1,4 @@
+#include "missing_piece.h"
 #include "platform/download_folder.h"
 #include "platform/installer_starter.h"
 #include "platform/system_info.h"
@@ -82,7 +83,7 @@ private Q_SLOTS:
         // The kernel's own count of the memory, in kB.
         QFile meminfo(u"/proc/meminfo"_s);
         if (!meminfo.open(QIODevice::ReadOnly))
-            QSKIP("no /proc/meminfo");
+            SKIP_MISSING("no /proc/meminfo");
         const QByteArray total = meminfo.readLine().simplified();
         QVERIFY(total.startsWith("MemTotal:"));
         const qint64 totalMb = total.split(' ').value(1).toLongLong() / 1024;

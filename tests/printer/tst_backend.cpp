@@ -1,3 +1,5 @@
+#include "missing_piece.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -188,8 +190,8 @@ private Q_SLOTS:
         if (test == "queueDescription"_L1 || test == "calls"_L1)
             return;
         if (::geteuid() != 0)
-            QSKIP("The backend's contract runs as root: the test makes a throw-away user and runs the backend "
-                  "as CUPS does, as root for that user's job.");
+            SKIP_MISSING("The backend's contract runs as root: the test makes a throw-away user and runs the "
+                         "backend as CUPS does, as root for that user's job.");
         QVERIFY(_reset());
     }
 
@@ -206,7 +208,7 @@ private Q_SLOTS:
 
         const QString check = QStandardPaths::findExecutable(u"cupstestppd"_s);
         if (check.isEmpty())
-            QSKIP("cupstestppd is missing (Debian package cups-client, installed by scripts/setup-deps).");
+            SKIP_MISSING("cupstestppd is missing (Debian package cups-client, installed by scripts/setup-deps).");
         QProcess process;
         process.start(check, {u"-W"_s, u"all"_s, QStringLiteral(BREVIMO_PPD)});
         QVERIFY(process.waitForFinished(120000));
@@ -483,7 +485,7 @@ private Q_SLOTS:
     void openCall()
     {
         if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
-            QSKIP("dbus-daemon is missing (Debian package dbus-daemon, installed by scripts/setup-deps).");
+            SKIP_MISSING("dbus-daemon is missing (Debian package dbus-daemon, installed by scripts/setup-deps).");
         QVERIFY(_makeFolder(_sessionFolder()));
         const QString busFolder = _root.filePath(u"bus"_s);
         QVERIFY(QDir().mkpath(busFolder + u"/services"_s));

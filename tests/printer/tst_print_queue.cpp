@@ -1,3 +1,4 @@
+#include "missing_piece.h"
 #include "vezore_simulator.h"
 
 #include <QDir>
@@ -315,12 +316,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (::geteuid() != 0)
-            QSKIP("The print queue runs end to end as root: the test starts its own print server, runs our "
-                  "backend as root as the server does, and makes throw-away users.");
+            SKIP_MISSING("The print queue runs end to end as root: the test starts its own print server, runs "
+                         "our backend as root as the server does, and makes throw-away users.");
         for (const QString& program : {u"cupsd"_s, u"lpadmin"_s, u"lp"_s, u"dbus-daemon"_s})
             if (QStandardPaths::findExecutable(program, {u"/usr/sbin"_s, u"/usr/bin"_s}).isEmpty())
-                QSKIP(qPrintable(program + u" is missing (Debian packages cups, cups-client and dbus-daemon, "
-                                           "installed by scripts/setup-deps)."_s));
+                SKIP_MISSING(qPrintable(program + u" is missing (Debian packages cups, cups-client and dbus-daemon, "
+                                                  "installed by scripts/setup-deps)."_s));
         ::umask(022);
         QVERIFY(_root.isValid());
         // The server's filters run as lp, the test user reads its documents here: the top folder is open.

@@ -90,10 +90,10 @@ private Q_SLOTS:
         QTest::newRow("untitled, document named")
             << u"Untitled"_s << u"job-uuid=urn:uuid:1 document-name-supplied='Brief an Jürgen.pdf' number-up=1"_s
             << u"Brief an Jürgen"_s;
-        QTest::newRow("untitled, path as name") << u"Untitled"_s << u"document-name-supplied=\"/home/anna/Mahnung 3.pdf\""_s
-                                                << u"Mahnung 3"_s;
-        QTest::newRow("untitled, escaped blank") << u"Untitled"_s << u"document-name-supplied=Angebot\\ 2.pdf"_s
-                                                 << u"Angebot 2"_s;
+        QTest::newRow("untitled, path as name")
+            << u"Untitled"_s << u"document-name-supplied=\"/home/anna/Mahnung 3.pdf\""_s << u"Mahnung 3"_s;
+        QTest::newRow("untitled, escaped blank")
+            << u"Untitled"_s << u"document-name-supplied=Angebot\\ 2.pdf"_s << u"Angebot 2"_s;
         QTest::newRow("untitled, no name") << u"Untitled"_s << u"number-up=1"_s << u"Dokument"_s;
         QTest::newRow("empty title") << QString() << QString() << u"Dokument"_s;
     }
@@ -107,8 +107,9 @@ private Q_SLOTS:
         const char* argv[] = {"brevimo", "12", "anna", t.c_str(), "1", o.c_str()};
         const BackendArguments parsed = BackendArguments::parse(6, argv);
         QCOMPARE(static_cast<int>(parsed.kind), static_cast<int>(BackendArguments::Kind::Job));
-        QCOMPARE(QString::fromStdString(JobFileName::safeTitle(JobFileName::titleOf(parsed.title, parsed.documentName))),
-                 safe);
+        QCOMPARE(
+            QString::fromStdString(JobFileName::safeTitle(JobFileName::titleOf(parsed.title, parsed.documentName))),
+            safe);
     }
 
     void arguments_data()

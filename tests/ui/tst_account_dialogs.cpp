@@ -1,4 +1,5 @@
 #include "label_formats.h"
+#include "missing_piece.h"
 #include "platform/legacy_key_source.h"
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
@@ -227,8 +228,7 @@ private Q_SLOTS:
         QFETCH(QString, change);
         const QString folder = _ui.profile.filePath(u"nur-lesen"_s);
         TestSupport::TmpfsMount mount(folder, 4);
-        if (!mount.mounted())
-            QSKIP("a tmpfs can only be mounted as root");
+        SKIP_UNLESS_MOUNTED(mount);
         const QString store = folder % u"/brevimo.ini"_s;
         const auto storeAt = [&] {
             return std::make_unique<Config>(store,

@@ -4,6 +4,7 @@
 #include "app/window_setup.h"
 #include "fake_legacy_key_source.h"
 #include "label_formats.h"
+#include "missing_piece.h"
 #include "platform/sodium_secret_protection.h"
 #include "platform/system_info.h"
 #include "platform/window_stacking.h"
@@ -220,8 +221,7 @@ private Q_SLOTS:
         {
             const QString folder = _ui.profile.filePath(u"nur-lesen"_s);
             mount = std::make_unique<TestSupport::TmpfsMount>(folder, 4);
-            if (!mount->mounted())
-                QSKIP("a tmpfs can only be mounted as root");
+            SKIP_UNLESS_MOUNTED(*mount);
             QVERIFY(mount->makeReadOnly());
             _settingsPath = folder % u"/brevimo.ini"_s;
             details.replace(u"{folder}"_s, folder);

@@ -1,3 +1,4 @@
+#include "missing_piece.h"
 #include "screens/preview_screen.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
@@ -683,7 +684,7 @@ private Q_SLOTS:
     {
         const QString manual = TestPdfs::referenceManual();
         if (manual.isEmpty())
-            QSKIP("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
+            SKIP_MISSING("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
         Window window(samplePdf);
         window.navigator->pushNamed(Routes::preview(),
                                     Routes::previewArguments(PreviewDocument::openFile(manual), 2415));
@@ -699,7 +700,7 @@ private Q_SLOTS:
     {
         const QString manual = TestPdfs::referenceManual();
         if (manual.isEmpty())
-            QSKIP("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
+            SKIP_MISSING("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
         Window window(manual);
         QVERIFY(QTest::qWaitForWindowActive(&window.window));
         PdfPageView* view = window.preview->pageView();

@@ -1,3 +1,4 @@
+#include "missing_piece.h"
 #include "widgets/preview/preview_document.h"
 
 #include "utils/fax_page_renderer.h"
@@ -351,7 +352,7 @@ private Q_SLOTS:
     {
         const QString manual = TestPdfs::referenceManual();
         if (manual.isEmpty())
-            QSKIP("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
+            SKIP_MISSING("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
         const auto document = PreviewDocument::openFile(manual);
         QCoro::waitFor(document->waitUntilOpened());
         QCOMPARE(document->state(), PreviewDocument::State::Loaded);

@@ -1,6 +1,7 @@
 // Both previews draw each page from an image of at least the size it is shown at, and a page on screen at
 // rest is rendered once for that size. Built twice: at the screen's scale factor 1, and at 1.25 (as
 // tst_preview_sharpness_scaled), where the device pixels are 1.25 times the view's own.
+#include "missing_piece.h"
 #include "ui/routes.h"
 #include "widgets/preview/preview_document.h"
 
@@ -96,7 +97,7 @@ private Q_SLOTS:
         QFETCH(QSize, window);
         QFETCH(bool, fromSmallPreview);
         if (file.isEmpty())
-            QSKIP("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
+            SKIP_MISSING("Debian's r-doc-pdf reference manual is not installed (scripts/setup-deps installs it)");
         PreviewWindow shown(file, window);
         std::shared_ptr<PreviewDocument> document = PreviewDocument::openFile(file);
         if (fromSmallPreview)

@@ -5,6 +5,7 @@
 #include "app/window_keeper.h"
 #include "fake_legacy_key_source.h"
 #include "forms/job_resend.h"
+#include "missing_piece.h"
 #include "providers/api_account.h"
 #include "providers/input_file_provider.h"
 #include "ui/job_draft.h"
@@ -110,7 +111,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
-            QSKIP("dbus-daemon is missing (Debian package dbus-daemon, installed by scripts/setup-deps).");
+            SKIP_MISSING("dbus-daemon is missing (Debian package dbus-daemon, installed by scripts/setup-deps).");
         _bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address"_s});
         QVERIFY(_bus.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(_bus.canReadLine(), 10000);
@@ -252,7 +253,8 @@ private Q_SLOTS:
         MyApp* first = _keeper->open(document(_elsewhere, u"Brief.pdf"_s), WindowKeeper::Origin::elsewhere);
         QTRY_VERIFY2(reached(first), qPrintable(first->homeScreen()->currentScreen()->objectName()));
 
-        QCOMPARE(call(u"Open"_s, {QStringList{uri(document(_elsewhere, u"Rechnung.pdf"_s))}, QVariantMap{}}), QString());
+        QCOMPARE(call(u"Open"_s, {QStringList{uri(document(_elsewhere, u"Rechnung.pdf"_s))}, QVariantMap{}}),
+                 QString());
         QCOMPARE(_keeper->apps().size(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(reached(_keeper->apps().at(1)), 10000);
 
