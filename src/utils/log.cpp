@@ -8,6 +8,7 @@
 namespace {
 std::atomic<LogLevel> configuredLevel{LogLevel::warning};
 std::atomic<std::FILE*> configuredStream{nullptr};
+std::atomic<Log::Observer> configuredObserver{nullptr};
 
 QString levelTag(LogLevel level)
 {
@@ -40,6 +41,11 @@ void Log::setLogLevel(LogLevel level)
 void Log::setStream(std::FILE* stream)
 {
     configuredStream.store(stream);
+}
+
+void Log::setObserver(Observer observer)
+{
+    configuredObserver.store(observer);
 }
 
 void Log::d(const QString& message, const char* function)
@@ -78,13 +84,15 @@ void Log::_write(LogLevel level, const QString& message, const char* function) n
         return;
     try
     {
-        const QByteArray line =
-            formatLine(level, QString::fromUtf8(function ? function : "?"), message).toUtf8() + '\n';
+        const QString text = formatLine(level, QString::fromUtf8(function ? function : "?"), message);
+        const QByteArray line = text.toUtf8() + '\n';
         std::FILE* stream = configuredStream.load();
         if (!stream)
             stream = stdout;
         std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stream);
         std::fflush(stream);
+        if (const Observer observer = configuredObserver.load())
+            observer(level, text);
     }
     catch (...)
     {

@@ -27,6 +27,10 @@ public:
     // Where the lines go: standard output unless set otherwise. The command line sends them to standard
     // error, so that its results on standard output stay as a script reads them.
     static void setStream(std::FILE* stream);
+    // Receives each line that is written, on the thread that writes it (tests watch for critical lines
+    // this way); none unless set.
+    using Observer = void (*)(LogLevel level, const QString& line);
+    static void setObserver(Observer observer);
 
     static void d(const QString& message, const char* function = __builtin_FUNCTION());
     static void i(const QString& message, const char* function = __builtin_FUNCTION());

@@ -587,6 +587,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, key);
         QFETCH(QString, scene);
+        // The failures these pictures show are logged as the screen meets them.
+        const QByteArray row = QTest::currentDataTag();
+        if (row.contains("failure") || row.contains("failed"))
+            TestSupport::UiFixture::expectCritical(u"_logFailure: "_s);
         if (_ui.simulator.jobIds(overviewKey).isEmpty())
         {
             _ui.simulator.addAccount(overviewKey, u"Kanzlei Berger"_s);

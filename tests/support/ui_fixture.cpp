@@ -7,15 +7,103 @@
 #include "ui/async.h"
 #include "updates/update_download.h"
 #include "utils/exception.h"
+#include "utils/log.h"
 #include "widgets/kit/button_keys.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QThread>
+
 #include <QTcpServer>
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace TestSupport {
+
+namespace {
+// The critical log lines the running test announced, with the test (function and row) they belong to.
+QMutex expectedMutex;
+QString expectedFor;
+QStringList expectedTexts;
+QtMessageHandler earlierHandler = nullptr;
+
+QString runningTest()
+{
+    const char* function = QTest::currentTestFunction();
+    const char* row = QTest::currentDataTag();
+    return function ? QString::fromUtf8(function) + u'(' + QString::fromUtf8(row ? row : "") + u')' : QString();
+}
+
+// Fails the running test; on the test's thread, where QTest keeps its results.
+void failRunningTest(const QString& text)
+{
+    const auto fail = [text] {
+        if (QTest::currentTestFunction())
+            QTest::qFail(qPrintable(text), __FILE__, __LINE__);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    };
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        fail();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), fail, Qt::QueuedConnection);
+}
+
+void watchLog(LogLevel level, const QString& line)
+{
+    if (level != LogLevel::critical)
+        return;
+    {
+        const QMutexLocker locker(&expectedMutex);
+        if (expectedFor == runningTest() && std::any_of(expectedTexts.begin(), expectedTexts.end(),
+                                                        [&line](const QString& text) { return line.contains(text); }))
+            return;
+    }
+    failRunningTest(u"Unexpected critical log line: "_s + line);
+}
+
+// Warnings of Qt that say nothing about the program: features the offscreen platform does not have, and
+// a note that Qt's network layer writes when a reply that failed is aborted.
+bool harmless(const QString& message)
+{
+    static const QRegularExpression known(
+        u"^(This plugin does not support (propagateSizeHints\\(\\)|raise\\(\\)|grabbing the keyboard)"
+        "|QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once\\.)$"_s);
+    return known.match(message).hasMatch();
+}
+
+void watchMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (earlierHandler)
+        earlierHandler(type, context, message);
+    if (type == QtWarningMsg && !harmless(message))
+        failRunningTest(u"Unexpected warning of Qt: "_s + message);
+}
+} // namespace
+
+void UiFixture::watch()
+{
+    Log::setObserver(watchLog);
+    // After QTest's own handler, which logs each message: ours passes them on to it.
+    const QtMessageHandler previous = qInstallMessageHandler(watchMessages);
+    if (previous != watchMessages)
+        earlierHandler = previous;
+}
+
+void UiFixture::expectCritical(const QString& text)
+{
+    const QMutexLocker locker(&expectedMutex);
+    const QString test = runningTest();
+    if (expectedFor != test)
+        expectedTexts.clear();
+    expectedFor = test;
+    expectedTexts.append(text);
+}
 
 UiFixture::UiFixture()
     : input(std::make_unique<InputFileProvider>(std::nullopt)), _tracking(std::make_shared<Tracking>())
@@ -90,12 +178,14 @@ bool UiFixture::start()
     pointAtSimulator();
     // The simulator hands out installers over plain http on this computer.
     UpdateDownload::allowLoopbackHttpInTests();
+    watch();
     awaitTask(clients.init());
     return true;
 }
 
 void UiFixture::reset()
 {
+    watch();
     QFile::remove(settingsPath());
     config = freshConfig();
     input = std::make_unique<InputFileProvider>(std::nullopt);
@@ -206,6 +296,7 @@ MyApp::Options UiFixture::appOptions(std::shared_ptr<LegacyKeySource> legacyKeys
 
 void UiFixture::showWindow(QWidget& window)
 {
+    watch();
     window.resize(MyApp::windowWidth, MyApp::windowHeight);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -41,8 +41,17 @@ public:
     UiFixture& operator=(const UiFixture&) = delete;
     ~UiFixture();
 
-    // Starts the simulator and points the program's clients at it; from initTestCase.
+    // Starts the simulator and points the program's clients at it; from initTestCase. From then on a
+    // critical log line that the running test did not announce with expectCritical(), and a warning of Qt
+    // that is not one of the known harmless ones (an offscreen platform's missing features, for example),
+    // fail the running test.
     [[nodiscard]] bool start();
+    // The running test (function and data row) brings about a critical log line holding `text` on
+    // purpose (a failure it injects, which the screen logs).
+    static void expectCritical(const QString& text);
+    // Has the critical log lines and the warnings of Qt watched as start() says; start(), reset() and
+    // showWindow() do it (after QTest has set up its own handling).
+    static void watch();
     // Between two tests: an empty store with a fresh configuration (not loaded yet), no input document,
     // cleared overview values, no job draft, nothing recorded, no faults or requests in the simulator, the clients
     // pointed at it again.

@@ -1,6 +1,7 @@
 #include "label_formats.h"
 #include "ui/async.h"
 #include "ui_fixture.h"
+#include "utils/log.h"
 #include "widgets/kit/error_dialog.h"
 #include "widgets/kit/loading_dialog.h"
 #include "widgets/kit/message_dialog.h"
@@ -64,6 +65,19 @@ private Q_SLOTS:
         else
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_COMPARE(_ui.running(), 0);
+    }
+
+    // What the fixture watches: a critical log line the test did not announce, and a warning of Qt that
+    // is not a known harmless one, fail the running test.
+    void unannouncedFailuresFailTheTest()
+    {
+        TestSupport::UiFixture::expectCritical(u"Eingeplant"_s);
+        Log::c(u"Eingeplant"_s);
+        QEXPECT_FAIL("", "a critical line that was not announced", Continue);
+        Log::c(u"Unerwartet"_s);
+        qWarning("This plugin does not support propagateSizeHints()");
+        QEXPECT_FAIL("", "a warning of Qt that is not known as harmless", Continue);
+        qWarning("QWidget::setLayout: Attempting to set QLayout on a widget that already has a layout");
     }
 
     // Where the window system cannot blend translucent windows (X without a compositor), the barrier

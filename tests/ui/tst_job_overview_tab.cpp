@@ -267,6 +267,7 @@ private Q_SLOTS:
     // A failed further page leaves the loaded jobs and puts a retry line in place of the progress card.
     void failedFurtherPageOffersRetry()
     {
+        TestSupport::UiFixture::expectCritical(u"_logFailure: VezOreException"_s);
         QString output = TestSupport::captureStdout([&] {
             showTab(manyKey);
             QTRY_VERIFY(listShown());
@@ -488,6 +489,7 @@ private Q_SLOTS:
         QFETCH(QString, detail);
         if (status)
             _ui.simulator.injectFault("GET", u"jobs"_s, {.status = status});
+        TestSupport::UiFixture::expectCritical(u"_logFailure: "_s);
         const QString output = TestSupport::captureStdout([&] {
             showTab(key);
             QTRY_VERIFY(_tab->query()->firstPage() == PagedQueryBase::FirstPage::failed);
@@ -528,6 +530,7 @@ private Q_SLOTS:
     void refreshFailureKeepsTheJobs()
     {
         QFETCH(QString, trigger);
+        TestSupport::UiFixture::expectCritical(u"_logFailure: ConnectionException"_s);
         showTab(fewKey);
         QTRY_COMPARE(loadedRows(), 3);
         QVERIFY(!shows(u"listRefreshFailedLine"_s));
