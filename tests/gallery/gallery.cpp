@@ -292,7 +292,8 @@ private Q_SLOTS:
     void updates()
     {
         QFETCH(QString, status);
-        // A loaded configuration keeps the splash screen from starting its own work.
+        // With the configuration loaded, the splash screen only checks the version (the simulator's is
+        // current, so it goes on without a dialog of its own).
         TestSupport::awaitTask(_ui.config->load());
         showScreen(new SplashScreen(context(), [] {}));
         open(UpdateDialog::showAsync(_window.get(), version(status), _ui.systemActions()));

@@ -180,7 +180,9 @@ private Q_SLOTS:
         // The caller resumes either way, and nothing leaves it.
         QTRY_COMPARE(reached, seen);
         QCOMPARE(escaped, QStringList());
-        if (guard)
+        // The screen is there unless the test deleted it, and then shows what it was given.
+        QCOMPARE(guard.isNull(), deleted);
+        if (!deleted)
             QCOMPARE(guard->shown, shown);
         delete guard.data();
     }
