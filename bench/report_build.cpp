@@ -11,6 +11,7 @@
 // Prints, as medians of the runs, one line per measure and a last line "report: N ok, N over":
 //   bench_report [runs]      (default 5)
 #include "app/my_app.h"
+#include "forms/paged_reading.h"
 #include "forms/send_report.h"
 #include "providers/result_code_provider.h"
 #include "ui/app_context.h"
@@ -283,9 +284,7 @@ int main(int argc, char** argv)
         co_await clients.init();
         co_await resultCodes.load();
         Client client = clients.get(benchKey);
-        FaxJob asked;
-        asked.id = id;
-        QCoro::Task<FaxJob> reading = client.getJob(std::move(asked));
+        QCoro::Task<FaxJob> reading = PagedReading::findJob(client, id);
         auto job = std::make_shared<FaxJob>(co_await std::move(reading));
         QCoro::Task<void> measuring = measure(app, &window, job, client, target, &folder, runs);
         co_await std::move(measuring);

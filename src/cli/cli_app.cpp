@@ -131,6 +131,11 @@ QCoro::Task<int> CliApp::run()
              << Qt::endl;
         co_return exitServiceFailure;
     }
+    catch (const PagedReading::JobNotFoundException& failure)
+    {
+        _err << CliSession::shownLines(failure.message()) << Qt::endl;
+        co_return exitUsageError;
+    }
     catch (const PagedReading::EndlessListException& failure)
     {
         _err << failure.message() << Qt::endl;

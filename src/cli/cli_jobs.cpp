@@ -18,19 +18,17 @@ using VezOreJson::utf8;
 namespace {
 const Sorting<GetJobsSortField> newestFirst{GetJobsSortField::createTime, SortOrder::desc};
 
-// The job's status as the account's job list reports it, read newest first up to the job; absent when
-// the list does not hold the job.
+// The job's status as the account's job list reports it; absent when the list does not hold the job.
 QCoro::Task<std::optional<FaxJobStatus>> listedStatus(const Client& client, const QString& id)
 {
-    const GetJobsFilter filter{std::nullopt, true};
-    const Listing<FaxJob> listing = co_await fetchPages<FaxJob>(
-        [&](int from) { return client.getJobs(filter, from, newestFirst); },
-        PageWalk<FaxJob>{
-            .all = true, .identity = jobIdentity, .until = [&id](const FaxJob& job) { return job.id == id; }});
-    for (const FaxJob& job : listing.list.data)
+    try
     {
-        if (job.id == id)
-            co_return job.status;
+        QCoro::Task<FaxJob> finding = findJob(client, id);
+        const FaxJob job = co_await std::move(finding);
+        co_return job.status;
+    }
+    catch (const JobNotFoundException&)
+    {
     }
     co_return std::nullopt;
 }

@@ -62,8 +62,7 @@ QCoro::Task<void> runResendCommand(CliSession& session)
     const QDateTime sendTime = sendTimeOf(at);
 
     const Client client = session.client();
-    const FaxJob asked = jobWithId(id);
-    QCoro::Task<FaxJob> reading = client.getJob(asked);
+    QCoro::Task<FaxJob> reading = PagedReading::findJob(client, id);
     const FaxJob job = co_await std::move(reading);
     QCoro::Task<QList<FaxJobRecipient>> listing = PagedReading::fetchAllRecipients(client, job);
     const QList<FaxJobRecipient> recipients =

@@ -35,6 +35,13 @@ public:
     EndlessListException();
 };
 
+// A job that the account's job list does not hold: "Der Auftrag {id} wurde nicht gefunden."
+class JobNotFoundException : public Exception
+{
+public:
+    explicit JobNotFoundException(const QString& id);
+};
+
 // What tells entries of a list apart: a job by its id, a recipient by its number. A job has each number
 // once (a number is added to a job only when no recipient has the identical string): a number read again
 // is the same recipient, also when its result has moved on between the two pages.
@@ -126,6 +133,11 @@ QCoro::Task<Listing<T>> fetchPages(FetchPage fetchPage, PageWalk<T> walk)
     listing.list.data = collector.takeEntries();
     co_return listing;
 }
+
+// The account's job `id` as its job list shows it: the list is read newest first, page by page, up to
+// the page that holds the job (the service has no operation for one job). Fails with
+// JobNotFoundException when the list does not hold it.
+QCoro::Task<FaxJob> findJob(Client client, QString id);
 
 // Every recipient of the job, in the service's order.
 QCoro::Task<QList<FaxJobRecipient>> fetchAllRecipients(Client client, FaxJob job);

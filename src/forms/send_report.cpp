@@ -517,9 +517,7 @@ QCoro::Task<SendReport> readFromService(std::shared_ptr<const Client> client, QS
                                         const ResultCodeProvider& resultCodes)
 {
     using Row = SendReport::Row;
-    FaxJob asked;
-    asked.id = jobId;
-    QCoro::Task<FaxJob> reading = client->getJob(std::move(asked));
+    QCoro::Task<FaxJob> reading = PagedReading::findJob(*client, jobId);
     const FaxJob job = co_await std::move(reading);
     // The preview is asked for at once and its picture drawn on a worker while the recipients are read.
     std::optional<QCoro::Task<QImage>> picturing;

@@ -460,12 +460,6 @@ QCoro::Task<FaxJob> Client::setJobState(FaxJob job, JobState state) const
     co_return FaxJob::fromJson(answer);
 }
 
-QCoro::Task<FaxJob> Client::getJob(FaxJob job) const
-{
-    const Json answer = co_await _request(_HttpMethod::get, u"jobs/" % pathSegment(job.id));
-    co_return FaxJob::fromJson(answer);
-}
-
 QCoro::Task<VezOreListResult<FaxJobRecipient>> Client::getJobRecipients(FaxJob job, int offset) const
 {
     QueryParameters query;

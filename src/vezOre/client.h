@@ -97,8 +97,6 @@ public:
                                               QList<FaxJobRecipient> recipients) const;
     QCoro::Task<QByteArray> getJobPreview(FaxJob job) const;
     QCoro::Task<FaxJob> setJobState(FaxJob job, JobState state) const;
-    // The job as the service reports it now.
-    QCoro::Task<FaxJob> getJob(FaxJob job) const;
     QCoro::Task<VezOreListResult<FaxJobRecipient>> getJobRecipients(FaxJob job, int offset) const;
     QCoro::Task<VezOreListResult<Address>> getAddresses() const;
     QCoro::Task<VezOreListResult<Address>> queryAddresses(QString query) const;

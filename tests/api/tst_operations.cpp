@@ -396,15 +396,6 @@ private Q_SLOTS:
         QCOMPARE(service.body(), QByteArray(R"({"action":"hold"})"));
     }
 
-    void getJob()
-    {
-        Service service(jobJson);
-        const FaxJob job = awaitTask(service.client.getJob(someJob()));
-        QCOMPARE(job.id, u"J1"_s);
-        QCOMPARE(job.options.title, std::optional(u"Rechnung"_s));
-        QVERIFY(service.responder.requests().first().startsWith("GET /v3.0/rest/jobs/J1 "));
-    }
-
     // A job's id is one segment of the request path, whatever it holds; ids that no path can carry as a
     // segment are refused before anything is sent.
     void jobIdsInPaths_data()
@@ -434,21 +425,18 @@ private Q_SLOTS:
         const QString preview = failureOf(service.client.getJobPreview(job));
         const QString state = failureOf(service.client.setJobState(job, JobState::cancel));
         const QString recipients = failureOf(service.client.getJobRecipients(job, 0));
-        const QString read = failureOf(service.client.getJob(job));
         if (segment.isEmpty())
         {
             const QString refused = u"FormatException: Invalid job id: \""_s % id % u'"';
             QCOMPARE(preview, refused);
             QCOMPARE(state, refused);
             QCOMPARE(recipients, refused);
-            QCOMPARE(read, refused);
             QVERIFY(service.responder.requests().isEmpty());
             return;
         }
         QCOMPARE(service.target(0), "jobs/" + segment + "/preview");
         QCOMPARE(service.target(1), "jobs/" + segment);
         QCOMPARE(service.target(2), "jobs/" + segment + "/recipients?objectLimit=20");
-        QCOMPARE(service.target(3), "jobs/" + segment);
     }
 
     void missingKeys_data()

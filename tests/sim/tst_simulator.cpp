@@ -185,7 +185,16 @@ private:
         return send("PUT", "jobs/" + id.toUtf8(), activeKey, QJsonDocument(body).toJson(QJsonDocument::Compact));
     }
 
-    QString status(const QString& id) { return send("GET", "jobs/" + id.toUtf8()).json()[u"status"_s].toString(); }
+    // The job as the account's job list shows it (the service has no operation that reads one job).
+    QJsonObject listed(const QString& id)
+    {
+        for (const QJsonValue& job : send("GET", "jobs?objectLimit=100").json()[u"data"_s].toArray())
+            if (job[u"id"_s].toString() == id)
+                return job.toObject();
+        return {};
+    }
+
+    QString status(const QString& id) { return listed(id)[u"status"_s].toString(); }
 
     // A job of the active account brought into the status named (through the service's own steps).
     QString jobIn(const QString& status)
@@ -397,7 +406,7 @@ private Q_SLOTS:
         QCOMPARE(status(id), u"processing"_s);
         _sim->advance(30);
 
-        const QJsonObject job = send("GET", "jobs/" + id.toUtf8()).json();
+        const QJsonObject job = listed(id);
         QCOMPARE(job[u"status"_s].toString(), u"finished"_s);
         QVERIFY(job[u"errorCode"_s].isNull());
         QCOMPARE(job[u"statistics"_s].toObject(), (QJsonObject{{u"pages"_s, 1},
@@ -435,7 +444,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, codes);
         const QString id = _sim->addJob(activeKey, u"Rechnung"_s, _sim->now(), numbers, document);
         _sim->advance(3600);
-        const QJsonObject job = send("GET", "jobs/" + id.toUtf8()).json();
+        const QJsonObject job = listed(id);
         QCOMPARE(job[u"status"_s].toString(), status);
         QCOMPARE(job[u"errorCode"_s].isNull() ? std::optional<int>() : job[u"errorCode"_s].toInt(), errorCode);
         QList<int> actual;
@@ -545,8 +554,7 @@ private Q_SLOTS:
         const Answer missing = send("GET", "jobs/" + withoutDocument.toUtf8() + "/preview");
         QCOMPARE(missing.status, 404);
         QCOMPARE(missing.json()[u"code"_s].toInt(), 843);
-        QCOMPARE(send("GET", "jobs/" + withoutDocument.toUtf8()).json()[u"info"_s][u"previewIsAvailable"_s].toBool(),
-                 false);
+        QCOMPARE(listed(withoutDocument)[u"info"_s][u"previewIsAvailable"_s].toBool(), false);
     }
 
     void refusedSubmissions_data()
@@ -595,7 +603,9 @@ private Q_SLOTS:
             << QByteArray("GET") << QByteArray("jobs?filterSameAccount=True") << 400 << 801;
         QTest::newRow("addresses sorted by city")
             << QByteArray("GET") << QByteArray("addresses?sortField=city") << 400 << 801;
-        QTest::newRow("unknown job") << QByteArray("GET") << QByteArray("jobs/999999") << 404 << 840;
+        QTest::newRow("unknown job") << QByteArray("PUT") << QByteArray("jobs/999999") << 404 << 840;
+        // The service reads no single job: the path is only for changing one.
+        QTest::newRow("one job read") << QByteArray("GET") << QByteArray("jobs/240001") << 405 << 802;
         QTest::newRow("preview of unknown job") << QByteArray("GET") << QByteArray("jobs/999999/preview") << 404 << 840;
         QTest::newRow("unknown resource") << QByteArray("GET") << QByteArray("faxes") << 404 << 800;
         QTest::newRow("delete a job list") << QByteArray("DELETE") << QByteArray("jobs") << 405 << 802;

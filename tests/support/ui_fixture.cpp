@@ -111,7 +111,33 @@ UiFixture::UiFixture()
     config = freshConfig();
     // The program's keyboard rules, as the app root installs them at start.
     ButtonKeys::install();
-    QObject::connect(&simulator, &VezOreSimulator::requestReceived, &simulator, [this] { _checkRepeats(); });
+    QObject::connect(&simulator, &VezOreSimulator::requestReceived, &simulator, [this] {
+        _checkRepeats();
+        const QString outside = outsideTheInterface(simulator.lastRequest());
+        if (!outside.isEmpty())
+            QTest::qFail(qPrintable(outside), __FILE__, __LINE__);
+    });
+}
+
+QString UiFixture::outsideTheInterface(const VezOreSimulator::RecordedRequest& request)
+{
+    // The operations of the service's interface, as method and path below its base address; "#" stands
+    // for one path segment (a job's id). What lies outside the base address (an update installer that the
+    // version check names) is no operation of the service.
+    static const QRegularExpression operations(
+        u"^(GET jobs|POST jobs|PUT jobs/#|GET jobs/#/preview|GET jobs/#/recipients|GET addresses|GET validation"
+        "|GET service/checkVersion)$"_s);
+    static const QByteArray base = "/v3.0/rest/";
+    if (!request.path.startsWith(base))
+        return {};
+    QStringList segments = QString::fromUtf8(request.path.mid(base.size())).split(u'/');
+    if (segments.size() >= 2 && segments.first() == u"jobs")
+        segments[1] = u"#"_s;
+    const QString operation = QString::fromLatin1(request.method) + u' ' + segments.join(u'/');
+    if (operations.match(operation).hasMatch())
+        return {};
+    return u"A request outside the service's interface: "_s + QString::fromLatin1(request.method) + u' ' +
+           QString::fromUtf8(request.path);
 }
 
 UiFixture::~UiFixture() = default;

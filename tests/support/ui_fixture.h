@@ -119,6 +119,10 @@ public:
     // When the last of `requests` is the same as more than repeatLimit of them (itself included) that
     // arrived within one second up to it: that request, described for a failure message. Else empty.
     static QString repeatedRequest(const QList<VezOreSimulator::RecordedRequest>& requests);
+    // A request that is none of the service's operations (only those exist: the simulator answering more
+    // would let the program use an operation the service does not have), described for a failure
+    // message; else empty. Every request the simulator receives in a UI test is checked this way.
+    static QString outsideTheInterface(const VezOreSimulator::RecordedRequest& request);
 
     // The failures of the coroutines started through run(), as text.
     const QStringList& failures() const { return _tracking->failures; }

@@ -80,6 +80,34 @@ private Q_SLOTS:
         qWarning("QWidget::setLayout: Attempting to set QLayout on a widget that already has a layout");
     }
 
+    // The requests the fixture lets pass: the service's operations, and what lies outside its base address.
+    void requestsOfTheInterface_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("operation");
+        QTest::newRow("job list") << QByteArray("GET") << QByteArray("/v3.0/rest/jobs") << true;
+        QTest::newRow("new job") << QByteArray("POST") << QByteArray("/v3.0/rest/jobs") << true;
+        QTest::newRow("state change") << QByteArray("PUT") << QByteArray("/v3.0/rest/jobs/240001") << true;
+        QTest::newRow("recipients") << QByteArray("GET") << QByteArray("/v3.0/rest/jobs/240001/recipients") << true;
+        QTest::newRow("version") << QByteArray("GET") << QByteArray("/v3.0/rest/service/checkVersion") << true;
+        QTest::newRow("installer") << QByteArray("GET") << QByteArray("/downloads/TessaroBrevimo-3.1.0.exe") << true;
+        QTest::newRow("one job read") << QByteArray("GET") << QByteArray("/v3.0/rest/jobs/240001") << false;
+        QTest::newRow("job deleted") << QByteArray("DELETE") << QByteArray("/v3.0/rest/jobs/240001") << false;
+        QTest::newRow("unknown resource") << QByteArray("GET") << QByteArray("/v3.0/rest/faxes") << false;
+    }
+    void requestsOfTheInterface()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(bool, operation);
+        VezOreSimulator::RecordedRequest request;
+        request.method = method;
+        request.path = path;
+        request.target = path;
+        QCOMPARE(TestSupport::UiFixture::outsideTheInterface(request).isEmpty(), operation);
+    }
+
     // Where the window system cannot blend translucent windows (X without a compositor), the barrier
     // is painted over a picture of the window it covers, dimmed: never a black square over the window.
     void barrierWithoutBlending_data()

@@ -1180,11 +1180,13 @@ private Q_SLOTS:
         QCOMPARE(text(dialog, u"statusText"_s), u"wird eingeplant"_s);
         QCOMPARE(resultText(dialog, 0), u"wird eingeplant"_s);
 
-        // Nothing has changed yet: read, and shown as it was.
+        // Nothing has changed yet: read (from the job list, the one way the service tells a job's state),
+        // and shown as it was.
+        const int listReads = requestsTo("GET", "/jobs");
         reread->tick();
         QVERIFY(reread->isReading());
         QTRY_VERIFY(!reread->isReading());
-        QCOMPARE(requestsTo("GET", "/jobs/" + job->id.toUtf8()), 1);
+        QCOMPARE(requestsTo("GET", "/jobs"), listReads + 1);
         QCOMPARE(requestsTo("GET", "/recipients"), 2);
         QCOMPARE(text(dialog, u"statusText"_s), u"wird eingeplant"_s);
 
@@ -1207,7 +1209,7 @@ private Q_SLOTS:
             QCOMPARE(resultText(dialog, row), u"OK"_s);
         QCOMPARE(view->verticalScrollBar()->value(), 150);
         QVERIFY(QApplication::focusWidget() == view);
-        QCOMPARE(requestsTo("GET", "/jobs/" + job->id.toUtf8()), 2);
+        QCOMPARE(requestsTo("GET", "/jobs"), listReads + 2);
         QCOMPARE(requestsTo("GET", "/recipients"), 3);
         QCOMPARE(_ui.simulator.lastRequest().query,
                  QByteArray("objectOffset=" + QByteArray::number(inView->first) + "&objectLimit=20"));
@@ -1215,7 +1217,7 @@ private Q_SLOTS:
         // Final: the next intervals ask nothing.
         reread->tick();
         QVERIFY(!reread->isReading());
-        QCOMPARE(requestsTo("GET", "/jobs/" + job->id.toUtf8()), 2);
+        QCOMPARE(requestsTo("GET", "/jobs"), listReads + 2);
     }
 
     // A failed read leaves the dialog as it was, without a word; the next interval tries again. While
@@ -1245,11 +1247,12 @@ private Q_SLOTS:
 
         VezOreSimulator::Fault failure;
         failure.status = 500;
-        _ui.simulator.injectFault("GET", u"jobs/"_s + job->id, failure);
+        _ui.simulator.injectFault("GET", u"jobs"_s, failure);
+        const int listReads = requestsTo("GET", "/jobs");
         reread->tick();
         QVERIFY(reread->isReading());
         QTRY_VERIFY(!reread->isReading());
-        QCOMPARE(requestsTo("GET", "/jobs/" + job->id.toUtf8()), 1);
+        QCOMPARE(requestsTo("GET", "/jobs"), listReads + 1);
         QCOMPARE(text(dialog, u"statusText"_s), u"wird eingeplant"_s);
         QVERIFY(QApplication::activeModalWidget() == dialog);
 

@@ -488,6 +488,9 @@ HttpAnswer VezOreSimulator::_answerApi(const RecordedRequest& request, const QSt
     }
     if (segments.first() == u"jobs" && (segments.size() == 2 || segments.size() == 3))
     {
+        // One job is only changed (hold, resume, cancel); the service has no operation that reads it.
+        if (segments.size() == 2 && method != "PUT")
+            return methodNotAllowed(method, apiPath);
         SimJob* job = _jobs->find(segments.at(1));
         if (!job)
         {
@@ -495,13 +498,7 @@ HttpAnswer VezOreSimulator::_answerApi(const RecordedRequest& request, const QSt
                                      u"There is no job with the id %1."_s.arg(segments.at(1)));
         }
         if (segments.size() == 2)
-        {
-            if (method == "GET")
-                return HttpAnswer::json(200, job->toJson());
-            if (method == "PUT")
-                return _changeJobState(request, *job);
-            return methodNotAllowed(method, apiPath);
-        }
+            return _changeJobState(request, *job);
         if (segments.at(2) == u"preview")
             return method == "GET" ? _preview(*job) : methodNotAllowed(method, apiPath);
         if (segments.at(2) == u"recipients")

@@ -1,5 +1,6 @@
 #include "widgets/monitoring/job_details_dialog.h"
 
+#include "forms/paged_reading.h"
 #include "forms/send_report.h"
 #include "providers/config.h"
 #include "providers/result_code_provider.h"
@@ -52,9 +53,10 @@ QCoro::Task<FaxJob> changeState(std::shared_ptr<const Client> client, FaxJob job
     co_return co_await client->setJobState(std::move(job), state);
 }
 
+// The job as the page of the job list that holds it shows it now.
 QCoro::Task<FaxJob> fetchJob(std::shared_ptr<const Client> client, FaxJob job)
 {
-    co_return co_await client->getJob(std::move(job));
+    co_return co_await PagedReading::findJob(*client, job.id);
 }
 
 QCoro::Task<QByteArray> fetchPreview(std::shared_ptr<const Client> client, FaxJob job)
