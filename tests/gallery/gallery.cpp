@@ -1,6 +1,9 @@
 // Renders every screen and dialog of the shell in its main states into PNG files for review:
 // BREVIMO_GALLERY_DIR (default: "gallery" in the working folder). Each row fails when its picture is
-// missing, so the gallery cannot rot unnoticed.
+// missing, so the gallery cannot rot unnoticed. What each picture must show is listed in
+// expected-pictures.txt: the topmost dialog (its object name, "-" for none) and whether anything on it is
+// still busy (a loading dialog or spinner, a page not drawn yet); a picture is taken once that holds, and
+// its row fails when it does not come to hold. BREVIMO_GALLERY_RECORD=1 writes the list anew.
 #include "app/my_app.h"
 #include "app/splash_screen.h"
 #include "forms/send_report.h"
@@ -22,6 +25,7 @@
 #include "widgets/kit/loading_dialog.h"
 #include "widgets/kit/message_dialog.h"
 #include "widgets/kit/overlay_dialog.h"
+#include "widgets/kit/progress_spinner.h"
 #include "widgets/kit/theme.h"
 #include "widgets/monitoring/job_details_dialog.h"
 #include "widgets/monitoring/job_overview_tab.h"
@@ -76,6 +80,8 @@ class Gallery : public QObject
     Q_OBJECT
 
 private:
+    // BREVIMO_GALLERY_RECORD=1: what each picture showed, written to the list at the end.
+    QMap<QString, QString> _recorded;
     TestSupport::UiFixture _ui;
     QDir _out;
     std::unique_ptr<QWidget> _window;
@@ -98,10 +104,55 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
     }
 
-    // The window with the dialog that is open over it, where the dialog stands.
+    // What the picture shows: the topmost dialog's object name ("-" for none) and "busy" or "still".
+    QString shown() const
+    {
+        QWidget* dialog = QApplication::activeModalWidget();
+        const QString top = dialog && dialog != _window.get() ? dialog->objectName() : u"-"_s;
+        bool busy = false;
+        for (QWidget* window : QApplication::topLevelWidgets())
+        {
+            if (!window->isVisible())
+                continue;
+            for (const ProgressSpinner* spinner : window->findChildren<ProgressSpinner*>())
+                busy = busy || spinner->isVisible();
+            for (const PdfPageView* view : window->findChildren<PdfPageView*>())
+                busy = busy || (view->isVisible() && view->isBusy());
+            busy = busy || (window->objectName() == u"loadingDialog"_s);
+        }
+        return top + u' ' + (busy ? u"busy"_s : u"still"_s);
+    }
+
+    static QHash<QString, QString>& expectedPictures()
+    {
+        static QHash<QString, QString> expected = [] {
+            QHash<QString, QString> read;
+            QFile file(QStringLiteral(BREVIMO_GALLERY_EXPECTED));
+            if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+                for (const QByteArray& line : file.readAll().split('\n'))
+                    if (const QList<QByteArray> parts = line.split('\t'); parts.size() == 2)
+                        read.insert(QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1]));
+            return read;
+        }();
+        return expected;
+    }
+
+    static bool recording() { return qEnvironmentVariableIntValue("BREVIMO_GALLERY_RECORD") == 1; }
+
+    // The window with the dialog that is open over it, where the dialog stands, once it shows what the
+    // list of expected pictures says.
     void save(const QString& name)
     {
-        QTest::qWait(30);
+        if (recording())
+        {
+            QTest::qWait(300);
+            _recorded.insert(name, shown());
+        }
+        else
+        {
+            QVERIFY2(expectedPictures().contains(name), qPrintable(name + u" is not in expected-pictures.txt"_s));
+            QTRY_COMPARE_WITH_TIMEOUT(shown(), expectedPictures().value(name), 10000);
+        }
         QPixmap picture = _window->grab();
         if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != _window.get())
         {
@@ -182,6 +233,16 @@ private:
     }
 
 private Q_SLOTS:
+    void cleanupTestCase()
+    {
+        if (!recording())
+            return;
+        QFile list(QStringLiteral(BREVIMO_GALLERY_EXPECTED));
+        QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Text));
+        for (auto picture = _recorded.cbegin(); picture != _recorded.cend(); ++picture)
+            list.write((picture.key() + u'\t' + picture.value() + u'\n').toUtf8());
+    }
+
     void initTestCase()
     {
         MyApp::installGermanLanguage();
@@ -304,9 +365,12 @@ private Q_SLOTS:
     {
         TestSupport::awaitTask(_ui.config->load());
         showScreen(new SplashScreen(context(), [] {}));
-        open(UpdateDialog::showAsync(_window.get(), version(u"deprecated"_s), _ui.systemActions()));
+        // From a server that takes the request and never answers: the download stays in preparation.
+        VersionData offered = version(u"deprecated"_s);
+        offered.recommendedVersionDownloadLink =
+            u"http://127.0.0.1:%1/TessaroBrevimo-3.1.0.exe"_s.arg(_silentService.serverPort());
+        open(UpdateDialog::showAsync(_window.get(), offered, _ui.systemActions()));
         QTest::mouseClick(top()->findChild<QPushButton*>(u"updateNow"_s), Qt::LeftButton);
-        QTest::qWait(30);
         save(u"15b-download-preparing"_s);
     }
 
