@@ -197,6 +197,13 @@ void UiFixture::_checkRepeats()
     QTest::qFail(qPrintable(u"The same request again and again: "_s + repeated), __FILE__, __LINE__);
 }
 
+void UiFixture::waitForAnswers()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(simulator.answersPending(), 0, 30000);
+    // The last answer reaches the client through its network thread and a queued call or two.
+    QTest::qWait(50);
+}
+
 bool UiFixture::start()
 {
     if (!profile.isValid() || !simulator.listen())

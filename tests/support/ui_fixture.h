@@ -57,6 +57,10 @@ public:
     // pointed at it again.
     void reset();
 
+    // Waits until the simulator has answered every request it received (held answers included) and the
+    // answers have been taken in: before a test checks that an answer changed nothing.
+    void waitForAnswers();
+
     void pointAtSimulator();
     // At a port where nothing listens: every request fails as without network.
     void pointAtClosedPort();

@@ -801,7 +801,8 @@ private Q_SLOTS:
             choose(part<QComboBox>(tab, u"deliveryField"_s), u"Versandzeit wählen"_s);
         QTRY_VERIFY(QApplication::activeModalWidget());
         _screen.reset();
-        QTest::qWait(submitting ? 600 : 50);
+        // The held answer to the submission comes, and must find nothing to show itself on.
+        _ui.waitForAnswers();
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(_ui.input->inputFile(), std::optional(_pdf));
         QVERIFY(!_ui.overview.showJobCreated());

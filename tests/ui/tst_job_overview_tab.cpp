@@ -317,7 +317,7 @@ private Q_SLOTS:
         QTRY_VERIFY(listShown());
         QCOMPARE(loadedRows(), 1);
         // The unfiltered answer arrives meanwhile and must change nothing.
-        QTest::qWait(600);
+        _ui.waitForAnswers();
         QCOMPARE(loadedRows(), 1);
         QCOMPARE(_tab->query()->total(), 1);
         QCOMPARE(_tab->query()->items().first()->options.title, u"Rechnung 2026-17"_s);

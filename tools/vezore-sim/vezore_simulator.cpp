@@ -355,6 +355,7 @@ int VezOreSimulator::deliveryResultFor(const QString& faxNumber)
 
 void VezOreSimulator::_handle(QTcpSocket* socket, const RawRequest& raw)
 {
+    ++_answersPending;
     RecordedRequest request;
     request.method = raw.method;
     request.target = raw.target;
@@ -378,9 +379,11 @@ void VezOreSimulator::_handle(QTcpSocket* socket, const RawRequest& raw)
 
     if (fault && fault->closeConnection)
     {
-        QTimer::singleShot(delayMs, socket, [connection] {
+        // On the simulator's own timer: a client that gave up meanwhile still has its answer counted.
+        QTimer::singleShot(delayMs, this, [this, connection] {
             if (connection)
                 connection->disconnectFromHost();
+            _sent();
         });
         return;
     }
@@ -410,13 +413,21 @@ void VezOreSimulator::_handle(QTcpSocket* socket, const RawRequest& raw)
 
     if (delayMs > 0)
     {
-        QTimer::singleShot(delayMs, socket, [connection, answer] {
+        QTimer::singleShot(delayMs, this, [this, connection, answer] {
             if (connection)
                 answer.sendTo(connection);
+            _sent();
         });
         return;
     }
     answer.sendTo(socket);
+    _sent();
+}
+
+void VezOreSimulator::_sent()
+{
+    --_answersPending;
+    Q_EMIT answerSent();
 }
 
 std::optional<VezOreSimulator::Fault> VezOreSimulator::_takeFault(const QByteArray& method, const QString& path)

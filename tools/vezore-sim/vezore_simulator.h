@@ -193,9 +193,15 @@ public:
     // the code picked by its next-to-last digit from 100, 101, 102, 103, 104, 105, 107, 108, 110, 405.
     static int deliveryResultFor(const QString& faxNumber);
 
+    // How many requests it has received whose answer has not gone out yet (held by a fault's delay).
+    int answersPending() const { return _answersPending; }
+
 Q_SIGNALS:
     // A request has been recorded; its answer is still to come.
     void requestReceived();
+    // An answer has gone out, also a held one (or the connection was closed for a fault): a test that
+    // checks that an answer changed nothing waits for this first.
+    void answerSent();
 
 private:
     struct Account
@@ -211,6 +217,7 @@ private:
         Fault fault;
     };
 
+    void _sent();
     void _handle(QTcpSocket* socket, const VezOreSim::RawRequest& request);
     std::optional<Fault> _takeFault(const QByteArray& method, const QString& path);
     VezOreSim::HttpAnswer _answer(const RecordedRequest& request);
@@ -243,4 +250,5 @@ private:
     InstallerDelivery _installerDelivery = InstallerDelivery::withContentLength;
     int _installerPieceDelayMs = 0;
     bool _recording = true;
+    int _answersPending = 0;
 };
