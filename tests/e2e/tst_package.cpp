@@ -163,9 +163,9 @@ private Q_SLOTS:
         if (schedulerRunning())
         {
             _systemd = QFileInfo::exists(u"/run/systemd/system"_s);
-            const Run stopped = _systemd ? run(u"systemctl"_s, {u"stop"_s, u"cups.socket"_s, u"cups.path"_s,
-                                                                u"cups.service"_s})
-                                         : run(u"service"_s, {u"cups"_s, u"stop"_s});
+            const Run stopped =
+                _systemd ? run(u"systemctl"_s, {u"stop"_s, u"cups.socket"_s, u"cups.path"_s, u"cups.service"_s})
+                         : run(u"service"_s, {u"cups"_s, u"stop"_s});
             QVERIFY2(stopped.exitCode == 0, qPrintable(stopped.out + stopped.err));
             _restartSystemCups = true;
             QTRY_VERIFY_WITH_TIMEOUT(!schedulerRunning(), 30000);
