@@ -563,13 +563,13 @@ private Q_SLOTS:
         QCOMPARE(open->apiAccounts().first(), erstes);
         QVERIFY(!open->apiAccounts().contains(zweites));
 
-        // Its own change is not taken for another's.
+        // Its own change is not taken for another's: once the other configuration has seen the file change
+        // (the same notice of the file reaches both), this one has told its change once.
         const int before = changed.count();
         QCOMPARE(perform(*open, u"rekey Erstes"_s), QString());
-        QTest::qWait(300);
+        QTRY_COMPARE(entriesOf(*other), (QStringList{u"Erstes=D"_s, u"Drittes=C"_s}));
         QCOMPARE(changed.count(), before + 1);
         QCOMPARE(open->apiAccounts().first(), erstes);
-        QTRY_COMPARE(entriesOf(*other), (QStringList{u"Erstes=D"_s, u"Drittes=C"_s}));
     }
 
     void lockFileOfAnotherProcess_data()

@@ -162,7 +162,7 @@ private Q_SLOTS:
         QDialog* dialog = openKeyDialog(nullptr, false);
         enter(dialog, key);
         QCOMPARE(fieldError(dialog), message);
-        QTest::qWait(50);
+        _ui.waitForAnswers();
         QCOMPARE(validationRequests(), 0);
         QCOMPARE(QApplication::activeModalWidget(), dialog);
     }

@@ -438,7 +438,7 @@ private Q_SLOTS:
         QCOMPARE(accounts[0]->name(), u"Standardkonto"_s);
         QCOMPARE(accounts[0]->apiKey(), validKey);
         // The message is shown once per run, not again over the main screen.
-        QTest::qWait(50);
+        _ui.waitForAnswers();
         QVERIFY(!QApplication::activeModalWidget());
     }
 

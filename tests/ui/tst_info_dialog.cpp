@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(cardWidth(TestSupport::topmost(u"downloadUpdateDialog"_s)), qRound(_ui.window.width() * 0.55));
         // Neither is closed by a click beside it.
         QTest::mouseClick(TestSupport::topmost(u"downloadUpdateDialog"_s), Qt::LeftButton, {}, QPoint(3, 3));
-        QTest::qWait(50);
+        _ui.waitForAnswers();
         QVERIFY(TestSupport::topmost(u"downloadUpdateDialog"_s));
     }
 

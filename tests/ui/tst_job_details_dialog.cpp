@@ -345,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(stateButtons(dialog), (QStringList{u"Auftrag anhalten"_s, u"Auftrag abbrechen"_s}));
         QCOMPARE(resultText(dialog, 0), u"wird eingeplant"_s);
         // No notice follows a resume.
-        QTest::qWait(50);
+        _ui.waitForAnswers();
         QCOMPARE(QApplication::activeModalWidget(), dialog);
     }
 
@@ -409,7 +409,7 @@ private Q_SLOTS:
             QTRY_COMPARE(job->status, FaxJobStatus::canceled);
         // No notice after a cancellation, and nothing sent without "Ja".
         QTRY_COMPARE(QApplication::activeModalWidget(), dialog);
-        QTest::qWait(50);
+        _ui.waitForAnswers();
         QCOMPARE(QApplication::activeModalWidget(), dialog);
         QCOMPARE(requestsTo("PUT", job->id.toUtf8()), confirmed ? 1 : 0);
         QCOMPARE(_ui.simulator.jobStatus(job->id), confirmed ? u"canceled"_s : u"scheduling"_s);
@@ -890,7 +890,7 @@ private Q_SLOTS:
         QCOMPARE(recipients(dialog)->rowCount(), 20);
         // The first page fills more than the list shows: nothing more until its end comes into view.
         QVERIFY(view->verticalScrollBar()->maximum() > 0);
-        QTest::qWait(50);
+        _ui.waitForAnswers();
         QCOMPARE(requestsTo("GET", "/recipients"), 1);
         view->scrollToBottom();
         QTRY_COMPARE(recipients(dialog)->rowCount(), 30);
@@ -899,7 +899,7 @@ private Q_SLOTS:
         QCOMPARE(requestsTo("GET", "/recipients"), 2);
         QCOMPARE(recipients(dialog)->index(29).data().toString(), u"+49305551030"_s);
         view->scrollToBottom();
-        QTest::qWait(50);
+        _ui.waitForAnswers();
         QCOMPARE(requestsTo("GET", "/recipients"), 2);
     }
 
@@ -943,8 +943,8 @@ private Q_SLOTS:
         QVERIFY(!QTest::currentTestFailed());
         QTRY_VERIFY(!query->isLoadingMore());
         view->scrollToBottom();
-        // Time for a loop to show itself while the last recipient is in view.
-        QTest::qWait(300);
+        // Every answer taken in: a loop would have asked again while the last recipient is in view.
+        _ui.waitForAnswers();
         QCOMPARE(requestsTo("GET", "/recipients"), requests);
         QCOMPARE(query->count(), held);
         QCOMPARE(recipients(dialog)->rowCount(), held);
@@ -955,7 +955,7 @@ private Q_SLOTS:
         scrollThrough(2 * requests);
         QVERIFY(!QTest::currentTestFailed());
         view->scrollToBottom();
-        QTest::qWait(300);
+        _ui.waitForAnswers();
         QCOMPARE(requestsTo("GET", "/recipients"), 2 * requests);
         QCOMPARE(query->count(), held);
     }
@@ -1009,7 +1009,7 @@ private Q_SLOTS:
         QTRY_COMPARE(recipients(dialog)->footer(), PagedListModel::Footer::retry);
         QTRY_VERIFY(dialog->findChild<QWidget*>(u"loadingMoreFailed"_s));
         QCOMPARE(text(dialog, u"loadingMoreFailedText"_s), u"Weitere Empfänger konnten nicht geladen werden."_s);
-        QTest::qWait(50);
+        _ui.waitForAnswers();
         QCOMPARE(requestsTo("GET", "/recipients"), 2);
         click(dialog, u"loadingMoreRetry"_s);
         QTRY_COMPARE(recipients(dialog)->rowCount(), 25);
@@ -1133,8 +1133,8 @@ private Q_SLOTS:
         QApplication::sendEvent(viewport, &wheel);
         QVERIFY(!dialog->recipientList()->query()->isRefreshing());
         QVERIFY(!dialog->findChild<QWidget*>(u"refreshIndicator"_s)->isVisible());
-        // Time for a refresh to go out, which must not.
-        QTest::qWait(100);
+        // Every answer taken in: a refresh, which must not come, would have gone out.
+        _ui.waitForAnswers();
         QCOMPARE(requestsTo("GET", "/recipients"), 2);
         QCOMPARE(dialog->recipientList()->query()->count(), 30);
     }

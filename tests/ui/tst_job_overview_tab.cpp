@@ -279,8 +279,8 @@ private Q_SLOTS:
         QCOMPARE(loadedRows(), 20);
         QCOMPARE(_tab->listView()->findChild<QLabel*>(u"loadingMoreFailedText"_s)->text(),
                  u"Weitere Aufträge konnten nicht geladen werden."_s);
-        // Time for a repetition, which must not come by itself.
-        QTest::qWait(100);
+        // Every answer taken in: a repetition, which must not come by itself, would have gone out.
+        _ui.waitForAnswers();
         QCOMPARE(requestedOffsets(), (QStringList{u"0"_s, u"20"_s}));
         QTest::mouseClick(_tab->listView()->findChild<QPushButton*>(u"loadingMoreRetry"_s), Qt::LeftButton);
         QTRY_COMPARE(loadedRows(), 40);
@@ -300,8 +300,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!_tab->query()->isLoadingMore());
         scrollTo(0);
         scrollTo(_tab->listView()->verticalScrollBar()->maximum());
-        // Time for a repetition, which must not come.
-        QTest::qWait(200);
+        // Every answer taken in: a repetition, which must not come, would have gone out.
+        _ui.waitForAnswers();
         QCOMPARE(jobRequests().size(), 2);
         QCOMPARE(loadedRows(), 20);
         QVERIFY(!_tab->listView()->findChild<QWidget*>(u"loadingMoreCard"_s));
@@ -463,7 +463,7 @@ private Q_SLOTS:
         const QDateTime sent(QDate(2026, 3, 5), QTime(14, 7), Qt::UTC);
         QCOMPARE(row.data(JobListModel::sendTimeRole).toString(), sent.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_s));
         // A single job never asks for more.
-        QTest::qWait(50);
+        _ui.waitForAnswers();
         QCOMPARE(jobRequests().size(), 1);
     }
 
@@ -810,7 +810,7 @@ private Q_SLOTS:
         layout->addWidget(screen);
         TestSupport::UiFixture::showWindow(*_host);
         QCOMPARE(screen->tabs()->tabText(screen->tabs()->currentIndex()), u"Versenden"_s);
-        QTest::qWait(200);
+        _ui.waitForAnswers();
         QVERIFY(jobRequests().isEmpty());
         _tab = screen->findChild<JobOverviewTab*>();
         QVERIFY(_tab && !_tab->isSetUp());
@@ -822,7 +822,7 @@ private Q_SLOTS:
         QTRY_COMPARE(loadedRows(), 2);
         screen->tabs()->setCurrentIndex(0);
         screen->tabs()->setCurrentIndex(1);
-        QTest::qWait(50);
+        _ui.waitForAnswers();
         QCOMPARE(jobRequests().size(), 2);
         QCOMPARE(find<QLineEdit>(u"searchField"_s)->text(), u"M"_s);
         QCOMPARE(loadedRows(), 2);
