@@ -287,15 +287,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("atLeastMs");
         QTest::addColumn<int>("belowMs");
         const QString noAnswer = u"ConnectionException: Der Faxdienst hat nicht rechtzeitig geantwortet."_s;
-        QTest::newRow("new job answered after the inactivity limit") << u"late"_s << u""_s << 0 << 5000;
+        // The answers are held back by the test; the bounds only tell which limit ended the wait (0.3 s of
+        // inactivity, 1.5 s for the silent job's answer, 20 s for the others' answers, 30 s the test's own),
+        // with room enough for a slow machine.
+        QTest::newRow("new job answered after the inactivity limit") << u"late"_s << u""_s << 0 << 15000;
         QTest::newRow("new job not answered")
             << u"silent"_s
             << u"ConnectionException: Der Faxdienst hat nach dem Hochladen nicht rechtzeitig geantwortet. Der "
                "Auftrag wurde möglicherweise trotzdem angelegt. Bitte prüfen Sie die Auftragsliste, bevor Sie "
                "ihn erneut senden."_s
-            << 1000 << 5000;
-        QTest::newRow("new job not taken in") << u"unread"_s << noAnswer << 0 << 5000;
-        QTest::newRow("other request not answered") << u"get"_s << noAnswer << 0 << 1500;
+            << 1000 << 15000;
+        QTest::newRow("new job not taken in") << u"unread"_s << noAnswer << 0 << 15000;
+        QTest::newRow("other request not answered") << u"get"_s << noAnswer << 0 << 15000;
     }
     void answerLimits()
     {

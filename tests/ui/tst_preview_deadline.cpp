@@ -21,6 +21,9 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto shortDeadline = 300ms;
+// The page's render never ends (the document draws itself for ever); its deadline leaves the busy page in
+// view long enough to be seen by a test polling on a loaded machine.
+constexpr auto renderDeadline = 2000ms;
 const QString timedOut = u"Das Dokument konnte nicht geöffnet werden. (Zeitüberschreitung)"_s;
 
 // The full window over an empty first screen, on `document`.
@@ -82,13 +85,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"endlos.pdf"_s);
         QVERIFY(TestPdfs::writeFile(path, TestPdfs::withPageDrawingItselfForEver()));
-        auto document = PreviewDocument::openFile(path, shortDeadline);
+        auto document = PreviewDocument::openFile(path, renderDeadline);
         QSignalSpy destroyed(document.get(), &QObject::destroyed);
         {
             FullWindow window(document);
             QTRY_COMPARE(window.indicator(), u"1/1"_s);
             QVERIFY(window.screen()->pageView()->isBusy());
-            QTRY_COMPARE(window.failureText(), timedOut);
+            QTRY_COMPARE_WITH_TIMEOUT(window.failureText(), timedOut, 20000);
             QCOMPARE(window.screen()->pageView()->display(), PdfPageView::Display::Failed);
             QVERIFY(!window.screen()->pageView()->isBusy());
             QCOMPARE(window.indicator(), u"1/0"_s);

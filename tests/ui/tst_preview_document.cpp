@@ -252,21 +252,24 @@ private Q_SLOTS:
         int dropped = 0;
         for (auto& render : renders)
         {
+            // Each render either was done (a whole page) or resumes with nothing.
             const std::optional<BorderedPageImage> page = QCoro::waitFor(std::move(render));
-            if (page)
-                QVERIFY(!page->image.isNull());
-            else
-                ++dropped;
+            QVERIFY(!page || !page->image.isNull());
+            dropped += page ? 0 : 1;
         }
         // The worker stopped instead of rendering everything that was asked for.
         QVERIFY(dropped > 0);
 
+        // Gone while it was still opening: the wait for the opening resumes, and the render asked for
+        // meanwhile resumes with nothing.
         auto opening = PreviewDocument::openBytes(readFile(samplePdf));
+        QSignalSpy destroyed(opening.get(), &QObject::destroyed);
         auto waiting = opening->waitUntilOpened();
         auto render = opening->renderPage(1);
         opening.reset();
+        QCOMPARE(destroyed.count(), 1);
         QCoro::waitFor(std::move(waiting));
-        QCoro::waitFor(std::move(render));
+        QVERIFY(!QCoro::waitFor(std::move(render)).has_value());
     }
 
     // A document opened later opens when it is waited for or a page is asked for, whichever comes first.
