@@ -156,8 +156,24 @@ private Q_SLOTS:
             SKIP_MISSING("The package is installed with dpkg on this computer: run as root (as CI does).");
         if (!QFileInfo::exists(u"/usr/sbin/cupsd"_s) || !QFileInfo::exists(cupsdConf))
             SKIP_MISSING("Debian's cups is not installed (scripts/setup-deps installs it).");
-        if (run(u"dpkg-query"_s, {u"-W"_s, u"brevimo"_s}).exitCode == 0)
-            QSKIP("A package brevimo is installed on this computer already; it is left alone.");
+        QVERIFY(_store.isValid());
+        // A package brevimo installed on this computer already is kept as a copy of what is installed
+        // (dpkg-repack), purged for the test, and installed again from that copy at its end.
+        if (run(u"dpkg-query"_s, {u"-W"_s, u"-f"_s, u"${Status}"_s, u"brevimo"_s}).out.contains(u"installed"_s))
+        {
+            const QString kept = _store.filePath(u"installed"_s);
+            QVERIFY(QDir().mkpath(kept));
+            QProcess repack;
+            repack.setWorkingDirectory(kept);
+            repack.start(u"dpkg-repack"_s, {u"brevimo"_s});
+            QVERIFY(repack.waitForFinished(240000));
+            QVERIFY2(repack.exitCode() == 0, repack.readAllStandardError().constData());
+            const QStringList made = QDir(kept).entryList({u"brevimo_*.deb"_s}, QDir::Files);
+            QCOMPARE(made.size(), 1);
+            _installedBefore = QDir(kept).filePath(made.first());
+            const Run purged = run(u"dpkg"_s, {u"--purge"_s, u"brevimo"_s});
+            QVERIFY2(purged.exitCode == 0, qPrintable(purged.out + purged.err));
+        }
         // The system's print server is stopped for the test (it starts and stops its own on /etc/cups) and
         // started again at its end; under systemd its socket too, or a question would start it again.
         if (schedulerRunning())
@@ -173,7 +189,6 @@ private Q_SLOTS:
         if (readText(u"/etc/cups/printers.conf"_s).contains(queue))
             QSKIP("The queue Tessaro_Brevimo_Fax is set up on this computer already; it is left alone.");
 
-        QVERIFY(_store.isValid());
         _originalConf = readText(cupsdConf);
         int n = 0;
         for (const QString& folder :
@@ -205,6 +220,15 @@ private Q_SLOTS:
                 run(u"systemctl"_s, {u"start"_s, u"cups.socket"_s, u"cups.path"_s, u"cups.service"_s});
             else
                 run(u"service"_s, {u"cups"_s, u"start"_s});
+        }
+        // What was installed before the test is installed again (with the print server as it was, so that
+        // its queue comes back when the server runs).
+        if (!_installedBefore.isEmpty())
+        {
+            const Run restored = run(u"dpkg"_s, {u"-i"_s, _installedBefore});
+            if (restored.exitCode != 0)
+                qWarning("%s", qPrintable(u"The earlier package brevimo could not be installed again: "_s +
+                                          restored.out + restored.err));
         }
     }
 
@@ -433,6 +457,8 @@ private:
     // The system's print server ran before the test, under systemd or its init script.
     bool _restartSystemCups = false;
     bool _systemd = false;
+    // A copy of the package brevimo that was installed before the test.
+    QString _installedBefore;
     QString _deb;
     QString _originalConf;
 };
