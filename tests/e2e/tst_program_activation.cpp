@@ -156,8 +156,10 @@ private Q_SLOTS:
     {
         if (QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
             SKIP_MISSING("dbus-daemon is missing (Debian package dbus-daemon, installed by scripts/setup-deps).");
-        if (QFileInfo::exists(u"/run/user/%1"_s.arg(::getuid())))
-            QSKIP("This user has a login session: the program's inbox would be the session's, not the test's.");
+        // The program takes up the session's inbox beside the test's (the one in the temporary home): only
+        // documents waiting in the session's would get in the way.
+        if (!QDir(u"/run/user/%1/brevimo/inbox"_s.arg(::getuid())).entryList({u"*.pdf"_s}, QDir::Files).isEmpty())
+            QSKIP("Documents wait in this user's session inbox: the program would open them beside the test's.");
     }
 
     // Open on a program not running yet: the bus starts it, the document opens in a window (it paints
