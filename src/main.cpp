@@ -95,7 +95,6 @@ constexpr int serviceIdleMs = 10000;
 QCoro::Task<void> start(VezOreClientFactory* clients, std::unique_ptr<WindowKeeper>* keeper)
 {
     co_await clients->init();
-    InboxOwner::removeLeftOvers(QDir::tempPath());
     *keeper = std::make_unique<WindowKeeper>(clients, MyApp::Options::system());
     if (startedAsService())
     {
@@ -117,6 +116,8 @@ QCoro::Task<void> start(VezOreClientFactory* clients, std::unique_ptr<WindowKeep
     }
     (*keeper)->setInboxes(ApplicationService::inboxFolders());
     (*keeper)->takeUpInbox();
+    // Not before the windows: the temporary folder may be long to list.
+    InboxOwner::removeLeftOvers(QDir::tempPath());
     if (startedAsService())
     {
         // Started by the bus for a request that opened nothing (refused, or nothing waiting): the program

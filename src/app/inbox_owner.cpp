@@ -72,19 +72,22 @@ void InboxOwner::_delete(const QString& document, Ownership ownership)
         Log::d(u"could not delete the document "_s + document);
 }
 
-void InboxOwner::jobOver(const QString& document, Ownership ownership)
+void InboxOwner::_dealtWithIfStill(const QString& document)
 {
-    _delete(document, ownership);
     if (inInbox(document) && QFileInfo::exists(document))
         _dealtWith.insert(document);
 }
 
+void InboxOwner::jobOver(const QString& document, Ownership ownership)
+{
+    _delete(document, ownership);
+    _dealtWithIfStill(document);
+}
+
 void InboxOwner::leave(const QString& document, Ownership ownership)
 {
-    if (ownership == Ownership::fetched)
-        _delete(document, ownership);
-    if (inInbox(document) && QFileInfo::exists(document))
-        _dealtWith.insert(document);
+    programEnds(document, ownership);
+    _dealtWithIfStill(document);
 }
 
 void InboxOwner::programEnds(const QString& document, Ownership ownership)

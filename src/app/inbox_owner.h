@@ -67,6 +67,8 @@ public:
 
 private:
     static void _delete(const QString& document, Ownership ownership);
+    // An inbox document that is still there is not taken up again by this process.
+    void _dealtWithIfStill(const QString& document);
 
     QStringList _folders;
     // Inbox documents whose job is over though the file is still there.

@@ -167,7 +167,7 @@ QString UiFixture::repeatedRequest(const QList<VezOreSimulator::RecordedRequest>
 
 QString UiFixture::_runningTest()
 {
-    return QString::fromLatin1(QTest::currentTestFunction()) + u' ' + QString::fromLatin1(QTest::currentDataTag());
+    return runningTest();
 }
 
 void UiFixture::allowRepeatedRequests()
