@@ -6,7 +6,7 @@
 #include "app/my_app.h"
 #include "ui/app_context.h"
 #include "utils/async_task.h"
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 #include "vezore_simulator.h"
 #include "widgets/creation/address_book_dialog.h"
 #include "widgets/kit/theme.h"

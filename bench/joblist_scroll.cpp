@@ -17,7 +17,7 @@
 #include "ui/overview_values.h"
 #include "utils/async_task.h"
 #include "utils/exception.h"
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 #include "widgets/kit/theme.h"
 #include "widgets/monitoring/job_overview_tab.h"
 

@@ -12,11 +12,11 @@
 //   bench_report [runs]      (default 5)
 #include "app/my_app.h"
 #include "forms/paged_reading.h"
-#include "forms/send_report.h"
 #include "providers/result_code_provider.h"
+#include "sending/send_report_writer.h"
 #include "ui/app_context.h"
 #include "utils/async_task.h"
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 #include "vezore_simulator.h"
 #include "widgets/kit/theme.h"
 #include "widgets/monitoring/job_details_dialog.h"
@@ -155,7 +155,8 @@ QCoro::Task<void> measure(AppContext app, QWidget* window, std::shared_ptr<FaxJo
         rows.append({QStringLiteral("030%1").arg(1000000 + i * 10 + 1), QString(), QStringLiteral("OK (Code 0)"),
                      QStringLiteral("17.12.2026 18:05:12 (UTC+01:00)\n17.12.2026 17:05:12 UTC")});
 
-    runDetached(JobDetailsDialog::show(app, window, job, client));
+    runDetached(JobDetailsDialog::show(app, window, job,
+                                       AccountClient{ApiAccount::create(QStringLiteral("Bench"), benchKey), client}));
     co_await QCoro::sleepFor(300ms);
     auto* dialog = window->findChild<JobDetails*>(QStringLiteral("jobDetailsDialog"));
     if (!dialog)
@@ -163,8 +164,9 @@ QCoro::Task<void> measure(AppContext app, QWidget* window, std::shared_ptr<FaxJo
     auto* button = dialog->findChild<QPushButton*>(QStringLiteral("reportButton"));
     // The job as the dialog reads it, for the report built from it.
     auto shared = std::make_shared<const Client>(client);
-    QCoro::Task<SendReport> collecting = SendReport::collect(shared, job->id, QString(), QString(), *app.resultCodes);
-    const SendReport collected = co_await std::move(collecting);
+    QCoro::Task<SendReportData> collecting =
+        SendReportData::collect(shared, job->id, QString(), QString(), *app.resultCodes);
+    const SendReportData collected = co_await std::move(collecting);
 
     // One run before the measured ones: fonts and plug-ins loaded as in a program that has run a while.
     for (int run = -1; run < runs; ++run)
@@ -185,7 +187,7 @@ QCoro::Task<void> measure(AppContext app, QWidget* window, std::shared_ptr<FaxJo
         // The report built from the read job, drawn and saved on a worker as the dialog does.
         const QString path = folder->filePath(QStringLiteral("gebaut-%1.pdf").arg(run + 1));
         StallWatch built;
-        QFuture<void> saving = QtConcurrent::run([&collected, path] { collected.save(path); });
+        QFuture<void> saving = QtConcurrent::run([&collected, path] { SendReportWriter::save(collected, path); });
         co_await saving;
         const auto [builtElapsed, builtStall] = built.stop();
 

@@ -9,7 +9,7 @@
 //                                           without the document, and the event loop's stalls at rest
 //   bench_submit free-port                  a TCP port on 127.0.0.1 that is free at the moment
 // Ends with 0 on success, 1 on a failure (written to standard error), 2 on wrong arguments.
-#include "forms/job_submission.h"
+#include "sending/job_submission.h"
 #include "utils/async_task.h"
 #include "utils/exception.h"
 #include "vezOre/client.h"

@@ -1,6 +1,6 @@
 #include "app/inbox_owner.h"
 
-#include "forms/job_resend.h"
+#include "sending/job_resend.h"
 #include "updates/update_download.h"
 #include "utils/log.h"
 

@@ -8,10 +8,12 @@
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
 #include "screens/preview_screen.h"
+#include "sending/job_sender.h"
 #include "ui/async.h"
 #include "ui/job_draft.h"
 #include "ui/navigator.h"
 #include "ui/overview_values.h"
+#include "ui/sent_job.h"
 #include "utils/log.h"
 #include "widgets/kit/button_keys.h"
 #include "widgets/kit/icons.h"
@@ -50,7 +52,8 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Con
       _config(config ? config : _ownConfig.get()),
       _inputFile(std::make_unique<InputFileProvider>(std::move(inputPath))),
       _resultCodes(std::make_unique<ResultCodeProvider>()), _overview(std::make_unique<OverviewValues>()),
-      _draft(std::make_unique<JobDraft>()), _window(window), _navigator(new Navigator(window))
+      _draft(std::make_unique<JobDraft>()), _sender(std::make_unique<JobSender>(SendJournal::pathOf(_config))),
+      _window(window), _navigator(new Navigator(window))
 {
     ButtonKeys::install();
     _window->setObjectName(QStringLiteral("mainWindow"));
@@ -69,9 +72,12 @@ MyApp::MyApp(std::optional<QString> inputPath, VezOreClientFactory* clients, Con
     _context.navigator = _navigator;
     _context.systemInfo = std::move(options.systemInfo);
     _context.systemActions = std::move(options.systemActions);
+    _context.sender = _sender.get();
     _context.jobSubmitted = [this] { Q_EMIT jobSubmitted(); };
     _context.openSendWindow = std::move(options.openSendWindow);
 
+    connect(_sender.get(), &JobSender::accepted, this,
+            [this](const JournalEntry&, const ApiAccountPtr& account) { takeUpSentJob(_context, account); });
     PreviewScreen::registerRoute(_context);
 
     _home = new HomeScreen(_context);

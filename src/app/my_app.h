@@ -11,6 +11,7 @@
 
 class HomeScreen;
 class JobDraft;
+class JobSender;
 class Navigator;
 class LegacyKeySource;
 class OverviewValues;
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<ResultCodeProvider> _resultCodes;
     std::unique_ptr<OverviewValues> _overview;
     std::unique_ptr<JobDraft> _draft;
+    std::unique_ptr<JobSender> _sender;
     QWidget* _window;
     Navigator* _navigator;
     AppContext _context;

@@ -3,8 +3,8 @@
 #include "providers/config.h"
 #include "rules/api_key_rules.h"
 #include "utils/exception.h"
-#include "utils/fax_api_client_factory.h"
 #include "utils/key_mask.h"
+#include "vezOre/client_factory.h"
 
 using Json = CliSession::Json;
 using VezOreJson::utf8;

@@ -5,7 +5,7 @@
 #include "forms/paged_reading.h"
 #include "providers/config.h"
 #include "rules/account_failure_text.h"
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 #include "vezOre/vezore_exception.h"
 
 namespace {

@@ -130,7 +130,7 @@ QCoro::Task<void> runPreviewCommand(CliSession& session)
     }
     catch (const VezOreException& failure)
     {
-        if (failure.code() == 843)
+        if (VezOreException::isNoDocument(failure))
             throw CliFailure(exitServiceFailure,
                              QStringLiteral("Eine Vorschau für diesen Brevimo-Auftrag ist nicht verfügbar."));
         throw;

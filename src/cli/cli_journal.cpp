@@ -1,7 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_records.h"
 #include "cli/cli_session.h"
-#include "forms/send_journal.h"
+#include "sending/send_journal.h"
 #include "vezOre/models/json_reading.h"
 
 using namespace CliRecords;

@@ -1,8 +1,8 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_records.h"
 #include "cli/cli_session.h"
-#include "forms/send_report.h"
 #include "providers/result_code_provider.h"
+#include "sending/send_report_writer.h"
 #include "utils/build_settings.h"
 #include "utils/clock.h"
 #include "vezOre/client.h"
@@ -27,7 +27,7 @@ QCoro::Task<void> runReportCommand(CliSession& session)
     QString path = target.value_or(QString());
     if (!target)
     {
-        const QString name = SendReport::defaultFileName(id);
+        const QString name = SendReportData::defaultFileName(id);
         path = QDir::current().filePath(name);
         for (int attempt = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++attempt)
             path = QDir::current().filePath(name.chopped(4) % u" (" % QString::number(attempt) % u").pdf");
@@ -35,14 +35,14 @@ QCoro::Task<void> runReportCommand(CliSession& session)
     co_await session.resultCodes().load();
     const ApiAccountPtr account = session.account();
     auto client = std::make_shared<const Client>(session.client());
-    QCoro::Task<SendReport> collecting =
-        SendReport::collect(client, id, account->name(), session.journalPath(), session.resultCodes());
-    SendReport report = co_await std::move(collecting);
+    QCoro::Task<SendReportData> collecting =
+        SendReportData::collect(client, id, account->name(), session.journalPath(), session.resultCodes());
+    SendReportData report = co_await std::move(collecting);
     report.createdAt = SystemClock().now();
     report.version = BuildSettings::version();
     try
     {
-        report.save(path);
+        SendReportWriter::save(report, path);
     }
     catch (const Exception& failure)
     {

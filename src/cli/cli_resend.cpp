@@ -1,21 +1,21 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_records.h"
 #include "cli/cli_session.h"
-#include "forms/job_resend.h"
-#include "forms/job_submission.h"
 #include "forms/paged_reading.h"
-#include "forms/send_journal.h"
-#include "utils/clock.h"
+#include "providers/config.h"
+#include "sending/job_resend.h"
+#include "sending/job_submission.h"
+#include "sending/resend_plan.h"
 #include "vezOre/client.h"
 #include "vezOre/job_body_stream.h"
 #include "vezOre/vezore_exception.h"
+
+#include <algorithm>
 
 using namespace CliRecords;
 using VezOreJson::utf8;
 
 namespace {
-constexpr qint64 noPreviewCode = 843;
-
 // The fetched document as a file of this call's own, removed with it.
 class KeptDocument
 {
@@ -30,51 +30,44 @@ public:
 private:
     QString _path;
 };
-
-// The name the journal knows for the job's document; absent for a job sent elsewhere or a journal that
-// cannot be read (the document is sent under a name of its own then).
-std::optional<QString> journalDocumentName(const QString& journalPath, const QString& jobId)
-{
-    try
-    {
-        if (const std::optional<JournalEntry> entry = SendJournal(journalPath).find(jobId))
-            return entry->job.documentName;
-    }
-    catch (const SendJournalException&)
-    {
-    }
-    return std::nullopt;
-}
 } // namespace
 
 QCoro::Task<void> runResendCommand(CliSession& session)
 {
     if (session.helpRequested(
-            QStringLiteral("Aufruf: brevimo-cli resend AUFTRAG [--all] [--at \"dd.MM.yyyy HH:mm\"]\n"
+            QStringLiteral("Aufruf: brevimo-cli resend AUFTRAG [--all] [--force] [--at \"dd.MM.yyyy HH:mm\"]\n"
                            "  Ein neuer Auftrag mit dem Dokument des Auftrags an seine fehlgeschlagenen Empfänger "
-                           "(--all: an alle), Titel \"{Titel} (erneut)\".")))
+                           "(--all: an alle), Titel \"{Titel} (erneut)\". Ein Dokument, das beim Faxdienst vom "
+                           "gesendeten abweicht, wird nur mit --force gesendet.")))
         co_return;
     const bool everyone = session.takeFlag(QStringLiteral("--all"));
+    const bool force = session.takeFlag(QStringLiteral("--force"));
     const std::optional<QString> at = session.takeOption(QStringLiteral("--at"));
     const QString id = session.takeJobId();
     session.expectNoMore();
     // The call is checked in full before the service is asked anything.
     const QDateTime sendTime = sendTimeOf(at);
+    // The new job goes out with the account of the old one, as the journal knows it; one that is no longer
+    // set up is not swapped for another without a word.
+    const QString journalPath = session.journalPath();
+    if (const std::optional<JournalEntry> sent = ResendPlan::journalEntry(journalPath, id);
+        sent && !session.accountChosen())
+    {
+        const QList<ApiAccountPtr>& accounts = session.config().apiAccounts();
+        if (std::none_of(accounts.begin(), accounts.end(),
+                         [&](const ApiAccountPtr& account) { return account->name() == sent->accountName; }))
+            throw CliFailure(exitUsageError, ResendPlan::accountGoneText);
+        session.setAccountName(sent->accountName);
+    }
 
-    const Client client = session.client();
-    QCoro::Task<FaxJob> reading = PagedReading::findJob(client, id);
-    const FaxJob job = co_await std::move(reading);
-    QCoro::Task<QList<FaxJobRecipient>> listing = PagedReading::fetchAllRecipients(client, job);
-    const QList<FaxJobRecipient> recipients =
-        JobResend::recipientsToSend(co_await std::move(listing), job.status, everyone);
-    if (recipients.isEmpty())
-        throw CliFailure(exitUsageError, JobResend::noFailedRecipients);
-
-    QByteArray document;
+    AccountClient client = session.accountClient();
+    QCoro::Task<FaxJob> reading = PagedReading::findJob(client.client, id);
+    FaxJob job = co_await std::move(reading);
+    ResendPlan plan;
     try
     {
-        QCoro::Task<QByteArray> fetching = client.getJobPreview(job);
-        document = co_await std::move(fetching);
+        QCoro::Task<ResendPlan> planning = ResendPlan::make(client.client, std::move(job), journalPath, everyone);
+        plan = co_await std::move(planning);
     }
     catch (const VezOreAuthException&)
     {
@@ -82,16 +75,21 @@ QCoro::Task<void> runResendCommand(CliSession& session)
     }
     catch (const VezOreException& failure)
     {
-        if (failure.code() == noPreviewCode)
+        if (VezOreException::isNoDocument(failure))
             throw CliFailure(exitServiceFailure,
                              QStringLiteral("Eine Vorschau für diesen Brevimo-Auftrag ist nicht verfügbar."));
         throw;
     }
+    if (plan.recipients.isEmpty())
+        throw CliFailure(exitUsageError, JobResend::noFailedRecipients);
+    if (plan.documentChanged() && !force)
+        throw CliFailure(exitUsageError,
+                         ResendPlan::changedDocumentText(CliSession::shown(plan.journal->job.documentName)));
+
     std::unique_ptr<KeptDocument> kept;
     try
     {
-        kept = std::make_unique<KeptDocument>(JobResend::keepDocument(
-            document, JobResend::documentFileName(journalDocumentName(session.journalPath(), job.id))));
+        kept = std::make_unique<KeptDocument>(JobResend::keepDocument(plan.document, plan.documentFileName()));
     }
     catch (const Exception& failure)
     {
@@ -100,29 +98,10 @@ QCoro::Task<void> runResendCommand(CliSession& session)
     }
 
     FaxJobOptions options;
-    options.title = JobResend::titleOf(job.options.title.value_or(QString()));
+    options.title = plan.title();
     options.timeToSend = IsoDateTime(sendTime);
-    const JobSubmission submission(options, recipients, kept->path());
-    SubmittedJob submitted;
-    try
-    {
-        QCoro::Task<SubmittedJob> submitting = submission.submit(client);
-        submitted = co_await std::move(submitting);
-    }
-    catch (const DocumentFileException& failure)
-    {
-        throwUsageError(failure.message());
-    }
-    session.print(submitted.jobId);
-    // As for send: the job is out whatever the journal says.
-    try
-    {
-        SendJournal(session.journalPath()).add({session.account()->name(), SystemClock().now().toUTC(), submitted});
-    }
-    catch (const SendJournalException& failure)
-    {
-        session.err() << QString(journalFailedMessage % u" (" % CliSession::shown(failure.message()) % u')')
-                      << Qt::endl;
-    }
+    QCoro::Task<SubmittedJob> sending =
+        session.send(JobSubmission(options, plan.recipients, kept->path()), std::move(client));
+    const SubmittedJob submitted = co_await std::move(sending);
     session.emitJson(Json{{"id", utf8(submitted.jobId)}});
 }

@@ -1,14 +1,13 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_records.h"
 #include "cli/cli_session.h"
-#include "forms/job_submission.h"
 #include "forms/paged_reading.h"
-#include "forms/send_journal.h"
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
 #include "rules/recipient_result.h"
 #include "rules/recipient_rules.h"
 #include "rules/send_window.h"
+#include "sending/job_submission.h"
 #include "utils/build_settings.h"
 #include "utils/clock.h"
 #include "utils/file_texts.h"
@@ -184,37 +183,18 @@ QCoro::Task<void> runSendCommand(CliSession& session)
     FaxJobOptions options;
     options.title = title ? title : InputFileProvider::documentNameOf(QFileInfo(path).fileName());
     options.timeToSend = IsoDateTime(sendTimeOf(at));
-    const Client client = session.client();
-    const JobSubmission submission(options, recipients, path);
-    SubmittedJob submitted;
-    try
-    {
-        submitted = co_await submission.submit(client);
-    }
-    catch (const DocumentFileException& failure)
-    {
-        throwUsageError(failure.message());
-    }
+    AccountClient client = session.accountClient();
+    const Client waiting = client.client;
+    QCoro::Task<SubmittedJob> sending = session.send(JobSubmission(options, recipients, path), std::move(client));
+    const SubmittedJob submitted = co_await std::move(sending);
     FaxJob job;
     job.id = submitted.jobId;
     job.options = options;
-    session.print(job.id);
-    // The job is out whatever the journal says: a journal that cannot take it is reported, the call
-    // goes on as a success.
-    try
-    {
-        SendJournal(session.journalPath()).add({session.account()->name(), SystemClock().now().toUTC(), submitted});
-    }
-    catch (const SendJournalException& failure)
-    {
-        session.err() << QString(journalFailedMessage % u" (" % CliSession::shown(failure.message()) % u')')
-                      << Qt::endl;
-    }
     if (!wait)
     {
         session.emitJson(Json{{"id", utf8(job.id)}});
         co_return;
     }
-    if (!co_await waitForResults(session, client, job, timeout, pollInterval))
+    if (!co_await waitForResults(session, waiting, job, timeout, pollInterval))
         throw CliFailure(exitJobFailed, QStringLiteral("Nicht alle Empfänger haben das Fax erhalten."));
 }

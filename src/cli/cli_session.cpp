@@ -1,9 +1,10 @@
 #include "cli/cli_session.h"
 
-#include "forms/send_journal.h"
 #include "providers/config.h"
 #include "providers/result_code_provider.h"
-#include "utils/fax_api_client_factory.h"
+#include "sending/job_sender.h"
+#include "vezOre/client_factory.h"
+#include "vezOre/job_body_stream.h"
 
 #include <algorithm>
 
@@ -178,10 +179,15 @@ ApiAccountPtr CliSession::account() const
 
 Client CliSession::client() const
 {
-    const ApiAccountPtr chosen = account();
+    return accountClient().client;
+}
+
+AccountClient CliSession::accountClient() const
+{
+    ApiAccountPtr chosen = account();
     try
     {
-        return _factory->get(*chosen);
+        return _factory->forAccount(std::move(chosen));
     }
     catch (const Exception& unusable)
     {
@@ -191,5 +197,24 @@ Client CliSession::client() const
 
 QString CliSession::journalPath() const
 {
-    return SendJournal::pathBeside(_config->settingsPath());
+    return SendJournal::pathOf(_config.get());
+}
+
+QCoro::Task<SubmittedJob> CliSession::send(JobSubmission submission, AccountClient client)
+{
+    JobSender sender(journalPath());
+    SendOutcome sent;
+    try
+    {
+        QCoro::Task<SendOutcome> sending = sender.send(std::move(submission), std::move(client));
+        sent = co_await std::move(sending);
+    }
+    catch (const DocumentFileException& failure)
+    {
+        throwUsageError(failure.message());
+    }
+    print(sent.entry.job.jobId);
+    if (sent.journalFailure)
+        _err << QString(journalFailedMessage % u" (" % shown(*sent.journalFailure) % u')') << Qt::endl;
+    co_return sent.entry.job;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "providers/api_account.h"
+#include "sending/job_submission.h"
 #include "utils/exception.h"
+#include "vezOre/client_factory.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,10 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-class Client;
 class Config;
 class ResultCodeProvider;
-class VezOreClientFactory;
 
 // The exit codes of the command-line front end.
 enum CliExitCode : int
@@ -69,6 +69,8 @@ public:
     void setJson(bool json) { _json = json; }
     bool json() const { return _json; }
     void setAccountName(QString name) { _accountName = std::move(name); }
+    // Whether the call chose its account (--account).
+    bool accountChosen() const { return _accountName.has_value(); }
 
     // The words of the call.
     bool hasArguments() const { return !_arguments.isEmpty(); }
@@ -110,6 +112,12 @@ public:
     ApiAccountPtr account() const;
     // The client for account().
     Client client() const;
+    // The same, with its account.
+    AccountClient accountClient() const;
+    // Sends the job with the client (JobSender: the submission, then the journal entry) and prints its
+    // id; a journal that cannot take the entry is reported on standard error, the call goes on as a
+    // success. A document that cannot be read ends the call as a usage error.
+    QCoro::Task<SubmittedJob> send(JobSubmission submission, AccountClient client);
     // The send journal beside the account store.
     QString journalPath() const;
 

@@ -2,7 +2,7 @@
 #include "cli/cli_session.h"
 #include "rules/update_verdict.h"
 #include "utils/build_settings.h"
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 
 using Json = CliSession::Json;
 using VezOreJson::fromText;

@@ -139,6 +139,18 @@ QCoro::Task<Listing<T>> fetchPages(FetchPage fetchPage, PageWalk<T> walk)
 // JobNotFoundException when the list does not hold it.
 QCoro::Task<FaxJob> findJob(Client client, QString id);
 
-// Every recipient of the job, in the service's order.
+// A job and where the job list (newest first) held it.
+struct FoundJob
+{
+    FaxJob job;
+    int offset = 0;
+};
+// The same, and the page of the list read first is the one that starts at `near`, where the job was seen
+// last (a job sent since pushes it down by one): one request while the job has stayed within that page.
+// When it is not there, the list is read from its start as findJob reads it.
+QCoro::Task<FoundJob> locateJob(Client client, QString id, int near);
+
+// Every recipient of the job, in the service's order; the pages after the first are asked for a few at a
+// time.
 QCoro::Task<QList<FaxJobRecipient>> fetchAllRecipients(Client client, FaxJob job);
 } // namespace PagedReading

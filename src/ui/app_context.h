@@ -10,6 +10,7 @@
 class Config;
 class InputFileProvider;
 class JobDraft;
+class JobSender;
 class Navigator;
 class OverviewValues;
 class ResultCodeProvider;
@@ -30,6 +31,9 @@ struct AppContext
     Navigator* navigator = nullptr;
     std::shared_ptr<SystemInfo> systemInfo;
     SystemActions systemActions;
+    // Sends the job composed on "Versenden"; what the window does once the service has accepted it is
+    // connected to it (takeUpSentJob), so that it happens also when the tab went meanwhile.
+    JobSender* sender = nullptr;
     // Called once the job composed on "Versenden" has been submitted to the service.
     std::function<void()> jobSubmitted;
     // Opens a new send window on the document at `documentPath` with the job `draft` composed. The

@@ -28,6 +28,9 @@ public:
     // Whether a tab has put anything here yet; a new tab starts from the document otherwise.
     bool started = false;
     ApiAccountPtr selectedAccount;
+    // For a job that sends an earlier one again: the account of that job. While it is not among the
+    // configured accounts, the tab says so above the form and shows the account it will send with.
+    ApiAccountPtr resendAccount;
     QString title;
     std::optional<QDateTime> sendTime;
     DeliveryOption deliveryOption = DeliveryOption::now;

@@ -16,6 +16,8 @@ public:
 
     // The service does not know the job the request named (code 840).
     static bool isUnknownJob(const VezOreException& failure) { return failure.code() == 840; }
+    // The service keeps no document (preview) for the job (code 843).
+    static bool isNoDocument(const VezOreException& failure) { return failure.code() == 843; }
 
 protected:
     QString _withCode(const QString& typeName) const;

@@ -1,9 +1,9 @@
 #include "raw_responder.h"
 #include "stdout_capture.h"
 #include "task_helpers.h"
-#include "utils/fax_api_client_factory.h"
 #include "utils/log.h"
 #include "vezOre/client.h"
+#include "vezOre/client_factory.h"
 #include "vezOre/response_decoder.h"
 #include "vezOre/vezore_exception.h"
 

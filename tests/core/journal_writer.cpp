@@ -1,6 +1,6 @@
 // Adds COUNT entries to the send journal at PATH, with the job ids PREFIX-0 … PREFIX-{COUNT-1}, one
 // operation each, as a process of the program or brevimo-cli would. Exit status 1 when one fails.
-#include "forms/send_journal.h"
+#include "sending/send_journal.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

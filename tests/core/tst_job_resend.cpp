@@ -1,4 +1,4 @@
-#include "forms/job_resend.h"
+#include "sending/job_resend.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "forms/send_journal.h"
-#include "forms/send_report.h"
+#include "sending/send_journal.h"
+#include "sending/send_report_writer.h"
 #include "stdout_capture.h"
 
 #include <QDir>
@@ -256,7 +256,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, jobId);
         QFETCH(QString, name);
-        QCOMPARE(SendReport::defaultFileName(jobId), name);
+        QCOMPARE(SendReportData::defaultFileName(jobId), name);
     }
 };
 

@@ -3,9 +3,9 @@
 #include "task_helpers.h"
 #include "utils/build_settings.h"
 #include "utils/exception.h"
-#include "utils/fax_api_client_factory.h"
 #include "utils/key_mask.h"
 #include "utils/log.h"
+#include "vezOre/client_factory.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "fake_legacy_key_source.h"
-#include "forms/send_journal.h"
 #include "platform/sodium_secret_protection.h"
 #include "providers/config.h"
 #include "raw_responder.h"
+#include "sending/send_journal.h"
 #include "sim_job.h"
 #include "task_helpers.h"
 #include "user_profile.h"
@@ -928,6 +928,74 @@ private Q_SLOTS:
         QCOMPARE(
             QDir(fixture.home.filePath(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList());
+    }
+
+    // What the journal knows of the old job is checked before anything is sent: a document the service
+    // hands out that is not the one sent goes only with --force, and the job goes out with its own
+    // account as the journal names it, never with another one without a word.
+    void resendChecked_data()
+    {
+        QTest::addColumn<QString>("journalAccount");
+        QTest::addColumn<bool>("sameDocument");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("error");
+        const QString changed =
+            u"Das Dokument beim Faxdienst weicht vom gesendeten ab (Mahnung-3.pdf). Mit --force trotzdem senden.\n"_s;
+        const QString gone = u"Das Konto des ursprünglichen Auftrags ist nicht mehr eingerichtet.\n"_s;
+        QTest::newRow("document changed") << u"Kanzlei Nord"_s << false << QStringList() << changed;
+        QTest::newRow("document changed, --force")
+            << u"Kanzlei Nord"_s << false << QStringList{u"--force"_s} << QString();
+        QTest::newRow("the journal's account, not the default")
+            << u"Kanzlei Nord"_s << true << QStringList() << QString();
+        QTest::newRow("account gone") << u"Kanzlei Alt"_s << true << QStringList() << gone;
+        QTest::newRow("account gone, --account")
+            << u"Kanzlei Alt"_s << true << QStringList{u"--account"_s, u"Kanzlei Nord"_s} << QString();
+    }
+    void resendChecked()
+    {
+        QFETCH(QString, journalAccount);
+        QFETCH(bool, sameDocument);
+        QFETCH(QStringList, options);
+        QFETCH(QString, error);
+        Fixture fixture;
+        // The default account is the first; the job belongs to the second.
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keySued}).exitCode, 0);
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QByteArray document = pdf + "% the document the service keeps\n";
+        const QString old = fixture.simulator.addJob(keyNord, u"Mahnung"_s, fixture.simulator.now(),
+                                                     {u"0301234561"_s, u"0301234500"_s}, document);
+        fixture.simulator.advance(300);
+        SubmittedJob sent;
+        sent.jobId = old;
+        sent.title = u"Mahnung"_s;
+        sent.sendTime = QDateTime::currentDateTime();
+        sent.documentName = u"Mahnung-3.pdf"_s;
+        sent.documentSha256 =
+            QCryptographicHash::hash(sameDocument ? document : QByteArray("anderes"), QCryptographicHash::Sha256);
+        SendJournal(journalPath(fixture)).add({journalAccount, QDateTime::currentDateTimeUtc(), sent});
+        const qsizetype requestsBefore = fixture.simulator.requests().size();
+
+        // --account is a word of the call before the command.
+        const bool global = options.value(0) == u"--account"_s;
+        const Run run =
+            fixture.cli(global ? options + QStringList{u"resend"_s, old} : QStringList{u"resend"_s, old} + options);
+        QCOMPARE(run.err, error);
+        if (!error.isEmpty())
+        {
+            QCOMPARE(run.exitCode, 2);
+            QCOMPARE(run.out, QString());
+            QCOMPARE(fixture.simulator.jobIds(keyNord), QStringList{old});
+            QCOMPARE(fixture.simulator.jobIds(keySued), QStringList());
+            // An account that is gone is found out before the service is asked anything.
+            if (journalAccount != u"Kanzlei Nord"_s)
+                QCOMPARE(fixture.simulator.requests().size(), requestsBefore);
+            return;
+        }
+        QCOMPARE(run.exitCode, 0);
+        const QString id = run.out.trimmed();
+        QCOMPARE(fixture.simulator.jobIds(keyNord), (QStringList{old, id}));
+        QCOMPARE(fixture.simulator.job(id)->document, document);
+        QCOMPARE(SendJournal(journalPath(fixture)).find(id)->accountName, u"Kanzlei Nord"_s);
     }
 
     void resendWithoutFailures_data()

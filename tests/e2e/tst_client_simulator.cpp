@@ -1,4 +1,4 @@
-#include "forms/job_submission.h"
+#include "sending/job_submission.h"
 #include "task_helpers.h"
 #include "vezOre/client.h"
 #include "vezOre/vezore_exception.h"

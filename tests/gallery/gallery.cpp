@@ -6,10 +6,10 @@
 // its row fails when it does not come to hold. BREVIMO_GALLERY_RECORD=1 writes the list anew.
 #include "app/my_app.h"
 #include "app/splash_screen.h"
-#include "forms/send_report.h"
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
 #include "screens/preview_screen.h"
+#include "sending/send_report_writer.h"
 #include "task_helpers.h"
 #include "ui/navigator.h"
 #include "ui/routes.h"
@@ -582,7 +582,8 @@ private Q_SLOTS:
             job->errorCode = 102;
         job->info.previewIsAvailable = status != FaxJobStatus::canceled;
         showScreen(new MainScreen(context()));
-        open(JobDetailsDialog::show(context(), _window.get(), job, _ui.clients.get(key)));
+        open(JobDetailsDialog::show(context(), _window.get(), job,
+                                    AccountClient{ApiAccount::create(u"Kanzlei Berger"_s, key), _ui.clients.get(key)}));
         auto* list = top()->findChild<JobRecipientList*>();
         QTRY_VERIFY2(list->query()->firstPage() == PagedQueryBase::FirstPage::loaded,
                      qPrintable(list->query()->failureText()));
@@ -613,12 +614,12 @@ private Q_SLOTS:
                                                 _ui.simulator.now(), numbers, sample.readAll());
         _ui.simulator.advance(40 * VezOreSimulator::deliverySeconds);
         auto client = std::make_shared<const Client>(_ui.clients.get(key));
-        SendReport report = TestSupport::awaitTask(SendReport::collect(
+        SendReportData report = TestSupport::awaitTask(SendReportData::collect(
             client, id, u"Kanzlei Berger"_s, _ui.profile.filePath(u"journal.sqlite"_s), _ui.resultCodes));
         report.createdAt = QDateTime::currentDateTime();
         report.version = BuildSettings::version();
         const QString path = _out.filePath(u"66-send-report.pdf"_s);
-        report.save(path);
+        SendReportWriter::save(report, path);
         QPdfDocument pdf(nullptr);
         QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
         const QSizeF points = pdf.pagePointSize(0);

@@ -5,7 +5,9 @@
 #include "platform/system_info.h"
 #include "task_helpers.h"
 #include "ui/async.h"
+#include "ui/sent_job.h"
 #include "updates/update_download.h"
+#include "utils/clock.h"
 #include "utils/exception.h"
 #include "utils/log.h"
 #include "widgets/kit/button_keys.h"
@@ -109,6 +111,9 @@ UiFixture::UiFixture()
     : input(std::make_unique<InputFileProvider>(std::nullopt)), _tracking(std::make_shared<Tracking>())
 {
     config = freshConfig();
+    sender = std::make_unique<JobSender>(SendJournal::pathBeside(settingsPath()));
+    QObject::connect(sender.get(), &JobSender::accepted, sender.get(),
+                     [this](const JournalEntry&, const ApiAccountPtr& account) { takeUpSentJob(context(), account); });
     // The program's keyboard rules, as the app root installs them at start.
     ButtonKeys::install();
     QObject::connect(&simulator, &VezOreSimulator::requestReceived, &simulator, [this] {
@@ -224,6 +229,7 @@ void UiFixture::reset()
     input = std::make_unique<InputFileProvider>(std::nullopt);
     overview.clear();
     draft.clear();
+    sender->setClock(std::make_shared<SystemClock>());
     exitCodes.clear();
     openedUrls.clear();
     openedFiles.clear();
@@ -311,6 +317,7 @@ AppContext UiFixture::context()
     app.clients = &clients;
     app.overview = &overview;
     app.draft = &draft;
+    app.sender = sender.get();
     app.systemInfo = SystemInfo::createDefault();
     app.systemActions = systemActions();
     return app;

@@ -5,10 +5,11 @@
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
+#include "sending/job_sender.h"
 #include "ui/app_context.h"
 #include "ui/job_draft.h"
 #include "ui/overview_values.h"
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 #include "vezore_simulator.h"
 
 #include <QCoroTask>
@@ -102,6 +103,9 @@ public:
     ResultCodeProvider resultCodes;
     OverviewValues overview;
     JobDraft draft;
+    // Sends the job of the tab "Versenden", beside the account store; once a job is accepted, the
+    // fixture's state takes it up as a window's does.
+    std::unique_ptr<JobSender> sender;
     QWidget window;
 
     // What the system actions were asked to do.

@@ -1,9 +1,9 @@
-#include "forms/job_submission.h"
-#include "forms/send_journal.h"
 #include "label_formats.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "screens/main_screen.h"
+#include "sending/job_submission.h"
+#include "sending/send_journal.h"
 #include "task_helpers.h"
 #include "ui/overview_values.h"
 #include "ui_fixture.h"
@@ -107,6 +107,7 @@ private:
         _ui.input = std::make_unique<InputFileProvider>(document);
         auto* tab = new CreateJobTab(_ui.context(), document);
         tab->setClock(_clock);
+        _ui.sender->setClock(_clock);
         _screen.reset(tab);
         _screen->resize(900, 640);
         _screen->show();
@@ -124,6 +125,7 @@ private:
         [&] { QTRY_VERIFY((tab = _screen->findChild<CreateJobTab*>())); }();
         if (tab)
             tab->setClock(_clock);
+        _ui.sender->setClock(_clock);
         return tab;
     }
 
@@ -673,6 +675,33 @@ private Q_SLOTS:
         QVERIFY(!_ui.draft.hasUnsentRecipients());
     }
 
+    // The screen goes away while the service takes the job (another process removed the account and the
+    // screen was built anew): the accepted job is journaled all the same, the draft is emptied and the
+    // input document let go, so that it is not offered again.
+    void acceptedAfterTheTabWent()
+    {
+        configure({ApiAccount::create(u"Kanzlei Berger"_s, firstKey)});
+        CreateJobTab* tab = openMainScreen();
+        QVERIFY(tab);
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        const qsizetype jobsBefore = _ui.simulator.jobIds(firstKey).size();
+        _ui.simulator.injectFault("POST", u"jobs"_s, {.delayMs = 300});
+        QTest::mouseClick(part(tab, u"submitJobButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(_ui.simulator.requests().size() > 0 && _ui.simulator.lastRequest().method == "POST", true);
+        _screen.reset();
+        _ui.waitForAnswers();
+
+        QTRY_COMPARE(_ui.simulator.jobIds(firstKey).size(), jobsBefore + 1);
+        const QString id = _ui.simulator.jobIds(firstKey).last();
+        std::optional<JournalEntry> entry;
+        QTRY_VERIFY((entry = SendJournal(SendJournal::pathBeside(_ui.settingsPath())).find(id)));
+        QCOMPARE(entry->accountName, u"Kanzlei Berger"_s);
+        QCOMPARE(_ui.input->inputFile(), std::nullopt);
+        QVERIFY(!_ui.draft.hasUnsentRecipients());
+        QVERIFY(_ui.overview.showJobCreated());
+        QVERIFY(!TestSupport::topmost(u"loadingDialog"_s));
+    }
+
     // A number left in the entry at "Auftrag einplanen" is taken as Return takes it: added when it is
     // new, sent once when it is listed; text that is no number stops the submission at the entry.
     void entryLeftAtSubmission_data()
@@ -836,6 +865,7 @@ private Q_SLOTS:
         _ui.input = std::make_unique<InputFileProvider>(document);
         auto* tab = new CreateJobTab(_ui.context(), document);
         tab->setClock(_clock);
+        _ui.sender->setClock(_clock);
         _screen.reset(tab);
         _screen->resize(900, 640);
         _screen->show();

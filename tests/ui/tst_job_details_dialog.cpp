@@ -1,11 +1,11 @@
-#include "forms/job_resend.h"
-#include "forms/send_journal.h"
 #include "label_formats.h"
 #include "providers/api_account.h"
 #include "providers/config.h"
 #include "rules/account_failure_text.h"
 #include "rules/recipient_result.h"
 #include "screens/preview_screen.h"
+#include "sending/job_resend.h"
+#include "sending/send_journal.h"
 #include "stdout_capture.h"
 #include "task_helpers.h"
 #include "ui/job_draft.h"
@@ -68,14 +68,22 @@ private:
         return app;
     }
 
-    Client client() { return _ui.clients.get(key); }
+    // The client of the key, with the account that the program holds for it (one of its own without).
+    AccountClient client()
+    {
+        ApiAccountPtr account = ApiAccount::create(u"Kanzlei Berger"_s, key);
+        for (const ApiAccountPtr& configured : _ui.config->apiAccounts())
+            if (configured->apiKey() == key)
+                account = configured;
+        return {account, _ui.clients.get(key)};
+    }
 
     // A job of the simulator as the service lists it.
     FaxJob fetchJob(const QString& id)
     {
         for (int offset = 0;; offset += Client::pageSize)
         {
-            const auto page = TestSupport::awaitTask(client().getJobs(GetJobsFilter{}, offset, std::nullopt));
+            const auto page = TestSupport::awaitTask(client().client.getJobs(GetJobsFilter{}, offset, std::nullopt));
             for (const FaxJob& job : page.data)
                 if (job.id == id)
                     return job;
@@ -328,7 +336,7 @@ private Q_SLOTS:
     void resumeFollowsReturnedStatus()
     {
         FaxJob held = newJob();
-        TestSupport::awaitTask(client().setJobState(held, JobState::hold));
+        TestSupport::awaitTask(client().client.setJobState(held, JobState::hold));
         auto job = std::make_shared<FaxJob>(fetchJob(held.id));
         QCOMPARE(job->status, FaxJobStatus::halted);
         JobDetails* dialog = open(job);
@@ -678,7 +686,7 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         FaxJob listed = change == u"send"_s ? sentJob(numbers, samplePdf()) : newJob(numbers, samplePdf());
         if (change == u"cancel"_s)
-            listed.status = TestSupport::awaitTask(client().setJobState(listed, JobState::cancel)).status;
+            listed.status = TestSupport::awaitTask(client().client.setJobState(listed, JobState::cancel)).status;
         auto job = std::make_shared<FaxJob>(listed);
         JobDetails* dialog = open(job);
         QTRY_VERIFY(recipientsLoaded(dialog));

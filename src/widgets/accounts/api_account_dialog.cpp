@@ -6,7 +6,7 @@
 #include "ui/async.h"
 #include "ui/overview_values.h"
 #include "utils/exception.h"
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 #include "widgets/kit/error_dialog.h"
 #include "widgets/kit/labelled_field.h"
 #include "widgets/kit/labels.h"

@@ -2,7 +2,7 @@
 
 #include "rules/recipient_rules.h"
 #include "ui/async.h"
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 #include "widgets/kit/labelled_field.h"
 #include "widgets/kit/labels.h"
 #include "widgets/kit/progress_spinner.h"

@@ -1,16 +1,15 @@
 #include "widgets/creation/create_job_tab.h"
 
-#include "forms/job_submission.h"
-#include "forms/send_journal.h"
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "rules/account_failure_text.h"
 #include "rules/send_window.h"
+#include "sending/job_sender.h"
+#include "sending/resend_plan.h"
 #include "ui/async.h"
-#include "ui/overview_values.h"
 #include "utils/clock.h"
-#include "utils/fax_api_client_factory.h"
 #include "utils/log.h"
+#include "vezOre/client_factory.h"
 #include "vezOre/vezore_exception.h"
 #include "widgets/creation/recipients_form.h"
 #include "widgets/kit/error_dialog.h"
@@ -25,7 +24,6 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QCoroFuture>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -40,7 +38,6 @@
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -50,20 +47,6 @@ const QString sendTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm");
 QString documentRefusedText()
 {
     return QStringLiteral("Das Dokument kann nicht gesendet werden.");
-}
-
-// Adds the entry to the send journal; the reason when it cannot.
-std::optional<QString> recordInJournal(const QString& journalPath, const JournalEntry& entry)
-{
-    try
-    {
-        SendJournal(journalPath).add(entry);
-        return std::nullopt;
-    }
-    catch (const SendJournalException& failure)
-    {
-        return failure.message();
-    }
 }
 
 // The account failure code when the failure is a refusal of the account key.
@@ -287,6 +270,15 @@ QWidget* CreateJobTab::_buildJobDataForm(QWidget* parent)
     layout->addWidget(heading);
     layout->addSpacing(8);
 
+    _accountGone = new QLabel(ResendPlan::accountGoneText, section);
+    _accountGone->setObjectName(QStringLiteral("accountGoneHint"));
+    _accountGone->setTextFormat(Qt::PlainText);
+    _accountGone->setWordWrap(true);
+    _accountGone->setProperty("role", QStringLiteral("fieldError"));
+    _accountGone->setContentsMargins(0, 0, 0, 8);
+    _accountGone->hide();
+    layout->addWidget(_accountGone);
+
     _accountField = new QComboBox(section);
     _accountField->setObjectName(QStringLiteral("accountField"));
     _accountRow = new LabelledField(QStringLiteral("Brevimo-Konto"), _accountField, section);
@@ -341,7 +333,10 @@ void CreateJobTab::_showAccounts()
     for (const ApiAccountPtr& account : accounts)
         _accountField->addItem(account->name());
     _accountField->setCurrentIndex(int(accounts.indexOf(_draft->selectedAccount)));
-    _accountRow->setVisible(accounts.size() > 1);
+    // A job that sends an earlier one again shows the account it goes out with, also the only one; and
+    // says so when that is not the earlier job's account any more.
+    _accountRow->setVisible(accounts.size() > 1 || _draft->resendAccount);
+    _accountGone->setVisible(_draft->resendAccount && !accounts.contains(_draft->resendAccount));
 }
 
 void CreateJobTab::_accountChosen(int index)
@@ -515,40 +510,24 @@ QCoro::Task<void> CreateJobTab::_submit()
     options.timeToSend = IsoDateTime(*_draft->sendTime);
     JobSubmission submission(std::move(options), _recipients->recipients(), _pdfPath);
     submission.setPageCount(preview->pageCount());
-    const ApiAccountPtr account = _draft->selectedAccount;
-
-    const Outcome<SubmittedJob> submitted = co_await captured(submission.submit(*_app.clients, *account));
+    // The busy flag stays set once the job is out: the window takes up what follows (JobSender's
+    // accepted, takeUpSentJob), which takes the tab away with the input document. The journal's failure
+    // is told over the window when the tab has gone meanwhile.
+    const QPointer<QWidget> window(this->window());
+    QCoro::Task<SendOutcome> sending = _app.sender->send(std::move(submission), *_app.clients, _draft->selectedAccount);
+    const Outcome<SendOutcome> sent = co_await captured(std::move(sending));
     loading.close();
-    if (!self)
-        co_return;
-    if (!submitted)
+    if (!sent)
     {
-        co_await _reportFailure(submitted.failure(), submitted.failureText());
+        if (self)
+            co_await _reportFailure(sent.failure(), sent.failureText());
         co_return;
     }
-
-    Log::d(u"New faxJob created with id: " % submitted->jobId);
-    const QString journalPath = SendJournal::pathBeside(_app.config->settingsPath());
-    const JournalEntry entry{account->name(), _now().toUTC(), *submitted};
-    const QPointer<QWidget> window(this->window());
-    // The busy flag stays set: the tab goes away with the input document. The job is sent: nothing of it
-    // is kept for a later tab.
-    _draft->clear();
-    _app.overview->setPendingOverviewAccount(account);
-    _app.overview->setShowJobCreated(true);
-    if (_app.jobSubmitted)
-        _app.jobSubmitted();
-    _app.inputFile->setInputFile(std::nullopt);
-
-    // The send journal comes last, when the tab may be gone: on a worker, as another process may be
-    // writing to it. The job counts as sent all the same; a failure is only reported.
-    QFuture<std::optional<QString>> recording = QtConcurrent::run(recordInJournal, journalPath, entry);
-    const std::optional<QString> unrecorded = co_await recording;
-    if (!unrecorded)
+    if (!sent->journalFailure)
         co_return;
-    Log::w(journalFailedMessage % u' ' % *unrecorded);
+    Log::w(journalFailedMessage % u' ' % *sent->journalFailure);
     if (QWidget* over = self ? self.data() : window.data())
-        co_await showErrorDialog(over, journalFailedMessage, *unrecorded);
+        co_await showErrorDialog(over, journalFailedMessage, *sent->journalFailure);
 }
 
 QCoro::Task<void> CreateJobTab::_reportFailure(std::exception_ptr failure, QString failureText)

@@ -85,6 +85,7 @@ private:
     QLabel* _missingAccount = nullptr;
     QWidget* _form = nullptr;
     QWidget* _accountRow = nullptr;
+    QLabel* _accountGone = nullptr;
     QComboBox* _accountField = nullptr;
     QLineEdit* _titleField = nullptr;
     QComboBox* _deliveryField = nullptr;

@@ -2,7 +2,7 @@
 
 #include "rules/recipient_rules.h"
 #include "utils/async_task.h"
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 #include "widgets/creation/address_book_dialog.h"
 #include "widgets/creation/recipient_cards.h"
 #include "widgets/kit/icons.h"

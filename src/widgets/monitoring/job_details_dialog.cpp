@@ -1,10 +1,10 @@
 #include "widgets/monitoring/job_details_dialog.h"
 
 #include "forms/paged_reading.h"
-#include "forms/send_report.h"
 #include "providers/config.h"
 #include "providers/result_code_provider.h"
 #include "rules/job_status_label.h"
+#include "sending/send_report_writer.h"
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "ui/routes.h"
@@ -44,7 +44,6 @@ namespace {
 const QString timeFormat = QStringLiteral("dd.MM.yyyy HH:mm");
 const QString deliveriesUnderway =
     QStringLiteral("Faxzustellungen, die sich bereits in der Ausssendung befinden, werden nicht berücksichtigt.");
-constexpr qint64 noPreviewCode = 843;
 
 // The service calls run on their own copy of the client and the job: the dialog may be gone before they
 // end.
@@ -53,10 +52,10 @@ QCoro::Task<FaxJob> changeState(std::shared_ptr<const Client> client, FaxJob job
     co_return co_await client->setJobState(std::move(job), state);
 }
 
-// The job as the page of the job list that holds it shows it now.
-QCoro::Task<FaxJob> fetchJob(std::shared_ptr<const Client> client, FaxJob job)
+// The job as the page of the job list that holds it shows it now, and where that is.
+QCoro::Task<PagedReading::FoundJob> fetchJob(std::shared_ptr<const Client> client, FaxJob job, int near)
 {
-    co_return co_await PagedReading::findJob(*client, job.id);
+    co_return co_await PagedReading::locateJob(*client, job.id, near);
 }
 
 QCoro::Task<QByteArray> fetchPreview(std::shared_ptr<const Client> client, FaxJob job)
@@ -65,11 +64,11 @@ QCoro::Task<QByteArray> fetchPreview(std::shared_ptr<const Client> client, FaxJo
 }
 
 // Draws the report into the file; the failure's text, or nothing when it is saved.
-std::optional<QString> saveReport(const SendReport& report, const QString& path)
+std::optional<QString> saveReport(const SendReportData& report, const QString& path)
 {
     try
     {
-        report.save(path);
+        SendReportWriter::save(report, path);
         return std::nullopt;
     }
     catch (...)
@@ -105,9 +104,9 @@ QPushButton* actionButton(const QString& name, const QString& text, const QIcon&
 
 } // namespace
 
-JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> job, Client client)
+JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> job, AccountClient client)
     : OverlayDialog(parent, true, sizeFraction), _app(std::move(app)), _job(std::move(job)),
-      _client(std::make_shared<const Client>(std::move(client)))
+      _account(std::move(client.account)), _client(std::make_shared<const Client>(std::move(client.client)))
 {
     setObjectName(QStringLiteral("jobDetailsDialog"));
     setWindowTitle(QStringLiteral("Auftragsdetails"));
@@ -198,8 +197,9 @@ JobDetails::JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> 
     _resend =
         actionButton(QStringLiteral("resendButton"), ResendFailed::buttonText, JobIcons::document(primary), card());
     _resend->setEnabled(_job->info.previewIsAvailable);
-    connect(_resend, &QPushButton::clicked, this,
-            [this] { runDetached(ResendFailed::run(_app, this, _client, *_job)); });
+    connect(_resend, &QPushButton::clicked, this, [this] {
+        runDetached(ResendFailed::run(_app, this, AccountClient{_account, *_client}, *_job));
+    });
     closeRow->addWidget(_resend);
     closeRow->addStretch();
     auto* close = new QPushButton(QStringLiteral("Schließen"), card());
@@ -321,8 +321,9 @@ QCoro::Task<void> JobDetails::_showPreview()
         }
         catch (const VezOreException& error)
         {
-            // A service failure shows its own message; 843 says the service keeps no document for the job.
-            if (error.code() == noPreviewCode)
+            // A service failure shows its own message, but for the one that says the service keeps no document for
+            // the job.
+            if (VezOreException::isNoDocument(error))
             {
                 message = QStringLiteral("Eine Vorschau für diesen Brevimo-Auftrag ist nicht verfügbar.");
                 details.reset();
@@ -394,23 +395,18 @@ QCoro::Task<void> JobDetails::_saveReport()
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    const QString path = _app.systemActions.chooseSaveFile(
-        this, QStringLiteral("Sendebericht speichern"), QDir(folder).filePath(SendReport::defaultFileName(_job->id)));
+    const QString path =
+        _app.systemActions.chooseSaveFile(this, QStringLiteral("Sendebericht speichern"),
+                                          QDir(folder).filePath(SendReportData::defaultFileName(_job->id)));
     if (path.isEmpty() || !self)
         co_return;
     lastFolder = QFileInfo(path).absolutePath();
-    QString accountName;
-    if (_app.config)
-    {
-        for (const ApiAccountPtr& account : _app.config->apiAccounts())
-            if (account->apiKey() == _client->apiKey())
-                accountName = account->name();
-    }
+    const QString accountName = _account ? _account->name() : QString();
     LoadingDialogGuard loading = showLoadingDialog(this, QStringLiteral("Sendebericht wird erstellt..."));
-    const QString journalPath = _app.config ? SendJournal::pathBeside(_app.config->settingsPath()) : QString();
-    QCoro::Task<Outcome<SendReport>> collecting =
-        captured(SendReport::collect(_client, _job->id, accountName, journalPath, *_app.resultCodes));
-    Outcome<SendReport> report = co_await std::move(collecting);
+    const QString journalPath = SendJournal::pathOf(_app.config);
+    QCoro::Task<Outcome<SendReportData>> collecting =
+        captured(SendReportData::collect(_client, _job->id, accountName, journalPath, *_app.resultCodes));
+    Outcome<SendReportData> report = co_await std::move(collecting);
     std::optional<QString> failure;
     if (report)
     {
@@ -445,9 +441,11 @@ QCoro::Task<void> JobDetails::_rereadJob()
     QPointer<JobDetails> self(this);
     const std::shared_ptr<FaxJob> job = _job;
     const quint64 changesBefore = _stateChanges;
-    const FaxJob now = co_await fetchJob(_client, *job);
+    const PagedReading::FoundJob found = co_await fetchJob(_client, *job, _listOffset);
     if (!self || _closed || _stateChanges != changesBefore)
         co_return;
+    _listOffset = found.offset;
+    const FaxJob& now = found.job;
     // Written into the job the overview lists, as a state change is.
     job->status = now.status;
     job->errorCode = now.errorCode;
@@ -457,7 +455,7 @@ QCoro::Task<void> JobDetails::_rereadJob()
 }
 
 namespace JobDetailsDialog {
-QCoro::Task<void> show(AppContext app, QWidget* context, std::shared_ptr<FaxJob> job, Client client)
+QCoro::Task<void> show(AppContext app, QWidget* context, std::shared_ptr<FaxJob> job, AccountClient client)
 {
     co_await awaitDialog(new JobDetails(std::move(app), context, std::move(job), std::move(client)));
 }

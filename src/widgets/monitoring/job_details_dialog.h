@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/app_context.h"
-#include "vezOre/client.h"
+#include "vezOre/client_factory.h"
 #include "vezOre/models/fax_job.h"
 #include "vezOre/models/types.h"
 #include "widgets/kit/overlay_dialog.h"
@@ -24,7 +24,7 @@ class QWidget;
 namespace JobDetailsDialog {
 // Opens the dialog over `context` and completes once it has closed. A state change that succeeds is
 // written into `job` itself, which the overview holds, so the overview shows the new status afterwards.
-QCoro::Task<void> show(AppContext app, QWidget* context, std::shared_ptr<FaxJob> job, Client client);
+QCoro::Task<void> show(AppContext app, QWidget* context, std::shared_ptr<FaxJob> job, AccountClient client);
 } // namespace JobDetailsDialog
 
 // The dialog itself, four fifths of the window wide and high; "Schließen" or a click beside it closes it.
@@ -37,7 +37,7 @@ class JobDetails : public OverlayDialog
 public:
     static constexpr double sizeFraction = 0.8;
 
-    JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> job, Client client);
+    JobDetails(AppContext app, QWidget* parent, std::shared_ptr<FaxJob> job, AccountClient client);
 
     JobRecipientList* recipientList() const { return _recipients; }
     // Reads the job and its recipients in view again every 30 seconds until the job is final.
@@ -65,7 +65,11 @@ private:
 
     AppContext _app;
     std::shared_ptr<FaxJob> _job;
+    // The account the job was read with, and its client.
+    ApiAccountPtr _account;
     std::shared_ptr<const Client> _client;
+    // Where the job list held the job when it was read last: the re-read starts there.
+    int _listOffset = 0;
     QLabel* _statusLabel;
     QLabel* _statusText;
     QWidget* _stateRow;

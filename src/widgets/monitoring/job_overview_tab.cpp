@@ -5,8 +5,8 @@
 #include "rules/job_status_label.h"
 #include "ui/overview_values.h"
 #include "utils/build_settings.h"
-#include "utils/fax_api_client_factory.h"
 #include "utils/log.h"
+#include "vezOre/client_factory.h"
 #include "vezOre/vezore_exception.h"
 #include "widgets/kit/icons.h"
 #include "widgets/kit/labelled_field.h"
@@ -456,8 +456,8 @@ QCoro::Task<VezOreListResult<FaxJobPtr>> JobOverviewTab::_getJobs(int offset)
 {
     const QString search = _searchField->text();
     _filter.filterTitle = search.isEmpty() ? std::nullopt : std::optional<QString>(search);
-    _client.emplace(_app.clients->get(*_account));
-    return fetchJobs(*_client, _filter, offset, _sorting);
+    _client.emplace(_app.clients->forAccount(_account));
+    return fetchJobs(_client->client, _filter, offset, _sorting);
 }
 
 void JobOverviewTab::_refreshPressed()
@@ -509,7 +509,7 @@ QCoro::Task<void> JobOverviewTab::_rereadShownJobs()
     QCoro::Task<void> reread = _query->reread(
         rows->first, JobQuery::Match::anywhere,
         [](const FaxJobPtr& fresh, const FaxJobPtr& listed) { return fresh->id == listed->id; },
-        [client = *_client, filter = _filter, sorting = _sorting](int offset) {
+        [client = _client->client, filter = _filter, sorting = _sorting](int offset) {
             return fetchJobs(client, filter, offset, sorting);
         });
     co_await std::move(reread);
@@ -522,7 +522,7 @@ QCoro::Task<void> JobOverviewTab::_openJob(int row)
         co_return;
     QPointer<JobOverviewTab> self(this);
     const AppContext app = _app;
-    const Client client = *_client;
+    const AccountClient client = *_client;
     co_await JobDetailsDialog::show(app, this, job, client);
     if (!self)
         co_return;

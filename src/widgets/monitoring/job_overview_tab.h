@@ -2,7 +2,7 @@
 
 #include "providers/api_account.h"
 #include "ui/app_context.h"
-#include "vezOre/client.h"
+#include "vezOre/client_factory.h"
 #include "widgets/monitoring/job_list_view.h"
 
 #include <QCoroTask>
@@ -65,7 +65,8 @@ private:
     bool _layingOut = false;
 
     ApiAccountPtr _account;
-    std::optional<Client> _client;
+    // The client the list was read with last, with its account.
+    std::optional<AccountClient> _client;
     GetJobsFilter _filter;
     Sorting<GetJobsSortField> _sorting{GetJobsSortField::createTime, SortOrder::desc};
     JobQuery* _query;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/app_context.h"
-#include "vezOre/client.h"
+#include "vezOre/client_factory.h"
 #include "vezOre/models/fax_job.h"
 #include "vezOre/models/fax_job_recipient.h"
 
@@ -13,9 +13,10 @@
 
 class QWidget;
 
-// "Fehlgeschlagene erneut senden" of the job details: the job's document and recipients are fetched from
-// the service, the document is checked against the send journal, and a new send window opens with that
-// document, the title "{title} (erneut)" and the recipients that did not get the fax, with their names.
+// "Fehlgeschlagene erneut senden" of the job details: the resend is planned (ResendPlan: the job's document
+// and recipients from the service, the document checked against the send journal), and a new send window
+// opens with that document, the title "{title} (erneut)", the recipients that did not get the fax, with
+// their names, and the account the job was read with.
 // Nothing is sent from here: the user checks the new job and submits it in that window.
 namespace ResendFailed {
 inline const QString buttonText = QStringLiteral("Fehlgeschlagene erneut senden");
@@ -34,5 +35,5 @@ bool applies(const FaxJob& job, const QList<FaxJobRecipient>& loaded);
 
 // Runs it for `job` over `over`, with a busy indicator while fetching; failures are shown as dialogs
 // over `over` and open nothing. Completes once the new window is open or the user stopped.
-QCoro::Task<void> run(AppContext app, QWidget* over, std::shared_ptr<const Client> client, FaxJob job);
+QCoro::Task<void> run(AppContext app, QWidget* over, AccountClient client, FaxJob job);
 } // namespace ResendFailed

@@ -6,7 +6,7 @@
 #include "updates/support_text.h"
 #include "utils/build_settings.h"
 #include "utils/exception.h"
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 #include "widgets/kit/error_dialog.h"
 #include "widgets/kit/icons.h"
 #include "widgets/kit/labels.h"

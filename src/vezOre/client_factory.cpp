@@ -1,4 +1,4 @@
-#include "utils/fax_api_client_factory.h"
+#include "vezOre/client_factory.h"
 
 #include "providers/api_account.h"
 #include "utils/build_settings.h"
@@ -30,6 +30,12 @@ Client VezOreClientFactory::get(const QString& apiKey) const
 Client VezOreClientFactory::get(const ApiAccount& account) const
 {
     return get(account.requireApiKey());
+}
+
+AccountClient VezOreClientFactory::forAccount(ApiAccountPtr account) const
+{
+    Client client = get(*account);
+    return AccountClient{std::move(account), std::move(client)};
 }
 
 QString VezOreClientFactory::apiBaseAddress()

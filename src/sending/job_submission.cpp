@@ -1,7 +1,4 @@
-#include "forms/job_submission.h"
-
-#include "providers/api_account.h"
-#include "utils/fax_api_client_factory.h"
+#include "sending/job_submission.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -42,13 +39,6 @@ QCoro::Task<SubmittedJob> JobSubmission::submit(Client client) const
     submitted.pageCount = pageCount;
     submitted.documentSha256 = created.documentSha256;
     co_return submitted;
-}
-
-QCoro::Task<SubmittedJob> JobSubmission::submit(const VezOreClientFactory& clients, const ApiAccount& account) const
-{
-    const JobSubmission job = *this;
-    const QString key = account.requireApiKey();
-    co_return co_await clients.withClient(key, [&job](const Client& client) { return job.submit(client); });
 }
 
 std::optional<int> JobSubmission::countPages(const QString& path)

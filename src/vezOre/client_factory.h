@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/api_account.h"
 #include "vezOre/client.h"
 
 #include <QCoroTask>
@@ -8,7 +9,13 @@
 #include <optional>
 #include <type_traits>
 
-class ApiAccount;
+// A client of the service with the account it was made for: what is done through the client is done for
+// that account, and whoever gets the one gets the other.
+struct AccountClient
+{
+    ApiAccountPtr account;
+    Client client;
+};
 
 // Hands out clients of the fax service. It owns the user-agent text "Brevimo UI v{version}" that every
 // request carries; the text is absent until init() has completed.
@@ -25,6 +32,8 @@ public:
     Client get(const QString& apiKey = QString()) const;
     // A client for the account; fails with the account's key error instead of sending an unusable key.
     Client get(const ApiAccount& account) const;
+    // The same, travelling with its account.
+    AccountClient forAccount(ApiAccountPtr account) const;
 
     // Makes the client for the key and awaits `operation` on it in one task, so that a client that cannot
     // be made fails the task like a failed request, and the client lives until the operation has ended:

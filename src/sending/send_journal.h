@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/submitted_job.h"
+#include "sending/submitted_job.h"
 #include "utils/exception.h"
 
 #include <QDateTime>
@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <optional>
+
+class Config;
 
 // One job in the send journal: what went out, with which account and when.
 struct JournalEntry
@@ -53,6 +55,8 @@ public:
 
     // The journal that belongs to the account store at `settingsPath`: in the same folder.
     static QString pathBeside(const QString& settingsPath);
+    // The journal of the program's account store `config`; the empty path without a store (no journal).
+    static QString pathOf(const Config* config);
     // The schema version this program writes.
     static int schemaVersion();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/send_journal.h"
+#include "sending/send_journal.h"
 #include "utils/exception.h"
 #include "vezOre/models/fax_job.h"
 #include "vezOre/models/fax_job_recipient.h"
@@ -16,16 +16,13 @@
 #include <optional>
 
 class Client;
-class QIODevice;
 class ResultCodeProvider;
 
-// The send report ("Sendebericht") of one job: an A4 PDF with the job's data, one row per recipient
-// with its result and time, what the send journal knows of the document, a picture of the first page as
-// a fax machine prints it, and on every page the footer with the creation time and "Seite n von m".
-//
-// The report is made in two steps: collect() asks the service and the journal (on the event loop's
-// thread, awaiting), write() draws the PDF (blocking, free of widgets: for a worker thread).
-struct SendReport
+// What the send report ("Sendebericht") of one job shows: the job's data, one row per recipient with its
+// result and time, what the send journal knows of the document and a picture of the first page as a fax
+// machine prints it. collect() asks the service and the journal (on the event loop's thread, awaiting);
+// SendReportWriter draws the PDF from it.
+struct SendReportData
 {
     // One recipient as the report shows it; the result text is already the one the job monitoring shows.
     struct Row
@@ -64,19 +61,13 @@ struct SendReport
     // that a file name cannot hold (a folder separator among them) as "_".
     static QString defaultFileName(const QString& jobId);
 
-    // Reads the job, all its recipients and its preview from the service and its entry from the journal
-    // at `journalPath` (on a worker: another process may hold the journal; an empty path: no journal, as
-    // for a job sent elsewhere). A failure of the service
-    // reaches the caller; a preview that cannot be fetched or read leaves the picture out, a journal that
-    // cannot be read is named in the report.
-    static QCoro::Task<SendReport> collect(std::shared_ptr<const Client> client, QString jobId, QString accountName,
-                                           QString journalPath, const ResultCodeProvider& resultCodes);
-
-    // Draws the report as PDF into `device`. Blocking; any thread.
-    void write(QIODevice* device) const;
-    // Draws the report into the file at `path`, which is replaced only when complete; fails with an
-    // Exception "Die Datei {path} kann nicht geschrieben werden: {reason}". Blocking; any thread.
-    void save(const QString& path) const;
+    // Reads the job (PagedReading::findJob), all its recipients (PagedReading::fetchAllRecipients) and its
+    // preview from the service and its entry from the journal at `journalPath` (on a worker: another
+    // process may hold the journal; an empty path: no journal, as for a job sent elsewhere). A failure of
+    // the service reaches the caller; a preview that cannot be fetched or read leaves the picture out, a
+    // journal that cannot be read is named in the report.
+    static QCoro::Task<SendReportData> collect(std::shared_ptr<const Client> client, QString jobId, QString accountName,
+                                               QString journalPath, const ResultCodeProvider& resultCodes);
 };
 
 // Page 1 of the PDF `document` as the recipient's fax machine prints it (the previews' fax view,

@@ -1,6 +1,7 @@
-#include "forms/send_journal.h"
+#include "sending/send_journal.h"
 
 #include "platform/store_file.h"
+#include "providers/config.h"
 #include "utils/log.h"
 
 #include <QDir>
@@ -246,6 +247,11 @@ SendJournal::SendJournal(QString path) : _path(std::move(path)) {}
 QString SendJournal::pathBeside(const QString& settingsPath)
 {
     return QFileInfo(settingsPath).dir().filePath(QStringLiteral("journal.sqlite"));
+}
+
+QString SendJournal::pathOf(const Config* config)
+{
+    return config ? pathBeside(config->settingsPath()) : QString();
 }
 
 int SendJournal::schemaVersion()

@@ -1,4 +1,4 @@
-#include "forms/send_report.h"
+#include "sending/send_report_writer.h"
 
 #include "forms/paged_reading.h"
 #include "providers/result_code_provider.h"
@@ -92,7 +92,7 @@ QString localAndUtc(const QDateTime& time)
     return local.toString(dateTimeFormat) % u" (" % zone % u")\n" % time.toUTC().toString(dateTimeFormat) % u" UTC";
 }
 
-QString resultWithCode(const SendReport::Row& row)
+QString resultWithCode(const SendReportData::Row& row)
 {
     if (!row.code)
         return row.result;
@@ -186,7 +186,7 @@ private:
 };
 
 // The report's label and value lines on page 1.
-QList<std::pair<QString, QString>> headerLines(const SendReport& report)
+QList<std::pair<QString, QString>> headerLines(const SendReportData& report)
 {
     QList<std::pair<QString, QString>> lines{
         {QStringLiteral("Konto:"), report.accountName},
@@ -222,7 +222,7 @@ QList<std::pair<QString, QString>> headerLines(const SendReport& report)
 class ReportPainter
 {
 public:
-    ReportPainter(const SendReport& report, QPainter& painter)
+    ReportPainter(const SendReportData& report, QPainter& painter)
         : _report(report), _painter(painter), _font(bodyFont()), _bold(bodyFont(true)), _fitter(_font),
           _metrics(_fitter.metrics()), _lineHeight(_metrics.lineSpacing()), _header(headerLines(report))
     {
@@ -251,7 +251,7 @@ public:
         cells.reserve(_report.rows.size());
         QList<qsizetype> rowsOfPage{0};
         double top = firstTop + tableHeaderHeight;
-        for (const SendReport::Row& row : _report.rows)
+        for (const SendReportData::Row& row : _report.rows)
         {
             std::array<QStringList, 4> lines = rowLines(row);
             const double height = rowHeight(lines);
@@ -369,7 +369,7 @@ private:
     void _fitColumns()
     {
         double number = QFontMetricsF(_bold).horizontalAdvance(QStringLiteral("Faxnummer"));
-        for (const SendReport::Row& row : _report.rows)
+        for (const SendReportData::Row& row : _report.rows)
             number = std::max(number, _metrics.horizontalAdvance(row.faxNumber));
         number = std::clamp(std::ceil(number) + 2 * cellPadding + 1, narrowestNumberColumn, widestNumberColumn);
         // The time's lines all have the same form.
@@ -382,7 +382,7 @@ private:
         _columns = {number, contentWidth - number - result - time, result, time};
     }
 
-    std::array<QStringList, 4> rowLines(const SendReport::Row& row)
+    std::array<QStringList, 4> rowLines(const SendReportData::Row& row)
     {
         const QString texts[] = {row.faxNumber, row.name, resultWithCode(row), localAndUtc(row.time)};
         constexpr int maxLines[] = {allLines, 3, allLines, 2};
@@ -438,7 +438,7 @@ private:
                           u"Seite " % QString::number(page) % u" von " % QString::number(pages));
     }
 
-    const SendReport& _report;
+    const SendReportData& _report;
     QPainter& _painter;
     QFont _font;
     QFont _bold;
@@ -450,209 +450,31 @@ private:
     std::array<double, 4> _columns{};
 };
 
-struct JournalLookup
-{
-    std::optional<JournalEntry> entry;
-    QString failure;
-};
-
-JournalLookup lookUp(const QString& journalPath, const QString& jobId)
-{
-    if (journalPath.isEmpty())
-        return {};
-    try
-    {
-        return {SendJournal(journalPath).find(jobId), QString()};
-    }
-    catch (const SendJournalException& failure)
-    {
-        return {std::nullopt, failure.message()};
-    }
-}
-
 } // namespace
 
-QString SendReport::defaultFileName(const QString& jobId)
-{
-    QString safe = jobId;
-    for (QChar& c : safe)
-    {
-        if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
-            c == u'|' || c.unicode() < 0x20)
-            c = u'_';
-    }
-    return u"Sendebericht-" % safe % u".pdf";
-}
-
-QImage faxViewOfFirstPage(const QByteArray& document)
-{
-    QTemporaryFile file;
-    if (!file.open() || file.write(document) != document.size() || !file.flush())
-        return {};
-    QPdfDocument pdf(nullptr);
-    if (pdf.load(file.fileName()) != QPdfDocument::Error::None || pdf.pageCount() < 1)
-        return {};
-    return renderFaxPage(pdf, 1);
-}
-
-namespace {
-
-// Page 1 of the job's preview in the fax view, drawn on a worker; null when the preview cannot be fetched
-// or read.
-QCoro::Task<QImage> faxViewOfPreview(std::shared_ptr<const Client> client, FaxJob job)
-{
-    QCoro::Task<Outcome<QByteArray>> fetching = captured(client->getJobPreview(std::move(job)));
-    Outcome<QByteArray> preview = co_await std::move(fetching);
-    if (!preview)
-        co_return QImage();
-    QFuture<QImage> rendering = QtConcurrent::run(faxViewOfFirstPage, *preview);
-    co_return co_await rendering;
-}
-
-} // namespace
-
-namespace {
-// What the service knows of the job: its data, its recipients and the picture of its first page.
-QCoro::Task<SendReport> readFromService(std::shared_ptr<const Client> client, QString jobId, QString accountName,
-                                        const ResultCodeProvider& resultCodes)
-{
-    using Row = SendReport::Row;
-    QCoro::Task<FaxJob> reading = PagedReading::findJob(*client, jobId);
-    const FaxJob job = co_await std::move(reading);
-    // The preview is asked for at once and its picture drawn on a worker while the recipients are read.
-    std::optional<QCoro::Task<QImage>> picturing;
-    if (job.info.previewIsAvailable)
-        picturing.emplace(faxViewOfPreview(client, job));
-
-    // The first page tells how many recipients there are and how many a page holds; the further pages are
-    // asked for a few at a time (their answers are read on this thread, so they should not all arrive at
-    // once) and taken in the list's order, as any list of the service is read (PagedReading): a page that
-    // brings no recipient not read before ends the list, and one that has not ended after maximumPages pages
-    // fails. A page that brings less than its share is followed one by one from where the list ends.
-    QCoro::Task<VezOreListResult<FaxJobRecipient>> paging = client->getJobRecipients(job, 0);
-    const VezOreListResult<FaxJobRecipient> first = co_await std::move(paging);
-    const qsizetype step = first.data.size();
-    const qint64 total = first.total;
-    PagedReading::PageCollector<FaxJobRecipient> recipients(PagedReading::recipientIdentity);
-    bool ended = !recipients.take(first.data);
-    int pagesAsked = 1;
-    const auto mayAsk = [&](qint64 offset) {
-        if (step == 0 || offset >= total || offset > std::numeric_limits<int>::max())
-            return false;
-        if (pagesAsked == PagedReading::maximumPages)
-            throw PagedReading::EndlessListException();
-        ++pagesAsked;
-        return true;
-    };
-    std::deque<QCoro::Task<VezOreListResult<FaxJobRecipient>>> further;
-    qint64 nextOffset = step;
-    const auto askNext = [&] {
-        if (!mayAsk(nextOffset))
-            return;
-        further.push_back(client->getJobRecipients(job, static_cast<int>(nextOffset)));
-        nextOffset += step;
-    };
-    for (int i = 0; i < pagesInFlight && !ended; ++i)
-        askNext();
-    bool inStep = true;
-    while (!further.empty())
-    {
-        QCoro::Task<VezOreListResult<FaxJobRecipient>> task = std::move(further.front());
-        further.pop_front();
-        const VezOreListResult<FaxJobRecipient> page = co_await std::move(task);
-        if (!inStep || ended)
-            continue;
-        inStep = page.data.size() == step;
-        ended = !recipients.take(page.data);
-        if (inStep && !ended)
-            askNext();
-    }
-    while (!ended && mayAsk(recipients.entries().size()))
-    {
-        QCoro::Task<VezOreListResult<FaxJobRecipient>> next =
-            client->getJobRecipients(job, static_cast<int>(recipients.entries().size()));
-        const VezOreListResult<FaxJobRecipient> page = co_await std::move(next);
-        ended = !recipients.take(page.data);
-    }
-
-    QImage firstPage;
-    if (picturing)
-        firstPage = co_await std::move(*picturing);
-
-    SendReport report;
-    report.accountName = accountName;
-    report.jobId = job.id.isEmpty() ? jobId : job.id;
-    report.title = job.options.title.value_or(QString());
-    report.sendTime = job.options.timeToSend.dateTime();
-    const JobStatusRow status = JobStatusRow::of(job, resultCodes);
-    report.statusLabel = status.label;
-    report.statusText = status.text;
-    if (job.statistics)
-        report.pages = job.statistics->pages;
-    report.rows.reserve(recipients.entries().size());
-    for (const FaxJobRecipient& recipient : recipients.entries())
-    {
-        Row row{recipient.faxNumber, recipient.name.value_or(QString()),
-                RecipientResult::of(recipient, job.status, resultCodes).text, recipient.resultCode, QDateTime()};
-        if (recipient.senderTime)
-            row.time = recipient.senderTime->dateTime();
-        report.rows.append(std::move(row));
-    }
-    report.firstPage = std::move(firstPage);
-    if (job.createTime)
-        report.submittedAt = job.createTime->dateTime();
-    co_return report;
-}
-} // namespace
-
-QCoro::Task<SendReport> SendReport::collect(std::shared_ptr<const Client> client, QString jobId, QString accountName,
-                                            QString journalPath, const ResultCodeProvider& resultCodes)
-{
-    QFuture<JournalLookup> journal = QtConcurrent::run(lookUp, journalPath, jobId);
-    std::optional<SendReport> report;
-    std::exception_ptr failure;
-    try
-    {
-        QCoro::Task<SendReport> reading = readFromService(std::move(client), jobId, accountName, resultCodes);
-        report = co_await std::move(reading);
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-    }
-    // The journal's worker does not outlive the report's reading, also when that failed (the program
-    // may end right after it).
-    JournalLookup lookup = co_await journal;
-    if (failure)
-        std::rethrow_exception(failure);
-    report->journal = std::move(lookup.entry);
-    report->journalFailure = std::move(lookup.failure);
-    if (report->journal)
-        report->submittedAt = report->journal->submittedAt;
-    co_return std::move(*report);
-}
-
-void SendReport::write(QIODevice* device) const
+namespace SendReportWriter {
+void write(const SendReportData& report, QIODevice* device)
 {
     QPdfWriter writer(device);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     writer.setResolution(72);
-    writer.setTitle(u"Sendebericht " % jobId);
-    writer.setCreator(u"Tessaro Brevimo " % version);
+    writer.setTitle(u"Sendebericht " % report.jobId);
+    writer.setCreator(u"Tessaro Brevimo " % report.version);
     QPainter painter(&writer);
-    ReportPainter(*this, painter).draw(writer);
+    ReportPainter(report, painter).draw(writer);
     painter.end();
 }
 
-void SendReport::save(const QString& path) const
+void save(const SendReportData& report, const QString& path)
 {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly))
     {
-        write(&file);
+        write(report, &file);
         if (file.commit())
             return;
     }
     throw Exception(FileTexts::unwritable(path, file.errorString()));
 }
+} // namespace SendReportWriter

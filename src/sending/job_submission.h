@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/submitted_job.h"
+#include "sending/submitted_job.h"
 #include "vezOre/client.h"
 
 #include <QCoroTask>
@@ -9,11 +9,8 @@
 
 #include <optional>
 
-class ApiAccount;
-class VezOreClientFactory;
-
-// The submission of one fax job with one PDF document, as the "Versenden" tab and `brevimo-cli send` do
-// it: the document's pages are counted (unless the caller knows their number), then the job is created
+// The submission of one fax job with one PDF document, as JobSender makes it for the "Versenden" tab and
+// the command line: the document's pages are counted (unless the caller knows their number), then the job is created
 // with the document read from its file while the request is sent (Client::createJobFromFile: never
 // the whole document in memory, a file that cannot be read or changes meanwhile fails the submission).
 // Hands back what was sent. Failures travel as exceptions: the document's as DocumentFileException, the
@@ -29,9 +26,6 @@ public:
     void setPageCount(std::optional<int> pageCount) { _pageCount = pageCount; }
 
     QCoro::Task<SubmittedJob> submit(Client client) const;
-    // With a client for the account; an account whose key cannot be read fails here, like a refused
-    // request.
-    QCoro::Task<SubmittedJob> submit(const VezOreClientFactory& clients, const ApiAccount& account) const;
 
     // The number of pages of the PDF file; absent when it cannot be opened as a PDF. Takes as long as
     // QtPdf takes to open the file: not for the event loop's thread.
