@@ -675,6 +675,41 @@ private Q_SLOTS:
         QVERIFY(!_ui.draft.hasUnsentRecipients());
     }
 
+    // A job that sends an earlier one again shows the account it goes out with, also when it is the only
+    // one; when the earlier job's account is no longer set up, the tab says so and the account field
+    // shows the one taken instead (the account removed meanwhile counts as well).
+    void resendAccount_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("the earlier job's account") << true;
+        QTest::newRow("an account no longer set up") << false;
+    }
+    void resendAccount()
+    {
+        QFETCH(bool, configured);
+        const ApiAccountPtr berger = ApiAccount::create(u"Kanzlei Berger"_s, firstKey);
+        configure({berger});
+        const ApiAccountPtr earlier =
+            configured ? _ui.config->apiAccounts().first() : ApiAccount::create(u"Kanzlei Alt"_s, secondKey);
+        _ui.draft.started = true;
+        _ui.draft.resendAccount = earlier;
+        _ui.draft.selectedAccount = earlier;
+        CreateJobTab* tab = openTab();
+        auto* gone = part<QLabel>(tab, u"accountGoneHint"_s);
+        QCOMPARE(gone->isVisible(), !configured);
+        QCOMPARE(gone->text(), u"Das Konto des ursprünglichen Auftrags ist nicht mehr eingerichtet."_s);
+        QVERIFY(part(tab, u"accountField"_s)->isVisible());
+        QCOMPARE(part<QComboBox>(tab, u"accountField"_s)->currentText(), u"Kanzlei Berger"_s);
+        QCOMPARE(tab->selectedAccount(), _ui.config->apiAccounts().first());
+        if (!configured)
+            return;
+        // Removed by another process while the window is open.
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Neu"_s, secondKey)));
+        TestSupport::awaitTask(_ui.config->removeApiAccount(earlier));
+        QTRY_VERIFY(gone->isVisible());
+        QCOMPARE(part<QComboBox>(tab, u"accountField"_s)->currentText(), u"Kanzlei Neu"_s);
+    }
+
     // The screen goes away while the service takes the job (another process removed the account and the
     // screen was built anew): the accepted job is journaled all the same, the draft is emptied and the
     // input document let go, so that it is not offered again.

@@ -1228,6 +1228,36 @@ private Q_SLOTS:
         QCOMPARE(requestsTo("GET", "/jobs"), listReads + 2);
     }
 
+    // A job far down the account's list: the first read walks the list to the page that holds it, every
+    // further read asks for that page only, also when a job sent meanwhile has pushed it down by one.
+    void rereadsThePageHoldingTheJob()
+    {
+        const QDateTime tomorrow = _ui.simulator.now().addDays(1);
+        auto job = std::make_shared<FaxJob>(fetchJob(_ui.simulator.addJob(key, u"Alt"_s, tomorrow, {u"+4930100"_s})));
+        const auto sendNewer = [&] {
+            _ui.simulator.advance(1);
+            _ui.simulator.addJob(key, u"Neuer"_s, tomorrow, {u"+4930100"_s});
+        };
+        for (int i = 0; i < 45; ++i)
+            sendNewer();
+        JobDetails* dialog = open(job);
+        QTRY_VERIFY(recipientsLoaded(dialog));
+        PeriodicReread* reread = dialog->statusReread();
+        const auto pageRead = [&] {
+            const int before = requestsTo("GET", "/jobs");
+            reread->tick();
+            [&] { QTRY_VERIFY(!reread->isReading()); }();
+            return requestsTo("GET", "/jobs") - before;
+        };
+        QCOMPARE(pageRead(), 3);
+        QCOMPARE(pageRead(), 1);
+        sendNewer();
+        QCOMPARE(pageRead(), 1);
+        TestSupport::awaitTask(client().client.setJobState(*job, JobState::hold));
+        QCOMPARE(pageRead(), 1);
+        QCOMPARE(text(dialog, u"statusText"_s), u"angehalten"_s);
+    }
+
     // A failed read leaves the dialog as it was, without a word; the next interval tries again. While
     // another dialog is in front nothing is read.
     void rereadQuietOnFailure()
