@@ -39,8 +39,18 @@ QCoro::Task<SendOutcome> JobSender::send(JobSubmission submission, AccountClient
     const std::shared_ptr<const Clock> clock = _clock;
     const ApiAccountPtr account = client.account;
 
+    // Pages not known are counted on a worker beside the upload, for the journal: the service's answer
+    // does not wait for them.
+    QFuture<std::optional<int>> counting;
+    if (!submission.pageCount())
+        counting = QtConcurrent::run(&JobSubmission::countPages, submission.documentPath());
     QCoro::Task<SubmittedJob> submitting = submission.submit(std::move(client.client));
     SubmittedJob submitted = co_await std::move(submitting);
+    if (!submission.pageCount())
+    {
+        std::optional<int> counted = co_await counting;
+        submitted.pageCount = counted;
+    }
     SendOutcome outcome{JournalEntry{account->name(), clock->now().toUTC(), std::move(submitted)}, std::nullopt};
     Log::d(u"New faxJob created with id: " % outcome.entry.job.jobId);
     if (self)

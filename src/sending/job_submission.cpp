@@ -1,9 +1,7 @@
 #include "sending/job_submission.h"
 
-#include <QCoroFuture>
 #include <QFileInfo>
 #include <QPdfDocument>
-#include <QtConcurrent/QtConcurrentRun>
 
 JobSubmission::JobSubmission(FaxJobOptions options, QList<FaxJobRecipient> recipients, QString documentPath)
     : _options(std::move(options)), _recipients(std::move(recipients)), _documentPath(std::move(documentPath))
@@ -14,19 +12,8 @@ QCoro::Task<SubmittedJob> JobSubmission::submit(Client client) const
 {
     // The submission goes on with its own copy: the caller's object may go while this waits.
     const JobSubmission job = *this;
-    // Pages not known are counted on a worker while the document is sent.
-    QFuture<std::optional<int>> counting;
-    if (!job._pageCount)
-        counting = QtConcurrent::run(&JobSubmission::countPages, job._documentPath);
-
     const Client::CreatedJob created =
         co_await client.createJobFromFile(job._options, job._documentPath, job._recipients);
-    std::optional<int> pageCount = job._pageCount;
-    if (!pageCount)
-    {
-        std::optional<int> counted = co_await counting;
-        pageCount = counted;
-    }
 
     SubmittedJob submitted;
     submitted.jobId = created.job.id;
@@ -36,7 +23,7 @@ QCoro::Task<SubmittedJob> JobSubmission::submit(Client client) const
         submitted.recipients.append({recipient.faxNumber, recipient.name.value_or(QString())});
     submitted.documentName = QFileInfo(job._documentPath).fileName();
     submitted.documentSize = created.documentSize;
-    submitted.pageCount = pageCount;
+    submitted.pageCount = job._pageCount;
     submitted.documentSha256 = created.documentSha256;
     co_return submitted;
 }

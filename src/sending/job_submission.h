@@ -21,9 +21,11 @@ public:
     // The job's options (title, send time …), its recipients and the PDF file to send.
     JobSubmission(FaxJobOptions options, QList<FaxJobRecipient> recipients, QString documentPath);
 
-    // The document's page count when the caller knows it already (the tab from its preview). Without it
-    // the submission counts the pages itself, on a worker thread.
+    // The document's page count, as what was sent tells it, when the caller knows it (the tab from its
+    // preview; JobSender counts the pages beside the upload otherwise). The upload does not wait for it.
     void setPageCount(std::optional<int> pageCount) { _pageCount = pageCount; }
+    const std::optional<int>& pageCount() const { return _pageCount; }
+    const QString& documentPath() const { return _documentPath; }
 
     QCoro::Task<SubmittedJob> submit(Client client) const;
 

@@ -1,6 +1,8 @@
+#include "sending/job_sender.h"
 #include "sending/job_submission.h"
 #include "task_helpers.h"
 #include "vezOre/client.h"
+#include "vezOre/client_factory.h"
 #include "vezOre/vezore_exception.h"
 #include "vezore_simulator.h"
 
@@ -259,7 +261,11 @@ private Q_SLOTS:
         JobSubmission submission(options, {typed, fromBook}, path);
         submission.setPageCount(givenPages);
 
-        const SubmittedJob sent = awaitTask(submission.submit(service.client));
+        // Sent as the program sends (the pages counted beside the upload), without a journal.
+        JobSender sender{QString()};
+        const SubmittedJob sent =
+            awaitTask(sender.send(submission, AccountClient{ApiAccount::create(u"Kanzlei"_s, key), service.client}))
+                .entry.job;
         QCOMPARE(service.simulator.jobIds(key), QStringList{sent.jobId});
         QCOMPARE(sent.title, u"Rundschreiben"_s);
         QCOMPARE(sent.sendTime, sendTime);
