@@ -63,8 +63,6 @@ constexpr double widestNumberColumn = 150.0;
 // Numbers and results are never cut short: a report that hides them proves nothing.
 constexpr int allLines = std::numeric_limits<int>::max();
 constexpr double cellPadding = 3.0;
-// How many pages of recipients are asked for at the same time.
-constexpr int pagesInFlight = 4;
 
 // The fonts are sized in pixels, which on the writer's 72 dpi are points: measured without a device (as
 // the layout measures them), a size in points would be taken at the screen's resolution instead.
