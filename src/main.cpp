@@ -1,4 +1,5 @@
 #include "app/application_service.h"
+#include "app/early_version_check.h"
 #include "app/inbox_owner.h"
 #include "app/my_app.h"
 #include "app/window_keeper.h"
@@ -92,9 +93,13 @@ bool startedAsService()
 // How long a program started by the bus waits without a window before it ends.
 constexpr int serviceIdleMs = 10000;
 
-QCoro::Task<void> start(VezOreClientFactory* clients, std::unique_ptr<WindowKeeper>* keeper)
+QCoro::Task<void> start(VezOreClientFactory* clients, std::unique_ptr<WindowKeeper>* keeper,
+                        std::optional<EarlyVersionCheck>* versionCheck)
 {
     co_await clients->init();
+    // The first window's version check goes out before the window is built.
+    if (!startedAsService())
+        versionCheck->emplace(*clients, BuildSettings::version());
     *keeper = std::make_unique<WindowKeeper>(clients, MyApp::Options::system());
     if (startedAsService())
     {
@@ -150,8 +155,10 @@ int main(int argc, char** argv)
         application.installEventFilter(&exitWhenReady);
 
     VezOreClientFactory clients;
+    std::optional<EarlyVersionCheck> versionCheck;
     std::unique_ptr<WindowKeeper> keeper;
-    QTimer::singleShot(0, &application, [&clients, &keeper] { runDetached(start(&clients, &keeper)); });
+    QTimer::singleShot(0, &application,
+                       [&clients, &keeper, &versionCheck] { runDetached(start(&clients, &keeper, &versionCheck)); });
     const int exitCode = QApplication::exec();
     keeper.reset();
     return exitCode;

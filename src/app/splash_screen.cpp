@@ -1,5 +1,6 @@
 #include "app/splash_screen.h"
 
+#include "app/early_version_check.h"
 #include "providers/config.h"
 #include "providers/result_code_provider.h"
 #include "ui/async.h"
@@ -98,8 +99,13 @@ QCoro::Task<void> SplashScreen::_checkVersion()
     _setStatusText(QStringLiteral("Überprüfe Version ..."));
     const QString version = BuildSettings::version();
     Log::d(QStringLiteral("Check version: ") + version);
-    auto check = _app.clients->withClient({}, [version](const Client& client) { return client.checkVersion(version); });
-    const Outcome<VersionData> data = co_await captured(std::move(check));
+    // The first window finds its check sent as the program started.
+    std::optional<QCoro::Task<Outcome<VersionData>>> early = EarlyVersionCheck::take();
+    QCoro::Task<Outcome<VersionData>> check =
+        early ? std::move(*early) : captured(_app.clients->withClient({}, [version](const Client& client) {
+            return client.checkVersion(version);
+        }));
+    const Outcome<VersionData> data = co_await std::move(check);
     if (!self)
         co_return;
     if (!data)
