@@ -26,9 +26,11 @@ constexpr auto generalUsage =
     "  send DATEI.pdf --to NUMMER … [--to-file DATEI|-] [--title TEXT] [--at \"dd.MM.yyyy HH:mm\"]\n"
     "       [--wait [--timeout S] [--poll-interval S]]\n"
     "  journal [--json]              Sendeprotokoll: die eingeplanten Aufträge, die neuesten zuerst\n"
-    "  resend AUFTRAG [--all] [--at \"dd.MM.yyyy HH:mm\"]\n"
+    "  resend AUFTRAG [--all] [--force] [--at \"dd.MM.yyyy HH:mm\"]\n"
     "                                Erneut senden an die fehlgeschlagenen Empfänger (--all: an alle)\n"
     "  report AUFTRAG [-o DATEI]     Sendebericht als PDF (ohne -o: Sendebericht-AUFTRAG.pdf)\n"
+    "  contacts [--json]             Eigene Kontakte auflisten\n"
+    "  contacts import DATEI [--dry-run] | contacts export DATEI | contacts remove NUMMER\n"
     "\n"
     "Rückgabewerte: 0 Erfolg, 1 Fehler des Faxdienstes oder der Verbindung, 2 Aufruf- oder Eingabefehler,\n"
     "3 Konto vom Faxdienst abgelehnt, 4 Empfänger fehlgeschlagen oder Wartezeit überschritten.\n";
@@ -50,7 +52,7 @@ const CommandEntry commands[] = {
     {u"cancel", runJobStateCommand},     {u"preview", runPreviewCommand},
     {u"addresses", runAddressesCommand}, {u"send", runSendCommand},
     {u"journal", runJournalCommand},     {u"report", runReportCommand},
-    {u"resend", runResendCommand},
+    {u"resend", runResendCommand},       {u"contacts", runContactsCommand},
 };
 
 Command commandFor(const QString& word)

@@ -27,5 +27,7 @@ QCoro::Task<void> runSendCommand(CliSession& session);
 QCoro::Task<void> runJournalCommand(CliSession& session);
 // resend JOB [--all] [--at TIME]
 QCoro::Task<void> runResendCommand(CliSession& session);
+// contacts [--json] | contacts import FILE [--dry-run] | contacts export FILE | contacts remove NUMBER
+QCoro::Task<void> runContactsCommand(CliSession& session);
 // report JOB [-o FILE]
 QCoro::Task<void> runReportCommand(CliSession& session);

@@ -1,7 +1,9 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_records.h"
 #include "cli/cli_session.h"
+#include "contacts/contact_store.h"
 #include "forms/paged_reading.h"
+#include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
 #include "rules/recipient_result.h"
@@ -34,19 +36,75 @@ namespace {
     throwUsageError(u"Zu viele Empfänger: ein Auftrag kann höchstens " % QString::number(limit) % u" Empfänger haben.");
 }
 
-// The numbers of --to, then one number per line of --to-file (by the line rule of the clipboard import),
-// read a line at a time; more recipients than the build allows are refused as soon as they are read.
+// A --to that names one of the user's own contacts instead of a number: the one whose shown name or
+// company holds the text (case aside). None or several end the call.
+FaxJobRecipient contactNamed(const QString& text, const QString& contactsPath)
+{
+    QList<Contact> contacts;
+    try
+    {
+        contacts = ContactStore(contactsPath).all();
+    }
+    catch (const SqliteStoreException& failure)
+    {
+        throwUsageError(u"Die Kontaktliste kann nicht verwendet werden: " % failure.message());
+    }
+    const QString wanted = text.trimmed();
+    QList<Contact> found;
+    for (const Contact& contact : contacts)
+    {
+        if (contact.shownName().contains(wanted, Qt::CaseInsensitive) ||
+            contact.company.contains(wanted, Qt::CaseInsensitive))
+            found.append(contact);
+    }
+    if (found.isEmpty())
+        throwUsageError(u"Kein Kontakt „" % text % u"“.");
+    if (found.size() > 1)
+    {
+        QStringList names;
+        for (const Contact& contact : found)
+            names << contact.shownName() % u" (" % contact.faxNumber % u')';
+        throwUsageError(u"Mehrere Kontakte „" % text % u"“: " % names.join(u"; "));
+    }
+    FaxJobRecipient recipient;
+    recipient.faxNumber = found.first().faxNumber;
+    if (!found.first().shownName().isEmpty())
+        recipient.name = found.first().shownName();
+    return recipient;
+}
+
+// Whether a --to is written as a number: it begins with a digit, "+" or "(". Anything else names a contact.
+bool writtenAsNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return !trimmed.isEmpty() && (trimmed.front().isDigit() || trimmed.front() == u'+' || trimmed.front() == u'(');
+}
+
+// The numbers (or contacts) of --to, then one number per line of --to-file (by the line rule of the
+// clipboard import), read a line at a time; more recipients than the build allows are refused as soon as
+// they are read.
 QList<FaxJobRecipient> recipientsOf(const QStringList& numbers, const std::optional<QString>& numberFile,
-                                    QTextStream& in)
+                                    QTextStream& in, const QString& contactsPath)
 {
     const int limit = BuildSettings::recipientLimit();
     QList<FaxJobRecipient> recipients;
-    for (const QString& number : numbers)
+    for (const QString& written : numbers)
     {
+        if (!writtenAsNumber(written))
+        {
+            const FaxJobRecipient contact = contactNamed(written, contactsPath);
+            if (RecipientRules::isListed(recipients, contact.faxNumber))
+                continue;
+            if (limit > 0 && recipients.size() >= limit)
+                tooManyRecipients(limit);
+            recipients.append(contact);
+            continue;
+        }
+        const QString number = RecipientRules::normalizedNumber(written);
         if (RecipientRules::isListed(recipients, number))
             continue;
         if (const auto error = RecipientRules::validateEntry(number, recipients))
-            throwUsageError(*error % u": " % number);
+            throwUsageError(*error % u": " % written);
         if (limit > 0 && recipients.size() >= limit)
             tooManyRecipients(limit);
         FaxJobRecipient recipient;
@@ -179,7 +237,8 @@ QCoro::Task<void> runSendCommand(CliSession& session)
             unreadableFile(path, file.errorString());
     }
 
-    const QList<FaxJobRecipient> recipients = recipientsOf(numbers, numberFile, session.in());
+    const QList<FaxJobRecipient> recipients =
+        recipientsOf(numbers, numberFile, session.in(), ContactStore::pathBeside(session.config().settingsPath()));
     FaxJobOptions options;
     options.title = title ? title : InputFileProvider::documentNameOf(QFileInfo(path).fileName());
     options.timeToSend = IsoDateTime(sendTimeOf(at));

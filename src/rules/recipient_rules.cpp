@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 QString faxNumberWord(int count)
 {
@@ -19,6 +21,89 @@ bool RecipientRules::matchesNumberRule(const QString& number)
 {
     // "$" would also match before a final line feed; the rule is meant for the whole text.
     return !number.contains(u'\n') && recipientRegEx().match(number).hasMatch();
+}
+
+namespace {
+// The signs people put between the groups of a number.
+bool isSeparator(QChar c)
+{
+    return c.isSpace() || c == u'/' || c == u'-' || c == u'.' || c == u'(' || c == u')';
+}
+} // namespace
+
+QString RecipientRules::normalizedNumber(QStringView text)
+{
+    // What the rule accepts as written is listed and sent as written.
+    if (matchesNumberRule(text.toString()))
+        return text.toString();
+    QStringView rest = text.trimmed();
+    // "tel:+49-30-1234567;ext=12": the number without scheme and parameters.
+    if (rest.startsWith(u"tel:", Qt::CaseInsensitive))
+    {
+        rest = rest.mid(4);
+        if (const qsizetype parameters = rest.indexOf(u';'); parameters >= 0)
+            rest = rest.first(parameters);
+        rest = rest.trimmed();
+    }
+    QString number;
+    number.reserve(rest.size());
+    qsizetype i = 0;
+    if (rest.startsWith(u'+'))
+    {
+        number.append(u'+');
+        ++i;
+    }
+    bool separated = false;
+    while (i < rest.size())
+    {
+        const QChar c = rest[i];
+        // "(0)" after the country code: the trunk prefix that is not dialled from abroad.
+        if (number.startsWith(u'+') && number.size() > 1 && rest.mid(i).startsWith(u"(0)"))
+        {
+            const bool onlyCountryCode =
+                std::all_of(number.begin() + 1, number.end(), [](QChar d) { return d.isDigit() || d == u' '; });
+            if (onlyCountryCode)
+            {
+                separated = true;
+                i += 3;
+                continue;
+            }
+        }
+        if (isSeparator(c))
+        {
+            separated = true;
+            ++i;
+            continue;
+        }
+        // A run of separators between two signs is one blank; at the ends (and after the "+") none.
+        if (separated && !number.isEmpty() && number != u"+")
+            number.append(u' ');
+        separated = false;
+        number.append(c);
+        ++i;
+    }
+    return number;
+}
+
+std::optional<QString> RecipientRules::numberRefusal(const QString& number)
+{
+    if (number.isEmpty())
+        return QStringLiteral("Ungültige Faxnummer");
+    if (matchesNumberRule(number))
+        return std::nullopt;
+    if (std::any_of(number.begin(), number.end(), [](QChar c) { return c.isLetter(); }))
+        return QStringLiteral("Die Faxnummer enthält Buchstaben");
+    bool onlyDigits = true;
+    for (qsizetype i = 0; i < number.size(); ++i)
+        onlyDigits = onlyDigits && (number[i].isDigit() || number[i] == u' ' || (number[i] == u'+' && i == 0));
+    if (!onlyDigits)
+        return QStringLiteral("Die Faxnummer enthält ungültige Zeichen");
+    const auto digits = std::count_if(number.begin(), number.end(), [](QChar c) { return c.isDigit(); });
+    if (digits < 6)
+        return QStringLiteral("Die Faxnummer hat zu wenige Ziffern");
+    if (digits > 32)
+        return QStringLiteral("Die Faxnummer hat zu viele Ziffern");
+    return QStringLiteral("Die Faxnummer enthält ungültige Zeichen");
 }
 
 QString RecipientRules::comparableNumber(QStringView number)
@@ -58,11 +143,10 @@ bool RecipientRules::isListed(const QList<FaxJobRecipient>& recipients, const QS
 
 std::optional<QString> RecipientRules::validateEntry(const QString& text, const QList<FaxJobRecipient>& recipients)
 {
-    if (text.isEmpty())
-        return QStringLiteral("Ungültige Faxnummer");
-    if (!matchesNumberRule(text))
-        return QStringLiteral("Die Faxnummer enthält Buchstaben");
-    if (isListed(recipients, text))
+    const QString number = normalizedNumber(text);
+    if (std::optional<QString> refusal = numberRefusal(number))
+        return refusal;
+    if (isListed(recipients, number))
         return QStringLiteral("Nummer bereits hinzugefügt");
     return std::nullopt;
 }
@@ -84,7 +168,7 @@ RecipientRules::LineImport::LineImport(const QList<FaxJobRecipient>& listed)
 
 void RecipientRules::LineImport::take(QStringView line, QList<FaxJobRecipient>& into)
 {
-    const QString number = line.trimmed().toString();
+    const QString number = normalizedNumber(line);
     if (!matchesNumberRule(number))
         return;
     QString comparable = comparableNumber(number);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "providers/sqlite_store.h"
 #include "sending/submitted_job.h"
-#include "utils/exception.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,27 +27,12 @@ inline const QString journalFailedMessage =
     QStringLiteral("Der Auftrag wurde eingeplant, konnte aber nicht im Sendeprotokoll vermerkt werden.");
 
 // The journal could not be opened, read or written; the message names the reason.
-class SendJournalException : public Exception
-{
-public:
-    using Exception::Exception;
-    QString toString() const override;
-};
+using SendJournalException = SqliteStoreException;
 
 // The user's send journal: every job the program or brevimo-cli submitted, kept in an SQLite database
-// beside the account store ("journal.sqlite"). Every window of the program and every brevimo-cli process
-// uses it at the same time: each operation opens its own connection (named uniquely, so any thread may
-// run one), the database is in WAL mode with a busy timeout, and every write is one IMMEDIATE
-// transaction, so that writers queue up instead of failing or losing each other's entries.
-//
-// The file carries this system's application id and its schema version (user_version); a file of an
-// older version is brought up to date step by step from the first version on. A file that is not a
-// database, is damaged, belongs to something else or comes from a newer version of the program is never
-// written to: it is set aside under the name "journal.sqlite.beschaedigt-{UTC time}" (its -wal and -shm
-// files with it), the move is logged, and a new journal starts in its place. A file that cannot be opened
-// at all (no rights, a folder or a link in its place) fails the operation and stays where it is.
-//
-// The operations take as long as the disk and a queued writer take: not for the event loop's thread.
+// beside the account store ("journal.sqlite"), shared by every window and process as SqliteStore says
+// (a damaged file set aside as "journal.sqlite.beschaedigt-{UTC time}"). The operations take as long as
+// the disk and a queued writer take: not for the event loop's thread.
 class SendJournal
 {
 public:

@@ -79,12 +79,18 @@ private Q_SLOTS:
         QTest::newRow("six digits") << u"123456"_s << u""_s;
         QTest::newRow("32 digits") << QString(32, u'9') << u""_s;
         QTest::newRow("empty") << u""_s << u"Ungültige Faxnummer"_s;
-        QTest::newRow("two blanks") << u"030  1234567"_s << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("five digits") << u"12345"_s << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("33 digits") << QString(33, u'9') << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("leading blank") << u" 0301234567"_s << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("hyphen") << u"030-1234567"_s << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("line feed at the end") << u"0301234567\n"_s << u"Die Faxnummer enthält Buchstaben"_s;
+        QTest::newRow("two blanks") << u"030  1234567"_s << u""_s;
+        QTest::newRow("leading blank") << u" 0301234567"_s << u""_s;
+        QTest::newRow("hyphen") << u"030-1234567"_s << u""_s;
+        QTest::newRow("line feed at the end") << u"0301234567\n"_s << u""_s;
+        QTest::newRow("letters") << u"030 12ab567"_s << u"Die Faxnummer enthält Buchstaben"_s;
+        QTest::newRow("a name") << u"Berger"_s << u"Die Faxnummer enthält Buchstaben"_s;
+        QTest::newRow("other signs") << u"030#1234567"_s << u"Die Faxnummer enthält ungültige Zeichen"_s;
+        QTest::newRow("plus inside") << u"030+1234567"_s << u"Die Faxnummer enthält ungültige Zeichen"_s;
+        QTest::newRow("five digits") << u"12345"_s << u"Die Faxnummer hat zu wenige Ziffern"_s;
+        QTest::newRow("five digits, written apart") << u"(12) 3-45"_s << u"Die Faxnummer hat zu wenige Ziffern"_s;
+        QTest::newRow("33 digits") << QString(33, u'9') << u"Die Faxnummer hat zu viele Ziffern"_s;
+        QTest::newRow("only separators") << u" / - "_s << u"Ungültige Faxnummer"_s;
         QTest::newRow("already listed") << u"0301111111"_s << u"Nummer bereits hinzugefügt"_s;
         QTest::newRow("same number with a blank") << u"030 1111111"_s << u"Nummer bereits hinzugefügt"_s;
         QTest::newRow("same number with 0049") << u"0049 30 1111111"_s << u"Nummer bereits hinzugefügt"_s;
@@ -97,6 +103,33 @@ private Q_SLOTS:
         QCOMPARE(RecipientRules::validateEntry(text, {recipient(u"0301111111"_s), recipient(u"+49 30 1111111"_s)})
                      .value_or(QString()),
                  error);
+    }
+
+    // Numbers as people write them on letterheads, in address books and as links, in the form that is
+    // listed and sent; a number the rule accepts as written stays as it is.
+    void normalizedNumbers_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("slash and hyphen") << u"0221 / 123-45"_s << u"0221 123 45"_s;
+        QTest::newRow("area code in brackets") << u"(040) 98 76-5"_s << u"040 98 76 5"_s;
+        QTest::newRow("letterhead") << u"030 / 123 45-67"_s << u"030 123 45 67"_s;
+        QTest::newRow("trunk prefix after the country code") << u"+49 (0)89 123-456"_s << u"+49 89 123 456"_s;
+        QTest::newRow("trunk prefix without blanks") << u"+49(0)89/123456"_s << u"+49 89 123456"_s;
+        QTest::newRow("dots") << u"089.123.456"_s << u"089 123 456"_s;
+        QTest::newRow("blank after the plus") << u"+ 49 30 1234567"_s << u"+49 30 1234567"_s;
+        QTest::newRow("tel address") << u"tel:+49-30-1234567"_s << u"+49 30 1234567"_s;
+        QTest::newRow("tel address with a parameter") << u"TEL:+49.30.1234567;ext=12"_s << u"+49 30 1234567"_s;
+        QTest::newRow("tabs and line breaks around") << u"\t0301234567\r\n"_s << u"0301234567"_s;
+        QTest::newRow("accepted as written") << u"+4930 123 4567 "_s << u"+4930 123 4567 "_s;
+        QTest::newRow("a letter stays") << u"030-12ab"_s << u"030 12ab"_s;
+    }
+    void normalizedNumbers()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, listed);
+        QCOMPARE(RecipientRules::normalizedNumber(written), listed);
+        QCOMPARE(RecipientRules::normalizedNumber(listed), listed);
     }
 
     // Two ways of writing a number are one number when they differ only in blanks, hyphens, slashes, dots
@@ -144,6 +177,9 @@ private Q_SLOTS:
         QTest::newRow("one number written four ways")
             << QStringList{u"030 1234567"_s} << u"0301234567\r\n030 123 4567\r\n0049 30 1234567\r\n+49 30 1234567"_s
             << 1 << u"4 Faxnummern in Zwischenablage gefunden.\n1 Faxnummer importiert.\n3 Duplikate ignoriert."_s;
+        QTest::newRow("as on letterheads")
+            << QStringList{u"0301234567"_s} << u"030 / 123 45-67\n(040) 98 76-5\n+49 (0)30 123-4567"_s << 2
+            << u"3 Faxnummern in Zwischenablage gefunden.\n2 Faxnummern importiert.\nEin Duplikat ignoriert."_s;
         QTest::newRow("two on one line") << QStringList{} << u"0301234567;0307654321"_s << 0
                                          << u"Keine Faxnummern zum importieren aus der Zwischenablage gefunden."_s;
     }

@@ -322,8 +322,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("bad number") << QStringList{u"--to"_s, u"030-1234567"_s}
-                                    << u"Die Faxnummer enthält Buchstaben: 030-1234567"_s;
+        QTest::newRow("bad number") << QStringList{u"--to"_s, u"030-12ab567"_s}
+                                    << u"Die Faxnummer enthält Buchstaben: 030-12ab567"_s;
+        QTest::newRow("too short") << QStringList{u"--to"_s, u"030 / 12"_s}
+                                   << u"Die Faxnummer hat zu wenige Ziffern: 030 / 12"_s;
         QTest::newRow("no recipient") << QStringList{} << u"Bitte fügen Sie mindestens einen Empfänger hinzu."_s;
         const QDate today = QDate::currentDate();
         const QDate lastDay = QDateTime::currentDateTime().addSecs(14 * 24 * 3600).date();

@@ -301,31 +301,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("plus and single blanks") << u"+49 30 123 456"_s << QString();
-        QTest::newRow("one trailing blank") << u"0301234567 "_s << QString();
-        QTest::newRow("32 digits") << u"1"_s.repeated(32) << QString();
-        QTest::newRow("empty") << QString() << u"Ungültige Faxnummer"_s;
-        QTest::newRow("two blanks in a row") << u"030  1234567"_s << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("five digits") << u"12345"_s << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("33 digits") << u"1"_s.repeated(33) << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("leading blank") << u" 0301234567"_s << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("hyphen") << u"030-1234567"_s << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("letters") << u"Berger"_s << u"Die Faxnummer enthält Buchstaben"_s;
-        QTest::newRow("listed") << u"+49 30 9999999"_s << u"Nummer bereits hinzugefügt"_s;
-        QTest::newRow("listed, written without blanks") << u"+49309999999"_s << u"Nummer bereits hinzugefügt"_s;
-        QTest::newRow("listed, written with 00") << u"0049 30 9999999"_s << u"Nummer bereits hinzugefügt"_s;
+        QTest::addColumn<QString>("listedAs");
+        QTest::newRow("plus and single blanks") << u"+49 30 123 456"_s << QString() << u"+49 30 123 456"_s;
+        QTest::newRow("one trailing blank") << u"0301234567 "_s << QString() << u"0301234567 "_s;
+        QTest::newRow("32 digits") << u"1"_s.repeated(32) << QString() << u"1"_s.repeated(32);
+        QTest::newRow("as on a letterhead") << u"030 / 123 45-67"_s << QString() << u"030 123 45 67"_s;
+        QTest::newRow("leading blank") << u" 0301234567"_s << QString() << u"0301234567"_s;
+        QTest::newRow("empty") << QString() << u"Ungültige Faxnummer"_s << QString();
+        QTest::newRow("five digits") << u"12345"_s << u"Die Faxnummer hat zu wenige Ziffern"_s << QString();
+        QTest::newRow("33 digits") << u"1"_s.repeated(33) << u"Die Faxnummer hat zu viele Ziffern"_s << QString();
+        QTest::newRow("letters") << u"Berger"_s << u"Die Faxnummer enthält Buchstaben"_s << QString();
+        QTest::newRow("other signs") << u"030*1234567"_s << u"Die Faxnummer enthält ungültige Zeichen"_s << QString();
+        QTest::newRow("listed") << u"+49 30 9999999"_s << u"Nummer bereits hinzugefügt"_s << QString();
+        QTest::newRow("listed, written without blanks")
+            << u"+49309999999"_s << u"Nummer bereits hinzugefügt"_s << QString();
+        QTest::newRow("listed, written with 00")
+            << u"0049 30 9999999"_s << u"Nummer bereits hinzugefügt"_s << QString();
+        QTest::newRow("listed, written with (0)")
+            << u"+49 (0)30 999-9999"_s << u"Nummer bereits hinzugefügt"_s << QString();
     }
     void returnInTheEntry()
     {
         QFETCH(QString, text);
         QFETCH(QString, error);
+        QFETCH(QString, listedAs);
         _form->addRecipient(recipient(u"+49 30 9999999"_s));
         enter(text);
         QCOMPARE(_form->entryError(), error);
         if (error.isEmpty())
         {
-            // Stored exactly as typed, last in the list, the entry emptied.
-            QCOMPARE(numbersOf(_form->recipients()), (QStringList{u"+49 30 9999999"_s, text}));
+            // Listed as the rule takes it (as typed when it meets the rule), last, the entry emptied.
+            QCOMPARE(numbersOf(_form->recipients()), (QStringList{u"+49 30 9999999"_s, listedAs}));
             QVERIFY(!_form->recipients().last().name);
             QCOMPARE(entry()->text(), QString());
         }

@@ -417,10 +417,10 @@ bool RecipientsForm::validateForSubmission()
         if (!error)
         {
             FaxJobRecipient recipient;
-            recipient.faxNumber = text;
+            recipient.faxNumber = RecipientRules::normalizedNumber(text);
             addRecipient(recipient);
         }
-        else if (RecipientRules::matchesNumberRule(text))
+        else if (RecipientRules::matchesNumberRule(RecipientRules::normalizedNumber(text)))
         {
             // A valid number that is listed already: it goes out once.
             _entry->clear();
@@ -525,7 +525,7 @@ void RecipientsForm::_submitEntry()
         return;
     }
     FaxJobRecipient recipient;
-    recipient.faxNumber = text;
+    recipient.faxNumber = RecipientRules::normalizedNumber(text);
     addRecipient(recipient);
 }
 
