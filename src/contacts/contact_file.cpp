@@ -193,8 +193,14 @@ std::optional<Property> propertyOf(const QByteArray& line)
 QList<QByteArray> unfold(QByteArrayView bytes)
 {
     QList<QByteArray> lines;
-    for (QByteArrayView line : QByteArrayView(bytes).split('\n'))
+    qsizetype start = 0;
+    while (start <= bytes.size())
     {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        QByteArrayView line = bytes.sliced(start, end - start);
+        start = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
         if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t')))
@@ -255,7 +261,8 @@ ContactFile readVCards(QByteArrayView bytes)
             }
             Contact contact;
             contact.name = Contact::nameOf(family, given);
-            if (contact.name.isEmpty())
+            // A card of a company names it in FN as well.
+            if (contact.name.isEmpty() && formatted != company)
                 contact.name = formatted;
             contact.company = company;
             for (const QString& number : numbers)

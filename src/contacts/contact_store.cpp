@@ -3,6 +3,7 @@
 #include "providers/config.h"
 #include "rules/recipient_rules.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -105,9 +106,11 @@ QList<Contact> ContactStore::all() const
         if (query.lastError().isValid())
             fail(query.lastError());
     });
-    // Sorted here: SQLite's NOCASE knows ASCII only, and "Ärzte" belongs beside "Arzt".
-    std::sort(contacts.begin(), contacts.end(), [](const Contact& a, const Contact& b) {
-        const int byName = QString::localeAwareCompare(a.shownName().toCaseFolded(), b.shownName().toCaseFolded());
+    // Sorted here, as German sorts: SQLite's NOCASE knows ASCII only, and "Ärzte" belongs beside "Arzt".
+    QCollator collator(QLocale(QLocale::German, QLocale::Germany));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(contacts.begin(), contacts.end(), [&collator](const Contact& a, const Contact& b) {
+        const int byName = collator.compare(a.shownName(), b.shownName());
         return byName != 0 ? byName < 0 : a.faxNumber < b.faxNumber;
     });
     return contacts;
