@@ -219,7 +219,7 @@ QList<QByteArray> unfold(QByteArrayView bytes)
     return lines;
 }
 
-ContactFile readVCards(QByteArrayView bytes)
+ContactFile vCardsOf(QByteArrayView bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
@@ -409,7 +409,7 @@ Columns columnsOf(const QStringList& header)
     return columns;
 }
 
-ContactFile readCsv(const QString& text)
+ContactFile csvOf(const QString& text)
 {
     ContactFile file;
     file.format = ContactFile::Format::csv;
@@ -483,8 +483,18 @@ ContactFile ContactFile::read(QByteArrayView bytes)
     if (start.trimmed().isEmpty())
         throw ContactFileRefusal(u"Sie ist leer."_s);
     if (looksLikeVCard(QString::fromLatin1(start.first(std::min<qsizetype>(start.size(), 64)))))
-        return readVCards(bytes);
-    return readCsv(decodeContactText(bytes));
+        return vCardsOf(bytes);
+    return csvOf(decodeContactText(bytes));
+}
+
+ContactFile ContactFile::readVCards(QByteArrayView bytes)
+{
+    return vCardsOf(bytes);
+}
+
+ContactFile ContactFile::readCsv(QByteArrayView bytes)
+{
+    return csvOf(decodeContactText(bytes));
 }
 
 ContactFile ContactFile::readFile(const QString& path)

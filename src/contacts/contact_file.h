@@ -48,6 +48,9 @@ struct ContactFile
     // that is empty, neither vCards nor a CSV export with a known fax column, or holds more than
     // maximumEntries entries.
     static ContactFile read(QByteArrayView bytes);
+    // The two forms alone (what read() chooses between).
+    static ContactFile readVCards(QByteArrayView bytes);
+    static ContactFile readCsv(QByteArrayView bytes);
     // The same for the file at `path`, also refusing one that cannot be read or is larger than
     // maximumBytes; the message names the path.
     static ContactFile readFile(const QString& path);

@@ -1021,6 +1021,101 @@ private Q_SLOTS:
         QCOMPARE(fixture.simulator.jobIds(keyNord), QStringList{old});
     }
 
+    // The user's own contacts: imported from an export (each skipped entry named, the last line the
+    // counts), listed, exported and read back as already there, removed; a file that is none is refused.
+    void contacts()
+    {
+        Fixture fixture;
+        const QString csv = fixture.home.filePath(u"Outlook.csv"_s);
+        {
+            QFile file(csv);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Vorname;Nachname;Firma;Fax gesch\xe4"
+                       "ftlich;Fax privat\r\n"
+                       "Anna;Berger;Kanzlei Berger;030 / 123 45-67;\r\n"
+                       "Bernd;Ohnefax;;;\r\n"
+                       "Carla;Kaputt;;030 12ab;\r\n"
+                       ";;Stadtwerke;0221 998877;030-1234567\r\n");
+        }
+        const QString summary = u"Importiert: 2, übersprungen: 2, schon vorhanden: 1\n"_s;
+        const QString report = u"Übersprungen: Zeile 3: keine Faxnummer\n"
+                               "Übersprungen: Zeile 4: ungültige Faxnummer „030 12ab“\n"
+                               "Übersprungen: Zeile 5: schon vorhanden\n"_s;
+        const Run dry = fixture.cli({u"contacts"_s, u"import"_s, csv, u"--dry-run"_s});
+        QCOMPARE(dry.err, QString());
+        QCOMPARE(dry.out, report % summary);
+        QCOMPARE(fixture.cli({u"contacts"_s}).out, u"Es sind noch keine eigenen Kontakte gespeichert.\n"_s);
+        const Run imported = fixture.cli({u"contacts"_s, u"import"_s, csv});
+        QCOMPARE(imported.exitCode, 0);
+        QCOMPARE(imported.out, report % summary);
+        QCOMPARE(fixture.cli({u"contacts"_s}).out,
+                 u"Berger, Anna\tKanzlei Berger\t030 123 45 67\n\tStadtwerke\t0221 998877\n"_s);
+        QCOMPARE(fixture.cli({u"--json"_s, u"contacts"_s}).out,
+                 indented(uR"({"data":[{"name":"Berger, Anna","company":"Kanzlei Berger","faxNumber":"030 123 45 67"},)"
+                          uR"({"name":"","company":"Stadtwerke","faxNumber":"0221 998877"}],"total":2})"_s));
+
+        const QString exported = fixture.home.filePath(u"Kontakte.vcf"_s);
+        QCOMPARE(fixture.cli({u"contacts"_s, u"export"_s, exported}).out, u"Exportiert: 2\n"_s);
+        QCOMPARE(fixture.cli({u"contacts"_s, u"import"_s, exported}).out,
+                 u"Übersprungen: Kontakt 1: schon vorhanden\nÜbersprungen: Kontakt 2: schon vorhanden\n"
+                 "Importiert: 0, übersprungen: 0, schon vorhanden: 2\n"_s);
+
+        QCOMPARE(fixture.cli({u"contacts"_s, u"remove"_s, u"0221-998877"_s}).exitCode, 0);
+        const Run gone = fixture.cli({u"contacts"_s, u"remove"_s, u"0221 998877"_s});
+        QCOMPARE(gone.exitCode, 2);
+        QCOMPARE(gone.err, u"Kein Kontakt mit der Faxnummer 0221 998877.\n"_s);
+
+        const QString notes = fixture.home.filePath(u"Notizen.csv"_s);
+        {
+            QFile file(notes);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Name,Telefon\nAnna,030 1\n");
+        }
+        const Run refused = fixture.cli({u"contacts"_s, u"import"_s, notes});
+        QCOMPARE(refused.exitCode, 2);
+        QCOMPARE(refused.err, u"Die Datei "_s % notes %
+                                  u" kann nicht importiert werden: Sie ist weder eine vCard-Datei noch eine CSV-Datei "
+                                  "mit einer Spalte für Faxnummern.\n");
+    }
+
+    // "--to" with a text that is no number names one of the user's own contacts.
+    void sendToContact_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("part of the name, other case") << u"berger"_s << QString();
+        QTest::newRow("part of the company") << u"Kanzlei B"_s << QString();
+        QTest::newRow("none") << u"Meier"_s << u"Kein Kontakt „Meier“.\n"_s;
+        QTest::newRow("several")
+            << u"er"_s << u"Mehrere Kontakte „er“: Berger, Anna (030 123 45 67); Werner, Eva (040 987654)\n"_s;
+        QTest::newRow("a number with a letter") << u"030 12ab"_s << u"Die Faxnummer enthält Buchstaben: 030 12ab\n"_s;
+    }
+    void sendToContact()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, error);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QString vcf = fixture.home.filePath(u"k.vcf"_s);
+        {
+            QFile file(vcf);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("BEGIN:VCARD\nVERSION:3.0\nN:Berger;Anna\nORG:Kanzlei Berger\nTEL;TYPE=FAX:030 123 45 67\n"
+                       "END:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:Werner;Eva\nTEL;TYPE=FAX:040 987654\nEND:VCARD\n");
+        }
+        QCOMPARE(fixture.cli({u"contacts"_s, u"import"_s, vcf}).exitCode, 0);
+        const Run run = fixture.cli({u"send"_s, fixture.pdfFile(u"Brief.pdf"_s), u"--to"_s, to});
+        QCOMPARE(run.err, error);
+        QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 2);
+        if (!error.isEmpty())
+            return;
+        const VezOreSim::SimJob* job = fixture.simulator.job(run.out.trimmed());
+        QVERIFY(job);
+        QCOMPARE(job->recipients.size(), 1);
+        QCOMPARE(job->recipients.first().faxNumber, u"030 123 45 67"_s);
+        QCOMPARE(job->recipients.first().name.toString(), u"Berger, Anna"_s);
+    }
+
     void journal_data()
     {
         QTest::addColumn<QStringList>("arguments");
