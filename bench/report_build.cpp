@@ -275,7 +275,9 @@ int main(int argc, char** argv)
     AppContext app;
     app.clients = &clients;
     app.resultCodes = &resultCodes;
-    app.systemActions.chooseSaveFile = [target](QWidget*, const QString&, const QString&) { return *target; };
+    app.systemActions.chooseSaveFile = [target](QWidget*, const QString&, const QString&, const QString&) {
+        return *target;
+    };
     app.systemActions.openFile = [](const QString&) {};
     app.systemActions.openUrl = [](const QUrl&) {};
     QWidget window;

@@ -20,8 +20,12 @@ SystemActions SystemActions::system()
             Log::i(u"not opened, no web address: " % address.toString());
     };
     actions.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    actions.chooseSaveFile = [](QWidget* parent, const QString& title, const QString& proposedPath) {
-        return QFileDialog::getSaveFileName(parent, title, proposedPath, QStringLiteral("PDF-Dokumente (*.pdf)"));
+    actions.chooseSaveFile = [](QWidget* parent, const QString& title, const QString& proposedPath,
+                                const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, proposedPath, filter);
+    };
+    actions.chooseOpenFile = [](QWidget* parent, const QString& title, const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, title, QDir::homePath(), filter);
     };
     std::shared_ptr<InstallerStarter> installers = InstallerStarter::createDefault();
     actions.startInstaller = [installers](const QString& path, const QString& version) {

@@ -21,8 +21,13 @@ struct SystemActions
     // Opens a file of this computer in the program the system has for its type.
     std::function<void(const QString& path)> openFile;
     // Asks where to save a file, in the system's save dialog over `parent` with `title`, proposing
-    // `proposedPath` (folder and name); the chosen path, or the empty text when the user cancels.
-    std::function<QString(QWidget* parent, const QString& title, const QString& proposedPath)> chooseSaveFile;
+    // `proposedPath` (folder and name) and offering the file types of `filter` ("PDF-Dokumente (*.pdf)");
+    // the chosen path, or the empty text when the user cancels.
+    std::function<QString(QWidget* parent, const QString& title, const QString& proposedPath, const QString& filter)>
+        chooseSaveFile;
+    // Asks for a file to open, in the system's open dialog over `parent` with `title` and the file types of
+    // `filter`; the chosen path, or the empty text when the user cancels.
+    std::function<QString(QWidget* parent, const QString& title, const QString& filter)> chooseOpenFile;
     // Checks the downloaded installer of `version` and starts it detached, without arguments, as one step
     // (see InstallerStarter); fails with an Exception whose message tells the user why. Called on a worker
     // thread: the check may wait long for the certificate authorities' servers.

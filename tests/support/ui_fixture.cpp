@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include "contacts/contact_store.h"
 #include "platform/legacy_key_source.h"
 #include "platform/sodium_secret_protection.h"
 #include "platform/system_info.h"
@@ -225,6 +226,10 @@ void UiFixture::reset()
 {
     watch();
     QFile::remove(settingsPath());
+    // The own contacts start empty in every test.
+    const QString contacts = ContactStore::pathBeside(settingsPath());
+    for (const QString& file : QStringList{contacts, contacts + u"-wal"_s, contacts + u"-shm"_s})
+        QFile::remove(file);
     config = freshConfig();
     input = std::make_unique<InputFileProvider>(std::nullopt);
     overview.clear();
@@ -235,6 +240,7 @@ void UiFixture::reset()
     openedFiles.clear();
     proposedSavePaths.clear();
     saveAnswer.clear();
+    openAnswer.clear();
     startedInstallers.clear();
     startedVersions.clear();
     installerRefusal.reset();
@@ -294,10 +300,11 @@ SystemActions UiFixture::systemActions()
     actions.exit = [this](int exitCode) { exitCodes.append(exitCode); };
     actions.openUrl = [this](const QUrl& address) { openedUrls.append(address); };
     actions.openFile = [this](const QString& path) { openedFiles.append(path); };
-    actions.chooseSaveFile = [this](QWidget*, const QString&, const QString& proposedPath) {
+    actions.chooseSaveFile = [this](QWidget*, const QString&, const QString& proposedPath, const QString&) {
         proposedSavePaths.append(proposedPath);
         return saveAnswer;
     };
+    actions.chooseOpenFile = [this](QWidget*, const QString&, const QString&) { return openAnswer; };
     actions.startInstaller = [this](const QString& path, const QString& version) {
         if (installerRefusal)
             throw Exception(*installerRefusal);

@@ -115,6 +115,8 @@ public:
     // The save dialog: the paths it proposed, and what it answers (the empty text: cancelled).
     QStringList proposedSavePaths;
     QString saveAnswer;
+    // What the open dialog answers (the empty text: cancelled).
+    QString openAnswer;
     QStringList startedInstallers;
     QStringList startedVersions; // the version each installer was started as
     // When set, starting an installer fails with this message instead.

@@ -1,7 +1,9 @@
+#include "contacts/contact_store.h"
 #include "label_formats.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "widgets/creation/address_book_dialog.h"
+#include "widgets/kit/labelled_field.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -10,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -322,6 +326,89 @@ private Q_SLOTS:
         list()->setCurrentIndex(list()->model()->index(1, 0));
         QTest::keyClick(list(), Qt::Key_Space);
         QCOMPARE(takeOver()->text(), u"1 Übernehmen"_s);
+    }
+
+    // "Eigene Kontakte": added, edited, imported and deleted in the dialog, picked beside the service's
+    // addresses, in the order they were ticked; the same filter narrows them.
+    void ownContacts()
+    {
+        QVERIFY(open({recipient(u"0221 4770"_s)}));
+        QTRY_COMPARE(shown().size(), office.size());
+        auto* sources = dialog()->findChild<QTabBar*>(u"addressSources"_s);
+        QCOMPARE(sources->tabText(0), u"Faxdienst"_s);
+        QCOMPARE(sources->tabText(1), u"Eigene Kontakte"_s);
+        QVERIFY(!dialog()->findChild<QWidget*>(u"ownContactActions"_s)->isVisible());
+        click(u"030 7654321"_s);
+        QTest::mouseClick(sources, Qt::LeftButton, {}, sources->tabRect(1).center());
+        QCOMPARE(dialog()->source(), AddressBookDialog::Source::own);
+        QTRY_COMPARE(visibleText(u"addressNotice"_s), u"Noch keine eigenen Kontakte gespeichert"_s);
+        QVERIFY(dialog()->findChild<QWidget*>(u"ownContactActions"_s)->isVisible());
+        QVERIFY(!dialog()->findChild<QPushButton*>(u"editContactButton"_s)->isEnabled());
+
+        // A new contact: the number refused with its reason, then taken as the rule takes it.
+        QTest::mouseClick(dialog()->findChild<QPushButton*>(u"newContactButton"_s), Qt::LeftButton);
+        QDialog* editor = nullptr;
+        QTRY_VERIFY((editor = TestSupport::topmost(u"contactEditDialog"_s)));
+        QTest::keyClicks(editor->findChild<QLineEdit*>(u"contactName"_s), u"Zander, Ute"_s);
+        QTest::keyClicks(editor->findChild<QLineEdit*>(u"contactNumber"_s), u"030 / 12ab"_s);
+        QTest::keyClick(editor->findChild<QLineEdit*>(u"contactNumber"_s), Qt::Key_Return);
+        QVERIFY(editor->isVisible());
+        QString numberError;
+        for (const LabelledField* row : editor->findChildren<LabelledField*>())
+            if (row->field()->objectName() == u"contactNumber")
+                numberError = row->error();
+        QCOMPARE(numberError, u"Die Faxnummer enthält Buchstaben"_s);
+        editor->findChild<QLineEdit*>(u"contactNumber"_s)->setText(u"030 / 123 45-67"_s);
+        QTest::mouseClick(editor->findChild<QPushButton*>(u"saveButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(shown(), QStringList{u"030 123 45 67"_s});
+
+        // Imported from a file: a preview of what comes in and what is skipped, then stored.
+        const QString file = _ui.profile.filePath(u"Kontakte.csv"_s);
+        {
+            QFile csv(file);
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            csv.write("Name;Firma;Fax\nAmt;Amtsgericht;0221 / 4770\nOhne;;\nDoppelt;;0301234567\n"
+                      "Werner, Eva;;040 987654\n");
+        }
+        _ui.openAnswer = file;
+        QTest::mouseClick(dialog()->findChild<QPushButton*>(u"importContactsButton"_s), Qt::LeftButton);
+        QDialog* preview = nullptr;
+        QTRY_VERIFY((preview = TestSupport::topmost(u"contactImportDialog"_s)));
+        QCOMPARE(preview->findChild<QLabel*>(u"importSummary"_s)->text(), u"2 Kontakte werden importiert."_s);
+        auto* skipped = preview->findChild<QListWidget*>(u"importSkipped"_s);
+        QStringList reasons;
+        for (int row = 0; row < skipped->count(); ++row)
+            reasons << skipped->item(row)->text();
+        QCOMPARE(reasons, (QStringList{u"Zeile 3: keine Faxnummer"_s, u"Zeile 4: schon vorhanden"_s}));
+        QTest::mouseClick(preview->findChild<QPushButton*>(u"importButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(shown(), (QStringList{u"0221 4770"_s, u"040 987654"_s, u"030 123 45 67"_s}));
+        // A number the job lists is not pickable here either.
+        QVERIFY(!(list()->model()->flags(card(u"0221 4770"_s)) & Qt::ItemIsEnabled));
+
+        // The filter narrows the own contacts as it does the service's.
+        QTest::keyClicks(filterField(), u"wern"_s);
+        QCOMPARE(shown(), QStringList{u"040 987654"_s});
+        click(u"040 987654"_s);
+        filterField()->clear();
+
+        // Deleting asks first.
+        list()->setCurrentIndex(card(u"030 123 45 67"_s));
+        QVERIFY(dialog()->findChild<QPushButton*>(u"removeContactButton"_s)->isEnabled());
+        QTest::mouseClick(dialog()->findChild<QPushButton*>(u"removeContactButton"_s), Qt::LeftButton);
+        QDialog* question = nullptr;
+        QTRY_VERIFY((question = TestSupport::topmost(u"confirmationDialog"_s)));
+        QCOMPARE(question->findChild<QLabel*>(u"messageText"_s)->text(),
+                 u"Den Kontakt „Zander, Ute“ (030 123 45 67) löschen?"_s);
+        QTest::mouseClick(question->findChild<QPushButton*>(u"acceptButton"_s), Qt::LeftButton);
+        QTRY_COMPARE(shown(), (QStringList{u"0221 4770"_s, u"040 987654"_s}));
+        QCOMPARE(ContactStore(ContactStore::pathBeside(_ui.settingsPath())).all().size(), 2);
+
+        QCOMPARE(takeOver()->text(), u"2 Übernehmen"_s);
+        QTest::mouseClick(takeOver(), Qt::LeftButton);
+        QTRY_VERIFY(_result.has_value());
+        QVERIFY(_result->has_value());
+        QCOMPARE(numbersOf(**_result), (QStringList{u"030 7654321"_s, u"040 987654"_s}));
+        QCOMPARE((**_result).at(1).name, u"Werner, Eva"_s);
     }
 
     void failures_data()

@@ -1,17 +1,30 @@
 #include "widgets/creation/address_book_dialog.h"
 
+using namespace Qt::StringLiterals;
+
+#include "contacts/contact_file.h"
+#include "contacts/contact_import.h"
+#include "contacts/contact_store.h"
 #include "rules/recipient_rules.h"
 #include "ui/async.h"
+#include "utils/log.h"
 #include "vezOre/client_factory.h"
+#include "widgets/creation/contact_dialogs.h"
+#include "widgets/kit/error_dialog.h"
 #include "widgets/kit/labelled_field.h"
 #include "widgets/kit/labels.h"
+#include "widgets/kit/loading_dialog.h"
+#include "widgets/kit/message_dialog.h"
 #include "widgets/kit/progress_spinner.h"
 #include "widgets/kit/theme.h"
 
 #include <QAbstractListModel>
 #include <QAbstractProxyModel>
 #include <QApplication>
+#include <QCoroFuture>
+#include <QDir>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,7 +39,9 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 // Every address of the book with what the cards and the filter need, worked out once when the answer
 // arrives: the display name, both texts in lower case, whether the job lists the number already (compared
@@ -331,10 +346,44 @@ public:
     }
 };
 
+namespace {
+// An own contact as a card of the book: its shown name, company and number.
+Address addressOf(const Contact& contact)
+{
+    Address address;
+    address.id = contact.id;
+    address.name = contact.shownName();
+    address.faxNumber = contact.faxNumber;
+    if (!contact.company.isEmpty())
+        address.company = contact.company;
+    return address;
+}
+
+struct ReadContacts
+{
+    QList<Contact> contacts;
+    std::optional<QString> failure;
+};
+
+ReadContacts readContacts(const QString& path)
+{
+    try
+    {
+        return {ContactStore(path).all(), std::nullopt};
+    }
+    catch (const SqliteStoreException& failure)
+    {
+        return {{}, failure.message()};
+    }
+}
+
+const QString contactFiles = QStringLiteral("Kontaktdateien (*.vcf *.csv);;Alle Dateien (*)");
+} // namespace
+
 AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString accountKey,
                                      const QList<FaxJobRecipient>& recipients)
     : OverlayDialog(parent, true, 0.6), _app(std::move(app)), _accountKey(std::move(accountKey)),
-      _recipients(recipients)
+      _recipients(recipients), _contactsPath(ContactStore::pathOf(_app.config))
 {
     setObjectName(QStringLiteral("addressBookDialog"));
     setWindowTitle(QStringLiteral("Adressbuch"));
@@ -343,6 +392,14 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     auto* layout = new QVBoxLayout(card());
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(8);
+
+    _sources = new QTabBar(card());
+    _sources->setObjectName(QStringLiteral("addressSources"));
+    _sources->setAccessibleName(QStringLiteral("Quelle"));
+    _sources->addTab(QStringLiteral("Faxdienst"));
+    _sources->addTab(QStringLiteral("Eigene Kontakte"));
+    _sources->setExpanding(false);
+    layout->addWidget(_sources);
 
     // The request area: progress, the failure, or the filter with the cards.
     _area = new QStackedWidget(card());
@@ -392,6 +449,7 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(8, 8, 8, 8);
     _model = new AddressListModel(this);
+    _ownModel = new AddressListModel(this);
     _shown = new AddressFilterModel(this);
     _shown->setBook(_model);
     _list = new QListView(box);
@@ -426,6 +484,35 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     layout->addWidget(_area, 1);
     connect(_filterField, &QLineEdit::textChanged, this, &AddressBookDialog::_filter);
 
+    // What can be done with the own contacts.
+    _ownActions = new QWidget(card());
+    _ownActions->setObjectName(QStringLiteral("ownContactActions"));
+    auto* actions = new QHBoxLayout(_ownActions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    const auto actionButton = [this, actions](const QString& name, const QString& text) {
+        auto* button = new QPushButton(text, _ownActions);
+        button->setObjectName(name);
+        button->setAutoDefault(false);
+        actions->addWidget(button);
+        return button;
+    };
+    connect(actionButton(QStringLiteral("newContactButton"), QStringLiteral("Neuer Kontakt")), &QPushButton::clicked,
+            this, [this] { runDetached(_newContact()); });
+    _editButton = actionButton(QStringLiteral("editContactButton"), QStringLiteral("Bearbeiten"));
+    connect(_editButton, &QPushButton::clicked, this, [this] { runDetached(_editContact()); });
+    _removeButton = actionButton(QStringLiteral("removeContactButton"), QStringLiteral("Löschen"));
+    connect(_removeButton, &QPushButton::clicked, this, [this] { runDetached(_removeContact()); });
+    actions->addStretch();
+    connect(actionButton(QStringLiteral("importContactsButton"), QStringLiteral("Kontakte importieren…")),
+            &QPushButton::clicked, this, [this] { runDetached(_importContacts()); });
+    connect(actionButton(QStringLiteral("exportContactsButton"), QStringLiteral("Kontakte exportieren…")),
+            &QPushButton::clicked, this, [this] { runDetached(_exportContacts()); });
+    _ownActions->hide();
+    layout->addWidget(_ownActions);
+    connect(_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &AddressBookDialog::_updateOwnButtons);
+    connect(_sources, &QTabBar::currentChanged, this,
+            [this](int index) { showSource(index == 1 ? Source::own : Source::service); });
+
     auto* divider = new QFrame(card());
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(Theme::sheet(QStringLiteral("color: {divider};")));
@@ -450,6 +537,7 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     _updateButton();
 
     runDetached(_load());
+    runDetached(_loadOwn());
 }
 
 AddressBookDialog::~AddressBookDialog() = default;
@@ -476,7 +564,11 @@ void AddressBookDialog::_showAddresses(QList<Address> addresses)
     QSet<QString> listed;
     for (const FaxJobRecipient& recipient : std::as_const(_recipients))
         listed.insert(RecipientRules::comparableNumber(recipient.faxNumber));
+    _forgetPicks(_model);
     _model->setAddresses(addresses, listed);
+    _serviceState = 2;
+    if (source() != Source::service)
+        return;
     _filter(_filterField->text());
     _area->setCurrentIndex(2);
     _filterField->setFocus(Qt::OtherFocusReason);
@@ -485,7 +577,316 @@ void AddressBookDialog::_showAddresses(QList<Address> addresses)
 void AddressBookDialog::_showFailure(const QString& failureText)
 {
     _failureDetails->setText(u'(' % failureText % u')');
-    _area->setCurrentIndex(1);
+    _serviceState = 1;
+    if (source() == Source::service)
+        _area->setCurrentIndex(1);
+}
+
+AddressBookDialog::Source AddressBookDialog::source() const
+{
+    return _sources->currentIndex() == 1 ? Source::own : Source::service;
+}
+
+void AddressBookDialog::showSource(Source source)
+{
+    if (_sources->currentIndex() != int(source))
+    {
+        _sources->setCurrentIndex(int(source));
+        return;
+    }
+    const bool own = source == Source::own;
+    _shown->setBook(own ? _ownModel : _model);
+    _ownActions->setVisible(own);
+    _area->setCurrentIndex(own ? 2 : _serviceState);
+    _filter(_filterField->text());
+    _updateOwnButtons();
+}
+
+QCoro::Task<void> AddressBookDialog::_loadOwn()
+{
+    if (_contactsPath.isEmpty())
+        co_return;
+    QPointer<AddressBookDialog> self(this);
+    QFuture<ReadContacts> reading = QtConcurrent::run(readContacts, _contactsPath);
+    ReadContacts read = co_await reading;
+    if (!self)
+        co_return;
+    if (read.failure)
+        _showOwnFailure(*read.failure);
+    else
+        _showOwn(std::move(read.contacts));
+}
+
+void AddressBookDialog::_showOwn(QList<Contact> contacts)
+{
+    _ownContacts = std::move(contacts);
+    QList<Address> addresses;
+    addresses.reserve(_ownContacts.size());
+    for (const Contact& contact : std::as_const(_ownContacts))
+        addresses.append(addressOf(contact));
+    QSet<QString> listed;
+    for (const FaxJobRecipient& recipient : std::as_const(_recipients))
+        listed.insert(RecipientRules::comparableNumber(recipient.faxNumber));
+    // What was ticked stays ticked across the reload, in its order: own contacts by their id (a deleted
+    // one is gone), the service's cards as they were.
+    QList<std::pair<AddressListModel*, qint64>> ticked;
+    for (const auto& [book, row] : std::as_const(_pickOrder))
+        ticked.append({book, book == _ownModel ? book->entries().at(row).address.id : qint64(row)});
+    _ownModel->setAddresses(addresses, listed);
+    QHash<qint64, int> rowOf;
+    for (int row = 0; row < _ownModel->entries().size(); ++row)
+        rowOf.insert(_ownModel->entries().at(row).address.id, row);
+    _pickOrder.clear();
+    for (const auto& [book, key] : std::as_const(ticked))
+    {
+        if (book != _ownModel)
+        {
+            _pickOrder.append({book, int(key)});
+            continue;
+        }
+        const auto found = rowOf.constFind(key);
+        if (found == rowOf.constEnd() || !_ownModel->entries().at(*found).pickable())
+            continue;
+        _ownModel->toggle(*found);
+        _pickOrder.append({_ownModel, *found});
+    }
+    _updateButton();
+    if (source() == Source::own)
+        _filter(_filterField->text());
+    _updateOwnButtons();
+}
+
+void AddressBookDialog::_showOwnFailure(const QString& text)
+{
+    Log::w(u"contacts not read: " % text);
+    QCoro::Task<void> telling =
+        showErrorDialog(this, QStringLiteral("Die eigenen Kontakte können nicht gelesen werden."), text);
+    runDetached(std::move(telling));
+}
+
+void AddressBookDialog::_forgetPicks(AddressListModel* model)
+{
+    _pickOrder.removeIf([model](const std::pair<AddressListModel*, int>& pick) { return pick.first == model; });
+}
+
+std::optional<Contact> AddressBookDialog::_currentContact() const
+{
+    if (source() != Source::own)
+        return std::nullopt;
+    const QModelIndex current = _shown->mapToSource(_list->currentIndex());
+    if (!current.isValid() || current.row() >= _ownContacts.size())
+        return std::nullopt;
+    return _ownContacts.at(current.row());
+}
+
+void AddressBookDialog::_updateOwnButtons()
+{
+    const bool chosen = _currentContact().has_value();
+    _editButton->setEnabled(chosen);
+    _removeButton->setEnabled(chosen);
+}
+
+QCoro::Task<void> AddressBookDialog::_newContact()
+{
+    QPointer<AddressBookDialog> self(this);
+    Contact contact;
+    // A number typed in the filter is the new contact's number.
+    if (RecipientRules::numberRefusal(RecipientRules::normalizedNumber(_filterField->text())) == std::nullopt)
+        contact.faxNumber = RecipientRules::normalizedNumber(_filterField->text());
+    while (true)
+    {
+        const std::optional<Contact> edited = co_await ContactEditDialog::edit(this, contact);
+        if (!self || !edited)
+            co_return;
+        contact = *edited;
+        const QString path = _contactsPath;
+        QFuture<std::optional<QString>> adding = QtConcurrent::run([path, contact]() -> std::optional<QString> {
+            try
+            {
+                if (ContactStore(path).add(contact) == ContactStore::Added::alreadyThere)
+                {
+                    const std::optional<Contact> owner = ContactStore(path).findNumber(contact.faxNumber);
+                    return u"Die Faxnummer "_s % contact.faxNumber % u" gehört schon zu " %
+                           (owner ? owner->shownName() : QString()) % u'.';
+                }
+                return std::nullopt;
+            }
+            catch (const SqliteStoreException& failure)
+            {
+                return failure.message();
+            }
+        });
+        const std::optional<QString> failure = co_await adding;
+        if (!self)
+            co_return;
+        if (!failure)
+            break;
+        co_await showErrorDialog(this, QStringLiteral("Der Kontakt kann nicht gespeichert werden."), *failure);
+        if (!self)
+            co_return;
+    }
+    co_await _loadOwn();
+}
+
+QCoro::Task<void> AddressBookDialog::_editContact()
+{
+    QPointer<AddressBookDialog> self(this);
+    std::optional<Contact> contact = _currentContact();
+    if (!contact)
+        co_return;
+    while (true)
+    {
+        const std::optional<Contact> edited = co_await ContactEditDialog::edit(this, *contact);
+        if (!self || !edited)
+            co_return;
+        contact = edited;
+        const QString path = _contactsPath;
+        const Contact changed = *contact;
+        QFuture<std::optional<QString>> saving = QtConcurrent::run([path, changed]() -> std::optional<QString> {
+            try
+            {
+                ContactStore(path).update(changed);
+                return std::nullopt;
+            }
+            catch (const SqliteStoreException& failure)
+            {
+                return failure.message();
+            }
+        });
+        const std::optional<QString> failure = co_await saving;
+        if (!self)
+            co_return;
+        if (!failure)
+            break;
+        co_await showErrorDialog(this, QStringLiteral("Der Kontakt kann nicht gespeichert werden."), *failure);
+        if (!self)
+            co_return;
+    }
+    co_await _loadOwn();
+}
+
+QCoro::Task<void> AddressBookDialog::_removeContact()
+{
+    QPointer<AddressBookDialog> self(this);
+    const std::optional<Contact> contact = _currentContact();
+    if (!contact)
+        co_return;
+    const bool remove = co_await showConfirmationDialog(
+        this, u"Den Kontakt „"_s % contact->shownName() % u"“ (" % contact->faxNumber % u") löschen?",
+        QStringLiteral("Abbrechen"), QStringLiteral("Löschen"), ConfirmationDefault::cancel);
+    if (!self || !remove)
+        co_return;
+    const QString path = _contactsPath;
+    const qint64 id = contact->id;
+    QFuture<std::optional<QString>> removing = QtConcurrent::run([path, id]() -> std::optional<QString> {
+        try
+        {
+            ContactStore(path).remove(id);
+            return std::nullopt;
+        }
+        catch (const SqliteStoreException& failure)
+        {
+            return failure.message();
+        }
+    });
+    const std::optional<QString> failure = co_await removing;
+    if (!self)
+        co_return;
+    if (failure)
+        co_await showErrorDialog(this, QStringLiteral("Der Kontakt kann nicht gelöscht werden."), *failure);
+    if (self)
+        co_await _loadOwn();
+}
+
+namespace {
+struct PlannedImport
+{
+    std::optional<ContactImport> plan;
+    QString refusal;
+};
+
+PlannedImport planImport(const QString& file, const QString& store)
+{
+    try
+    {
+        return {ContactImport::plan(ContactFile::readFile(file), ContactStore(store).all()), QString()};
+    }
+    catch (const ContactFileRefusal& refusal)
+    {
+        return {std::nullopt, refusal.message()};
+    }
+    catch (const SqliteStoreException& failure)
+    {
+        return {std::nullopt, failure.message()};
+    }
+}
+} // namespace
+
+QCoro::Task<void> AddressBookDialog::_importContacts()
+{
+    QPointer<AddressBookDialog> self(this);
+    const QString file = _app.systemActions.chooseOpenFile(this, QStringLiteral("Kontakte importieren"), contactFiles);
+    if (file.isEmpty() || !self)
+        co_return;
+    LoadingDialogGuard loading = showLoadingDialog(this, QStringLiteral("Kontakte werden gelesen..."));
+    QFuture<PlannedImport> planning = QtConcurrent::run(planImport, file, _contactsPath);
+    const PlannedImport planned = co_await planning;
+    loading.close();
+    if (!self)
+        co_return;
+    if (!planned.plan)
+    {
+        co_await showErrorDialog(this, QStringLiteral("Die Kontakte können nicht importiert werden."), planned.refusal);
+        co_return;
+    }
+    const bool take = co_await ContactImportDialog::confirm(this, file, *planned.plan);
+    if (!self || !take)
+        co_return;
+    const QString path = _contactsPath;
+    const QList<Contact> contacts = planned.plan->toImport;
+    QFuture<std::optional<QString>> storing = QtConcurrent::run([path, contacts]() -> std::optional<QString> {
+        try
+        {
+            ContactStore(path).addAll(contacts);
+            return std::nullopt;
+        }
+        catch (const SqliteStoreException& failure)
+        {
+            return failure.message();
+        }
+    });
+    const std::optional<QString> failure = co_await storing;
+    if (!self)
+        co_return;
+    if (failure)
+        co_await showErrorDialog(this, QStringLiteral("Die Kontakte können nicht importiert werden."), *failure);
+    if (self)
+        co_await _loadOwn();
+}
+
+QCoro::Task<void> AddressBookDialog::_exportContacts()
+{
+    QPointer<AddressBookDialog> self(this);
+    const QString path = _app.systemActions.chooseSaveFile(this, QStringLiteral("Kontakte exportieren"),
+                                                           QDir::home().filePath(QStringLiteral("Kontakte.vcf")),
+                                                           QStringLiteral("vCard (*.vcf);;CSV (*.csv)"));
+    if (path.isEmpty() || !self)
+        co_return;
+    const QString store = _contactsPath;
+    QFuture<std::optional<QString>> saving = QtConcurrent::run([store, path]() -> std::optional<QString> {
+        try
+        {
+            ContactExport::save(ContactStore(store).all(), path);
+            return std::nullopt;
+        }
+        catch (const Exception& failure)
+        {
+            return failure.message();
+        }
+    });
+    const std::optional<QString> failure = co_await saving;
+    if (self && failure)
+        co_await showErrorDialog(this, QStringLiteral("Die Kontakte können nicht exportiert werden."), *failure);
 }
 
 void AddressBookDialog::_filter(const QString& text)
@@ -496,23 +897,32 @@ void AddressBookDialog::_filter(const QString& text)
         _listPages->setCurrentIndex(0);
         return;
     }
-    _notice->setText(text.isEmpty() ? QStringLiteral("Keine Adressen im Adressbuch vorhanden")
-                                    : QStringLiteral("Keine Adresse(n) zu Ihrem Suchbegriff gefunden"));
+    const bool own = source() == Source::own;
+    _notice->setText(!text.isEmpty() ? QStringLiteral("Keine Adresse(n) zu Ihrem Suchbegriff gefunden")
+                     : own           ? QStringLiteral("Noch keine eigenen Kontakte gespeichert")
+                                     : QStringLiteral("Keine Adressen im Adressbuch vorhanden"));
     _listPages->setCurrentIndex(1);
 }
 
 void AddressBookDialog::toggle(const QModelIndex& shownIndex)
 {
-    const QModelIndex source = _shown->mapToSource(shownIndex);
-    if (!source.isValid())
+    const QModelIndex index = _shown->mapToSource(shownIndex);
+    if (!index.isValid())
         return;
-    _model->toggle(source.row());
+    AddressListModel* book = source() == Source::own ? _ownModel : _model;
+    const bool wasPicked = book->entries().at(index.row()).picked;
+    book->toggle(index.row());
+    const bool picked = book->entries().at(index.row()).picked;
+    if (picked && !wasPicked)
+        _pickOrder.append({book, index.row()});
+    else if (!picked && wasPicked)
+        _pickOrder.removeOne(std::pair<AddressListModel*, int>(book, index.row()));
     _updateButton();
 }
 
 void AddressBookDialog::_updateButton()
 {
-    const qsizetype picked = _model->pickedRows().size();
+    const qsizetype picked = _pickOrder.size();
     _takeOver->setText(picked == 0 ? QStringLiteral("Übernehmen") : QString::number(picked) % u" Übernehmen");
     _takeOver->setEnabled(picked > 0);
     _takeOver->setProperty("role", picked > 0 ? QStringLiteral("primary") : QString());
@@ -523,8 +933,8 @@ void AddressBookDialog::_updateButton()
 QList<Address> AddressBookDialog::pickedAddresses() const
 {
     QList<Address> picked;
-    for (const int row : _model->pickedRows())
-        picked.append(_model->entries().at(row).address);
+    for (const auto& [book, row] : _pickOrder)
+        picked.append(book->entries().at(row).address);
     return picked;
 }
 

@@ -395,9 +395,9 @@ QCoro::Task<void> JobDetails::_saveReport()
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    const QString path =
-        _app.systemActions.chooseSaveFile(this, QStringLiteral("Sendebericht speichern"),
-                                          QDir(folder).filePath(SendReportData::defaultFileName(_job->id)));
+    const QString path = _app.systemActions.chooseSaveFile(
+        this, QStringLiteral("Sendebericht speichern"),
+        QDir(folder).filePath(SendReportData::defaultFileName(_job->id)), QStringLiteral("PDF-Dokumente (*.pdf)"));
     if (path.isEmpty() || !self)
         co_return;
     lastFolder = QFileInfo(path).absolutePath();
