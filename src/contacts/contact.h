@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vezOre/models/address.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -19,6 +21,12 @@ struct Contact
 
     // The name shown in lists: the person's name, else the company.
     QString shownName() const { return name.isEmpty() ? company : name; }
+
+    // The contact as an address of the address book and the type-ahead: its shown name, number, company.
+    Address toAddress() const;
+    // Whether the contact matches what the user typed: the text within its shown name or company (case
+    // aside), or, written as a number, within its number (compared in comparable form).
+    bool matches(const QString& text) const;
 
     // "Nachname, Vorname" from the parts of a name; either part alone when the other is empty.
     static QString nameOf(const QString& familyName, const QString& givenName);

@@ -97,7 +97,44 @@ void RecipientLookup::setText(const QString& text)
             _setState(State());
         return;
     }
+    if (_own)
+    {
+        // The own matches at once; the service's answer for the text joins them later.
+        const QList<Address> own = _ownFor(_text, _listedNumbers());
+        if (!own.isEmpty())
+        {
+            State shown;
+            shown.kind = State::Kind::suggestions;
+            shown.suggestions = own;
+            shown.suggestions.prepend(hintSuggestion());
+            _setState(std::move(shown));
+        }
+    }
     _timer->start(delay);
+}
+
+QSet<QString> RecipientLookup::_listedNumbers() const
+{
+    QSet<QString> listed;
+    if (_listed)
+    {
+        for (const FaxJobRecipient& recipient : _listed())
+            listed.insert(RecipientRules::comparableNumber(recipient.faxNumber));
+    }
+    return listed;
+}
+
+QList<Address> RecipientLookup::_ownFor(const QString& text, const QSet<QString>& listed) const
+{
+    QList<Address> own;
+    if (!_own)
+        return own;
+    for (const Address& address : _own(text))
+    {
+        if (!listed.contains(RecipientRules::comparableNumber(address.faxNumber)))
+            own.append(address);
+    }
+    return own;
 }
 
 void RecipientLookup::_fallDue()
@@ -124,7 +161,7 @@ QCoro::Task<void> RecipientLookup::_run(QString text)
 {
     QPointer<RecipientLookup> self(this);
     // A search that fails before it has started fails like one that was sent.
-    const Outcome<VezOreListResult<Address>> result = co_await captured(_search, std::move(text));
+    const Outcome<VezOreListResult<Address>> result = co_await captured(_search, text);
     if (!self)
         co_return;
     if (!result)
@@ -132,14 +169,13 @@ QCoro::Task<void> RecipientLookup::_run(QString text)
         _finish(failureState(result.failure()));
         co_return;
     }
-    QSet<QString> listed;
-    if (_listed)
-    {
-        for (const FaxJobRecipient& recipient : _listed())
-            listed.insert(RecipientRules::comparableNumber(recipient.faxNumber));
-    }
+    QSet<QString> listed = _listedNumbers();
     State answer;
-    bool choosable = false;
+    // The own contacts first; a number among them is not offered again by the service's list.
+    answer.suggestions = _ownFor(text, listed);
+    bool choosable = !answer.suggestions.isEmpty();
+    for (const Address& address : std::as_const(answer.suggestions))
+        listed.insert(RecipientRules::comparableNumber(address.faxNumber));
     for (const Address& address : result->data)
     {
         if (RecipientRules::lacksFaxNumber(address.faxNumber))

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -62,6 +63,8 @@ class RecipientLookup : public QObject
 public:
     using Search = std::function<QCoro::Task<VezOreListResult<Address>>(QString text)>;
     using ListedRecipients = std::function<QList<FaxJobRecipient>()>;
+    // The user's own contacts that match a text, as addresses; asked on this thread, without a request.
+    using OwnMatches = std::function<QList<Address>(const QString& text)>;
 
     static constexpr qsizetype minimumLength = 3;
     static constexpr std::chrono::milliseconds delay{300};
@@ -101,6 +104,10 @@ public:
                     QObject* parent = nullptr);
     ~RecipientLookup() override;
 
+    // Own contacts come first: from 3 characters they show at once, without waiting for the service, and
+    // the service's answer follows them (a number among them is not shown twice).
+    void setOwnMatches(OwnMatches own) { _own = std::move(own); }
+
     // Called on every change of the entry's text.
     void setText(const QString& text);
     const State& state() const { return _state; }
@@ -115,9 +122,14 @@ private:
     QCoro::Task<void> _run(QString text);
     void _finish(State answer);
     void _setState(State state);
+    // The numbers the job lists already, in comparable form.
+    QSet<QString> _listedNumbers() const;
+    // The own contacts for the text that can be chosen (not listed yet).
+    QList<Address> _ownFor(const QString& text, const QSet<QString>& listed) const;
 
     Search _search;
     ListedRecipients _listed;
+    OwnMatches _own;
     std::unique_ptr<LookupTimer> _timer;
     QString _text;
     State _state;

@@ -275,6 +275,40 @@ private Q_SLOTS:
         QTEST(state.failureDetails, "failureDetails");
     }
 
+    // The user's own contacts come first: at once, before the pause and without a request; the service's
+    // answer joins them, without the numbers they have (in any form) and without listed ones.
+    void ownContactsFirst()
+    {
+        int asked = 0;
+        _lookup->setOwnMatches([&asked](const QString& text) {
+            ++asked;
+            QList<Address> own;
+            if (QStringLiteral("Berger, Anna").contains(text, Qt::CaseInsensitive))
+                own << address(u"Berger, Anna"_s, u"030 123 45 67"_s) << address(u"Berger, Anna"_s, u"040 1111111"_s);
+            return own;
+        });
+        _recipients.append(recipient(u"0401111111"_s));
+        _lookup->setText(u"ber"_s);
+        QCOMPARE(_search->count(), 0);
+        QCOMPARE(shownKind(), int(Kind::suggestions));
+        QCOMPARE(numbersOf(_lookup->state().suggestions), (QStringList{u"hint"_s, u"030 123 45 67"_s}));
+
+        _timer->fire();
+        QCOMPARE(_search->count(), 1);
+        // While the service is asked, the own matches stay.
+        QCOMPARE(shownKind(), int(Kind::suggestions));
+        FakeSearch::answer(_search->at(0),
+                           found({address(u"Berger"_s, u"0301234567"_s), address(u"Bergmann"_s, u"030 7654321"_s)}));
+        QCOMPARE(numbersOf(_lookup->state().suggestions),
+                 (QStringList{u"hint"_s, u"030 123 45 67"_s, u"030 7654321"_s}));
+
+        // No own match: the service's answer as before, with the progress state first.
+        _lookup->setText(u"xy"_s);
+        _lookup->setText(u"xyz"_s);
+        QCOMPARE(shownKind(), int(Kind::hidden));
+        QVERIFY(asked >= 3);
+    }
+
     void answerAfterTheLookupIsGone()
     {
         _lookup->setText(u"030"_s);

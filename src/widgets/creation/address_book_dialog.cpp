@@ -24,8 +24,8 @@ using namespace Qt::StringLiterals;
 #include <QCoroFuture>
 #include <QDir>
 #include <QFrame>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -347,18 +347,6 @@ public:
 };
 
 namespace {
-// An own contact as a card of the book: its shown name, company and number.
-Address addressOf(const Contact& contact)
-{
-    Address address;
-    address.id = contact.id;
-    address.name = contact.shownName();
-    address.faxNumber = contact.faxNumber;
-    if (!contact.company.isEmpty())
-        address.company = contact.company;
-    return address;
-}
-
 struct ReadContacts
 {
     QList<Contact> contacts;
@@ -623,7 +611,7 @@ void AddressBookDialog::_showOwn(QList<Contact> contacts)
     QList<Address> addresses;
     addresses.reserve(_ownContacts.size());
     for (const Contact& contact : std::as_const(_ownContacts))
-        addresses.append(addressOf(contact));
+        addresses.append(contact.toAddress());
     QSet<QString> listed;
     for (const FaxJobRecipient& recipient : std::as_const(_recipients))
         listed.insert(RecipientRules::comparableNumber(recipient.faxNumber));

@@ -1,7 +1,10 @@
 #include "widgets/creation/recipients_form.h"
 
+#include "contacts/contact_store.h"
+
 #include "rules/recipient_rules.h"
 #include "utils/async_task.h"
+#include "utils/log.h"
 #include "vezOre/client_factory.h"
 #include "widgets/creation/address_book_dialog.h"
 #include "widgets/creation/recipient_cards.h"
@@ -14,6 +17,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -32,6 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
@@ -363,6 +368,15 @@ RecipientsForm::RecipientsForm(AppContext app, std::function<QString()> accountK
                                        [text](const Client& client) { return client.queryAddresses(text); });
         },
         [this] { return recipients(); }, std::make_unique<QtLookupTimer>(), this);
+    // The own contacts, read once on a worker; until they are in, the type-ahead shows the service's only.
+    _lookup->setOwnMatches([contacts = _ownContacts](const QString& text) {
+        QList<Address> matches;
+        for (const Contact& contact : std::as_const(*contacts))
+            if (contact.matches(text))
+                matches.append(contact.toAddress());
+        return matches;
+    });
+    runDetached(_readOwnContacts());
     connect(_entry, &QLineEdit::textChanged, _lookup, &RecipientLookup::setText);
     connect(_lookup, &RecipientLookup::stateChanged, this, &RecipientsForm::_showLookupState);
     connect(_entry, &QLineEdit::returnPressed, this, &RecipientsForm::_submitEntry);
@@ -527,6 +541,26 @@ void RecipientsForm::_submitEntry()
     FaxJobRecipient recipient;
     recipient.faxNumber = RecipientRules::normalizedNumber(text);
     addRecipient(recipient);
+}
+
+QCoro::Task<void> RecipientsForm::_readOwnContacts()
+{
+    const QString path = ContactStore::pathOf(_app.config);
+    if (path.isEmpty())
+        co_return;
+    const std::shared_ptr<QList<Contact>> into = _ownContacts;
+    QFuture<QList<Contact>> reading = QtConcurrent::run([path]() -> QList<Contact> {
+        try
+        {
+            return ContactStore(path).all();
+        }
+        catch (const SqliteStoreException& failure)
+        {
+            Log::w(u"own contacts not read for the type-ahead: " % failure.message());
+            return {};
+        }
+    });
+    *into = co_await reading;
 }
 
 void RecipientsForm::_setEntryError(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/contact.h"
 #include "forms/clipboard_import.h"
 #include "forms/recipient_lookup.h"
 #include "ui/app_context.h"
@@ -81,6 +82,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QCoro::Task<void> _readOwnContacts();
     void _append(QList<FaxJobRecipient> recipients);
     void _removeAt(int row);
     void _clear();
@@ -101,6 +103,8 @@ private:
     std::function<QString()> _accountKey;
     RecipientListModel* _model = nullptr;
     RecipientLookup* _lookup = nullptr;
+    // The own contacts the type-ahead offers first (empty until read).
+    std::shared_ptr<QList<Contact>> _ownContacts = std::make_shared<QList<Contact>>();
     QLabel* _count = nullptr;
     QToolButton* _menuButton = nullptr;
     QAction* _clearAction = nullptr;
