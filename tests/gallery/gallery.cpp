@@ -6,6 +6,7 @@
 // its row fails when it does not come to hold. BREVIMO_GALLERY_RECORD=1 writes the list anew.
 #include "app/my_app.h"
 #include "app/splash_screen.h"
+#include "contacts/contact_store.h"
 #include "screens/main_screen.h"
 #include "screens/missing_config_screen.h"
 #include "screens/preview_screen.h"
@@ -59,6 +60,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimeEdit>
@@ -824,6 +826,49 @@ private Q_SLOTS:
         QTest::keyClicks(top()->findChild<QLineEdit*>(u"addressFilter"_s), u"BERG"_s);
         save(u"26-address-book-filtered"_s);
         TestSupport::closeDialogs();
+
+        // The user's own contacts beside the service's addresses, a new one, and the preview of an import.
+        {
+            const auto own = [](const QString& name, const QString& company, const QString& number) {
+                Contact contact;
+                contact.name = name;
+                contact.company = company;
+                contact.faxNumber = number;
+                return contact;
+            };
+            ContactStore(ContactStore::pathBeside(_ui.settingsPath()))
+                .addAll({own(u"Zander, Ute"_s, u"Praxis am Markt"_s, u"030 123 45 67"_s),
+                         own(QString(), u"Amtsgericht Köln"_s, u"0221 4770"_s),
+                         own(u"Yılmaz, Ömer"_s, QString(), u"+49 89 123 456"_s)});
+        }
+        addressBook->trigger();
+        QTRY_VERIFY(top() && top()->findChild<QTabBar*>(u"addressSources"_s));
+        top()->findChild<QTabBar*>(u"addressSources"_s)->setCurrentIndex(1);
+        QTRY_COMPARE(top()->findChild<QListView*>(u"addressList"_s)->model()->rowCount(), 3);
+        save(u"26b-address-book-own-contacts"_s);
+        top()->findChild<QPushButton*>(u"newContactButton"_s)->click();
+        QTRY_VERIFY(TestSupport::topmost(u"contactEditDialog"_s));
+        QTest::keyClicks(TestSupport::topmost(u"contactEditDialog"_s)->findChild<QLineEdit*>(u"contactName"_s),
+                         u"Berger, Anna"_s);
+        QTest::keyClicks(TestSupport::topmost(u"contactEditDialog"_s)->findChild<QLineEdit*>(u"contactNumber"_s),
+                         u"0221 / 12ab"_s);
+        TestSupport::topmost(u"contactEditDialog"_s)->findChild<QPushButton*>(u"saveButton"_s)->click();
+        save(u"26c-contact-new"_s);
+        TestSupport::topmost(u"contactEditDialog"_s)->reject();
+        const QString contactsFile = _out.filePath(u"Outlook-Kontakte.csv"_s);
+        {
+            QFile csv(contactsFile);
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            csv.write("Vorname;Nachname;Firma;Fax gesch\xe4"
+                      "ftlich\r\nAnna;Berger;Kanzlei Berger;0221 / 123 45-0\r\n"
+                      "Bernd;Ohnefax;;\r\nCarla;Kaputt;;030 12ab\r\n;;Amtsgericht;0221-4770\r\n");
+        }
+        _ui.openAnswer = contactsFile;
+        top()->findChild<QPushButton*>(u"importContactsButton"_s)->click();
+        QTRY_VERIFY(TestSupport::topmost(u"contactImportDialog"_s));
+        save(u"26d-contact-import-preview"_s);
+        TestSupport::closeDialogs();
+        QFile::remove(contactsFile);
 
         _ui.simulator.injectFault("GET", u"addresses"_s, failure);
         addressBook->trigger();
