@@ -4,6 +4,8 @@
 // again. Prints the longest keystroke of each run and the median of all keystrokes:
 //   bench_address_filter [runs]      (default 5)
 #include "app/my_app.h"
+#include "contacts/contact_store.h"
+#include "providers/config.h"
 #include "ui/app_context.h"
 #include "utils/async_task.h"
 #include "vezOre/client_factory.h"
@@ -21,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -85,28 +88,21 @@ double median(QList<double> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
-QCoro::Task<void> measure(AppContext app, QWidget* window, int runs)
+struct Timing
 {
-    co_await app.clients->init(QStringLiteral("bench"));
-    auto* dialog = new AddressBookDialog(window, app, benchKey, {});
-    dialog->open();
-    QListView* list = dialog->addressList();
-    auto* filter = dialog->findChild<QLineEdit*>(QStringLiteral("addressFilter"));
-    QElapsedTimer waiting;
-    waiting.start();
-    while (list->model()->rowCount() < addressCount)
-    {
-        if (waiting.elapsed() > 30000)
-        {
-            std::fprintf(stderr, "address_filter: the address book did not arrive\n");
-            QCoreApplication::exit(1);
-            co_return;
-        }
-        co_await QCoro::sleepFor(10ms);
-    }
+    // The longest keystroke of a run, as the median over the runs, and the worst of all runs.
+    double longest = 0;
+    double worst = 0;
+    double longestCpu = 0;
+    double median = 0;
+    qsizetype keystrokes = 0;
+    bool typed = false;
+};
 
-    const QStringList words{QStringLiteral("Müller, anna"), QStringLiteral("+49 69 1"), QStringLiteral("GMBH & co"),
-                            QStringLiteral("0221 55"), QStringLiteral("xaver")};
+// The words typed key by key into the filter, `runs` times; each keystroke timed from the key event until
+// the list is laid out and painted again.
+QCoro::Task<Timing> typeWords(QLineEdit* filter, QListView* list, QStringList words, int runs)
+{
     QList<double> longestOfRun;
     QList<double> longestCpuOfRun;
     QList<double> all;
@@ -140,20 +136,77 @@ QCoro::Task<void> measure(AppContext app, QWidget* window, int runs)
         longestOfRun.append(longest);
         longestCpuOfRun.append(longestCpu);
     }
-    if (filter->text() != words.last())
+    Timing timing;
+    timing.longest = median(longestOfRun);
+    timing.worst = *std::max_element(longestOfRun.begin(), longestOfRun.end());
+    timing.longestCpu = median(longestCpuOfRun);
+    timing.median = median(all);
+    timing.keystrokes = all.size();
+    timing.typed = filter->text() == words.last();
+    co_return timing;
+}
+
+QCoro::Task<void> measure(AppContext app, QWidget* window, int runs)
+{
+    co_await app.clients->init(QStringLiteral("bench"));
+    auto* dialog = new AddressBookDialog(window, app, benchKey, {});
+    dialog->open();
+    QListView* list = dialog->addressList();
+    auto* filter = dialog->findChild<QLineEdit*>(QStringLiteral("addressFilter"));
+    QElapsedTimer waiting;
+    waiting.start();
+    while (list->model()->rowCount() < addressCount)
+    {
+        if (waiting.elapsed() > 30000)
+        {
+            std::fprintf(stderr, "address_filter: the address book did not arrive\n");
+            QCoreApplication::exit(1);
+            co_return;
+        }
+        co_await QCoro::sleepFor(10ms);
+    }
+
+    const QStringList words{QStringLiteral("Müller, anna"), QStringLiteral("+49 69 1"), QStringLiteral("GMBH & co"),
+                            QStringLiteral("0221 55"), QStringLiteral("xaver")};
+    QCoro::Task<Timing> typing = typeWords(filter, list, words, runs);
+    const Timing service = co_await std::move(typing);
+
+    // The own contacts, beside the service's addresses, with the same filter.
+    dialog->showSource(AddressBookDialog::Source::own);
+    waiting.restart();
+    while (list->model()->rowCount() < addressCount)
+    {
+        if (waiting.elapsed() > 30000)
+        {
+            std::fprintf(stderr, "address_filter: the own contacts did not arrive\n");
+            QCoreApplication::exit(1);
+            co_return;
+        }
+        co_await QCoro::sleepFor(10ms);
+    }
+    const QStringList ownWords{QStringLiteral("nachname12"), QStringLiteral("030 000"), QStringLiteral("Firma 77"),
+                               QStringLiteral("xaver")};
+    QCoro::Task<Timing> typingOwn = typeWords(filter, list, ownWords, runs);
+    const Timing own = co_await std::move(typingOwn);
+    if (!service.typed || !own.typed)
     {
         std::fprintf(stderr, "address_filter: the filter field did not take the keys\n");
         QCoreApplication::exit(1);
         co_return;
     }
-    const double longest = median(longestOfRun);
-    const double worst = *std::max_element(longestOfRun.begin(), longestOfRun.end());
-    const bool ok = longest <= 16.0;
+    const bool ok = service.longest <= 16.0;
+    const bool ownOk = own.longest <= 16.0;
     std::printf("address filter, longest keystroke over %d addresses: %.1f ms (median of %d runs; worst %.1f ms; "
                 "longest in processor time %.1f ms; median keystroke %.1f ms of %lld) (goal <= 16 ms) %s\n",
-                addressCount, longest, runs, worst, median(longestCpuOfRun), median(all),
-                static_cast<long long>(all.size()), ok ? "ok" : "over");
-    std::printf("address_filter: %d ok, %d over\n", ok ? 1 : 0, ok ? 0 : 1);
+                addressCount, service.longest, runs, service.worst, service.longestCpu, service.median,
+                static_cast<long long>(service.keystrokes), ok ? "ok" : "over");
+    std::printf("address filter, longest keystroke over %d own contacts (beside %d of the service): %.1f ms (median "
+                "of %d runs; worst %.1f ms; longest in processor time %.1f ms; median keystroke %.1f ms of %lld) "
+                "(goal <= 16 ms) %s\n",
+                addressCount, addressCount, own.longest, runs, own.worst, own.longestCpu, own.median,
+                static_cast<long long>(own.keystrokes), ownOk ? "ok" : "over");
+    const int passed = (ok ? 1 : 0) + (ownOk ? 1 : 0);
+    std::printf("address_filter: %d ok, %d over\n", passed, 2 - passed);
     std::fflush(stdout);
     QCoreApplication::exit(0);
 }
@@ -181,9 +234,27 @@ int main(int argc, char** argv)
     simulator.injectFault("GET", QStringLiteral("addresses"), wholeBook);
     qputenv("BREVIMO_API_URL", simulator.baseUrl().toString().toUtf8());
 
+    // 10,000 own contacts in a store of the benchmark's own folder.
+    QTemporaryDir profile;
+    Config config(profile.filePath(QStringLiteral("brevimo.ini")), nullptr, nullptr);
+    {
+        QList<Contact> contacts;
+        contacts.reserve(addressCount);
+        for (int i = 0; i < addressCount; ++i)
+        {
+            Contact contact;
+            contact.name = QStringLiteral("Nachname%1, Vorname%1").arg(i);
+            contact.company = QStringLiteral("Firma %1 GmbH").arg(i);
+            contact.faxNumber = QStringLiteral("030 %1").arg(i, 7, 10, QLatin1Char('0'));
+            contacts.append(contact);
+        }
+        ContactStore(ContactStore::pathOf(&config)).addAll(contacts);
+    }
+
     VezOreClientFactory clients;
     AppContext app;
     app.clients = &clients;
+    app.config = &config;
     QWidget window;
     window.resize(MyApp::windowWidth, MyApp::windowHeight);
     window.show();
