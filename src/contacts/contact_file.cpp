@@ -219,6 +219,31 @@ QList<QByteArray> unfold(QByteArrayView bytes)
     return lines;
 }
 
+// Whether the line is one of the properties a card is read for: BEGIN, END, N, FN, ORG, or TEL with "fax"
+// among its parameters (any case, also after a group name).
+bool isWanted(QByteArrayView line)
+{
+    qsizetype end = 0;
+    while (end < line.size() && line[end] != ';' && line[end] != ':')
+        ++end;
+    QByteArrayView name = line.first(end);
+    if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0)
+        name = name.sliced(dot + 1);
+    const auto is = [&name](const char* wanted) { return name.compare(wanted, Qt::CaseInsensitive) == 0; };
+    if (is("BEGIN") || is("END") || is("N") || is("FN") || is("ORG"))
+        return true;
+    if (!is("TEL"))
+        return false;
+    const qsizetype colon = line.indexOf(':');
+    const QByteArrayView parameters = line.first(colon < 0 ? line.size() : colon);
+    for (qsizetype i = 0; i + 3 <= parameters.size(); ++i)
+    {
+        if (parameters.sliced(i, 3).compare("fax", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 ContactFile vCardsOf(QByteArrayView bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -232,8 +257,13 @@ ContactFile vCardsOf(QByteArrayView bytes)
     QString formatted;
     QString company;
     QStringList numbers;
-    for (const QByteArray& line : unfold(bytes))
+    const QList<QByteArray> lines = unfold(bytes);
+    for (const QByteArray& line : lines)
     {
+        // Only the properties read below are taken apart; the others (photos, addresses, voice numbers
+        // among them) are passed over by their name.
+        if (!isWanted(line))
+            continue;
         const std::optional<Property> property = propertyOf(line);
         if (!property)
             continue;

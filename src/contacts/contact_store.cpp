@@ -48,21 +48,33 @@ Contact contactOf(const QSqlQuery& query)
 
 const QString columns = u"id, name, company, fax_number, created_at, changed_at"_s;
 
-// Inserts the contact unless its number is there; true when it was inserted.
-bool insert(const QSqlDatabase& database, const Contact& contact, const QDateTime& now)
+// Inserts contacts unless their number is there; one statement prepared for all of them.
+class Inserter
 {
-    QSqlQuery query(database);
-    query.prepare(u"INSERT OR IGNORE INTO contacts (name, company, fax_number, comparable_number, created_at, "
-                  "changed_at) VALUES (?, ?, ?, ?, ?, ?)"_s);
-    query.addBindValue(text(contact.name));
-    query.addBindValue(text(contact.company));
-    query.addBindValue(text(contact.faxNumber));
-    query.addBindValue(RecipientRules::comparableNumber(contact.faxNumber));
-    query.addBindValue(isoUtc(now));
-    query.addBindValue(isoUtc(now));
-    run(query);
-    return query.numRowsAffected() > 0;
-}
+public:
+    explicit Inserter(const QSqlDatabase& database) : _query(database), _now(isoUtc(QDateTime::currentDateTimeUtc()))
+    {
+        _query.prepare(u"INSERT OR IGNORE INTO contacts (name, company, fax_number, comparable_number, created_at, "
+                       "changed_at) VALUES (?, ?, ?, ?, ?, ?)"_s);
+    }
+
+    // True when the contact was inserted.
+    bool insert(const Contact& contact)
+    {
+        _query.bindValue(0, text(contact.name));
+        _query.bindValue(1, text(contact.company));
+        _query.bindValue(2, text(contact.faxNumber));
+        _query.bindValue(3, RecipientRules::comparableNumber(contact.faxNumber));
+        _query.bindValue(4, _now);
+        _query.bindValue(5, _now);
+        run(_query);
+        return _query.numRowsAffected() > 0;
+    }
+
+private:
+    QSqlQuery _query;
+    QString _now;
+};
 } // namespace
 
 Address Contact::toAddress() const
@@ -158,7 +170,7 @@ ContactStore::Added ContactStore::add(const Contact& contact) const
 {
     bool added = false;
     SqliteStore(_path, kind, _busyTimeout).write([&](const QSqlDatabase& database) {
-        added = insert(database, contact, QDateTime::currentDateTimeUtc());
+        added = Inserter(database).insert(contact);
     });
     return added ? Added::added : Added::alreadyThere;
 }
@@ -168,9 +180,9 @@ int ContactStore::addAll(const QList<Contact>& contacts) const
     int added = 0;
     SqliteStore(_path, kind, _busyTimeout).write([&](const QSqlDatabase& database) {
         added = 0;
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        Inserter inserter(database);
         for (const Contact& contact : contacts)
-            added += insert(database, contact, now) ? 1 : 0;
+            added += inserter.insert(contact) ? 1 : 0;
     });
     return added;
 }

@@ -475,26 +475,34 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     // What can be done with the own contacts.
     _ownActions = new QWidget(card());
     _ownActions->setObjectName(QStringLiteral("ownContactActions"));
-    auto* actions = new QHBoxLayout(_ownActions);
-    actions->setContentsMargins(0, 0, 0, 0);
-    const auto actionButton = [this, actions](const QString& name, const QString& text) {
+    // Two rows: the window's width does not hold all five at their full length.
+    auto* actionRows = new QVBoxLayout(_ownActions);
+    actionRows->setContentsMargins(0, 0, 0, 0);
+    actionRows->setSpacing(4);
+    auto* editing = new QHBoxLayout;
+    auto* files = new QHBoxLayout;
+    actionRows->addLayout(editing);
+    actionRows->addLayout(files);
+    const auto actionButton = [this](QHBoxLayout* row, const QString& name, const QString& text) {
         auto* button = new QPushButton(text, _ownActions);
         button->setObjectName(name);
         button->setAutoDefault(false);
-        actions->addWidget(button);
+        button->setMinimumWidth(button->sizeHint().width());
+        row->addWidget(button);
         return button;
     };
-    connect(actionButton(QStringLiteral("newContactButton"), QStringLiteral("Neuer Kontakt")), &QPushButton::clicked,
-            this, [this] { runDetached(_newContact()); });
-    _editButton = actionButton(QStringLiteral("editContactButton"), QStringLiteral("Bearbeiten"));
+    connect(actionButton(editing, QStringLiteral("newContactButton"), QStringLiteral("Neuer Kontakt")),
+            &QPushButton::clicked, this, [this] { runDetached(_newContact()); });
+    _editButton = actionButton(editing, QStringLiteral("editContactButton"), QStringLiteral("Bearbeiten"));
     connect(_editButton, &QPushButton::clicked, this, [this] { runDetached(_editContact()); });
-    _removeButton = actionButton(QStringLiteral("removeContactButton"), QStringLiteral("Löschen"));
+    _removeButton = actionButton(editing, QStringLiteral("removeContactButton"), QStringLiteral("Löschen"));
     connect(_removeButton, &QPushButton::clicked, this, [this] { runDetached(_removeContact()); });
-    actions->addStretch();
-    connect(actionButton(QStringLiteral("importContactsButton"), QStringLiteral("Kontakte importieren…")),
+    editing->addStretch();
+    connect(actionButton(files, QStringLiteral("importContactsButton"), QStringLiteral("Kontakte importieren…")),
             &QPushButton::clicked, this, [this] { runDetached(_importContacts()); });
-    connect(actionButton(QStringLiteral("exportContactsButton"), QStringLiteral("Kontakte exportieren…")),
+    connect(actionButton(files, QStringLiteral("exportContactsButton"), QStringLiteral("Kontakte exportieren…")),
             &QPushButton::clicked, this, [this] { runDetached(_exportContacts()); });
+    files->addStretch();
     _ownActions->hide();
     layout->addWidget(_ownActions);
     connect(_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &AddressBookDialog::_updateOwnButtons);
