@@ -172,6 +172,7 @@ QCoro::Task<void> measure(AppContext app, QWidget* window, int runs)
     const Timing service = co_await std::move(typing);
 
     // The own contacts, beside the service's addresses, with the same filter.
+    filter->clear();
     dialog->showSource(AddressBookDialog::Source::own);
     waiting.restart();
     while (list->model()->rowCount() < addressCount)
