@@ -3,7 +3,6 @@
 #include "contacts/contact_file.h"
 #include "contacts/contact_import.h"
 #include "contacts/contact_store.h"
-#include "providers/config.h"
 #include "rules/recipient_rules.h"
 #include "vezOre/models/json_reading.h"
 
@@ -14,7 +13,7 @@ using VezOreJson::utf8;
 namespace {
 ContactStore storeOf(CliSession& session)
 {
-    return ContactStore(ContactStore::pathBeside(session.config().settingsPath()));
+    return ContactStore(session.contactsPath());
 }
 
 [[noreturn]] void storeFailed(const SqliteStoreException& failure)

@@ -49,9 +49,8 @@ QCoro::Task<void> runResendCommand(CliSession& session)
     const QDateTime sendTime = sendTimeOf(at);
     // The new job goes out with the account of the old one, as the journal knows it; one that is no longer
     // set up is not swapped for another without a word.
-    const QString journalPath = session.journalPath();
-    if (const std::optional<JournalEntry> sent = ResendPlan::journalEntry(journalPath, id);
-        sent && !session.accountChosen())
+    const std::optional<JournalEntry> sent = ResendPlan::journalEntry(session.journalPath(), id);
+    if (sent && !session.accountChosen())
     {
         const QList<ApiAccountPtr>& accounts = session.config().apiAccounts();
         if (std::none_of(accounts.begin(), accounts.end(),
@@ -66,7 +65,7 @@ QCoro::Task<void> runResendCommand(CliSession& session)
     ResendPlan plan;
     try
     {
-        QCoro::Task<ResendPlan> planning = ResendPlan::make(client.client, std::move(job), journalPath, everyone);
+        QCoro::Task<ResendPlan> planning = ResendPlan::make(client.client, std::move(job), sent, everyone);
         plan = co_await std::move(planning);
     }
     catch (const VezOreAuthException&)

@@ -3,7 +3,6 @@
 #include "cli/cli_session.h"
 #include "contacts/contact_store.h"
 #include "forms/paged_reading.h"
-#include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "providers/result_code_provider.h"
 #include "rules/recipient_result.h"
@@ -36,25 +35,27 @@ namespace {
     throwUsageError(u"Zu viele Empfänger: ein Auftrag kann höchstens " % QString::number(limit) % u" Empfänger haben.");
 }
 
-// A --to that names one of the user's own contacts instead of a number: the one whose shown name or
-// company holds the text (case aside). None or several end the call.
-FaxJobRecipient contactNamed(const QString& text, const QString& contactsPath)
+// The user's own contacts, read once for all --to that name one.
+QList<Contact> ownContacts(const QString& contactsPath)
 {
-    QList<Contact> contacts;
     try
     {
-        contacts = ContactStore(contactsPath).all();
+        return ContactStore(contactsPath).all();
     }
     catch (const SqliteStoreException& failure)
     {
         throwUsageError(u"Die Kontaktliste kann nicht verwendet werden: " % failure.message());
     }
-    const QString wanted = text.trimmed();
+}
+
+// A --to that names one of the user's own contacts instead of a number: the one whose shown name or
+// company holds the text (case aside). None or several end the call.
+FaxJobRecipient contactNamed(const QString& text, const QList<Contact>& contacts)
+{
     QList<Contact> found;
     for (const Contact& contact : contacts)
     {
-        if (contact.shownName().contains(wanted, Qt::CaseInsensitive) ||
-            contact.company.contains(wanted, Qt::CaseInsensitive))
+        if (contact.matches(text))
             found.append(contact);
     }
     if (found.isEmpty())
@@ -88,11 +89,14 @@ QList<FaxJobRecipient> recipientsOf(const QStringList& numbers, const std::optio
 {
     const int limit = BuildSettings::recipientLimit();
     QList<FaxJobRecipient> recipients;
+    std::optional<QList<Contact>> contacts;
     for (const QString& written : numbers)
     {
         if (!writtenAsNumber(written))
         {
-            const FaxJobRecipient contact = contactNamed(written, contactsPath);
+            if (!contacts)
+                contacts = ownContacts(contactsPath);
+            const FaxJobRecipient contact = contactNamed(written, *contacts);
             if (RecipientRules::isListed(recipients, contact.faxNumber))
                 continue;
             if (limit > 0 && recipients.size() >= limit)
@@ -237,8 +241,7 @@ QCoro::Task<void> runSendCommand(CliSession& session)
             unreadableFile(path, file.errorString());
     }
 
-    const QList<FaxJobRecipient> recipients =
-        recipientsOf(numbers, numberFile, session.in(), ContactStore::pathBeside(session.config().settingsPath()));
+    const QList<FaxJobRecipient> recipients = recipientsOf(numbers, numberFile, session.in(), session.contactsPath());
     FaxJobOptions options;
     options.title = title ? title : InputFileProvider::documentNameOf(QFileInfo(path).fileName());
     options.timeToSend = IsoDateTime(sendTimeOf(at));

@@ -1,5 +1,6 @@
 #include "cli/cli_session.h"
 
+#include "contacts/contact_store.h"
 #include "providers/config.h"
 #include "providers/result_code_provider.h"
 #include "sending/job_sender.h"
@@ -198,6 +199,11 @@ AccountClient CliSession::accountClient() const
 QString CliSession::journalPath() const
 {
     return SendJournal::pathOf(_config.get());
+}
+
+QString CliSession::contactsPath() const
+{
+    return ContactStore::pathOf(_config.get());
 }
 
 QCoro::Task<SubmittedJob> CliSession::send(JobSubmission submission, AccountClient client)

@@ -118,8 +118,9 @@ public:
     // id; a journal that cannot take the entry is reported on standard error, the call goes on as a
     // success. A document that cannot be read ends the call as a usage error.
     QCoro::Task<SubmittedJob> send(JobSubmission submission, AccountClient client);
-    // The send journal beside the account store.
+    // The send journal and the own contacts beside the account store.
     QString journalPath() const;
+    QString contactsPath() const;
 
 private:
     QStringList _arguments;

@@ -26,6 +26,8 @@ public:
     // The store of the program's account store `config`; the empty path without one.
     static QString pathOf(const Config* config);
     static int schemaVersion();
+    // "Die Faxnummer {number} gehört schon zu {shown name}."
+    static QString takenText(const QString& number, const std::optional<Contact>& owner);
 
     const QString& path() const { return _path; }
     void setBusyTimeout(std::chrono::milliseconds timeout) { _busyTimeout = timeout; }
@@ -48,7 +50,7 @@ public:
     // among them: the first). Returns how many were added.
     int addAll(const QList<Contact>& contacts) const;
     // Writes name, company and number of the stored contact `contact.id`. Fails when the number is another
-    // contact's already ("Die Faxnummer {number} gehört schon zu {name}.") or the contact is gone.
+    // contact's already (takenText) or the contact is gone.
     void update(const Contact& contact) const;
     // Removes the contact; false when it was gone already.
     bool remove(qint64 id) const;

@@ -34,31 +34,35 @@ QString ResendPlan::title() const
 
 std::optional<JournalEntry> ResendPlan::journalEntry(const QString& journalPath, const QString& jobId)
 {
-    if (journalPath.isEmpty())
-        return std::nullopt;
-    try
-    {
-        return SendJournal(journalPath).find(jobId);
-    }
-    catch (const SendJournalException& failure)
-    {
-        Log::w(QStringLiteral("send journal not read for a resend: ") + failure.message());
-        return std::nullopt;
-    }
+    SendJournal::Lookup lookup = SendJournal::lookUp(journalPath, jobId);
+    if (!lookup.failure.isEmpty())
+        Log::w(QStringLiteral("send journal not read for a resend: ") + lookup.failure);
+    return std::move(lookup.entry);
+}
+
+QCoro::Task<ResendPlan> ResendPlan::make(Client client, FaxJob job, std::optional<JournalEntry> journal, bool everyone)
+{
+    ResendPlan plan;
+    QCoro::Task<QByteArray> fetching = client.getJobPreview(job);
+    plan.document = co_await std::move(fetching);
+    QCoro::Task<QList<FaxJobRecipient>> listing = PagedReading::fetchAllRecipients(client, job);
+    const QList<FaxJobRecipient> recipients = co_await std::move(listing);
+    plan.recipients = JobResend::recipientsToSend(recipients, job.status, everyone);
+    plan.journal = std::move(journal);
+    plan.job = std::move(job);
+    co_return plan;
 }
 
 QCoro::Task<ResendPlan> ResendPlan::make(Client client, FaxJob job, QString journalPath, bool everyone)
 {
-    ResendPlan plan;
+    // The journal is read on a worker while the service is asked.
     QFuture<std::optional<JournalEntry>> reading = QtConcurrent::run(&ResendPlan::journalEntry, journalPath, job.id);
+    ResendPlan plan;
     std::exception_ptr failure;
     try
     {
-        QCoro::Task<QByteArray> fetching = client.getJobPreview(job);
-        plan.document = co_await std::move(fetching);
-        QCoro::Task<QList<FaxJobRecipient>> listing = PagedReading::fetchAllRecipients(client, job);
-        const QList<FaxJobRecipient> recipients = co_await std::move(listing);
-        plan.recipients = JobResend::recipientsToSend(recipients, job.status, everyone);
+        QCoro::Task<ResendPlan> planning = make(std::move(client), std::move(job), std::nullopt, everyone);
+        plan = co_await std::move(planning);
     }
     catch (...)
     {
@@ -68,6 +72,5 @@ QCoro::Task<ResendPlan> ResendPlan::make(Client client, FaxJob job, QString jour
     plan.journal = co_await reading;
     if (failure)
         std::rethrow_exception(failure);
-    plan.job = std::move(job);
     co_return plan;
 }

@@ -49,4 +49,6 @@ struct ResendPlan
     // of the service reaches the caller; a job without a document fails with the service's VezOreException
     // (VezOreException::isNoDocument).
     static QCoro::Task<ResendPlan> make(Client client, FaxJob job, QString journalPath, bool everyone);
+    // The same with the journal's entry read already (absent: none).
+    static QCoro::Task<ResendPlan> make(Client client, FaxJob job, std::optional<JournalEntry> journal, bool everyone);
 };

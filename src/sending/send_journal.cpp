@@ -172,3 +172,17 @@ std::optional<JournalEntry> SendJournal::find(const QString& jobId) const
         return std::nullopt;
     return found.first();
 }
+
+SendJournal::Lookup SendJournal::lookUp(const QString& path, const QString& jobId)
+{
+    if (path.isEmpty())
+        return {};
+    try
+    {
+        return {SendJournal(path).find(jobId), QString()};
+    }
+    catch (const SendJournalException& failure)
+    {
+        return {std::nullopt, failure.message()};
+    }
+}

@@ -45,6 +45,16 @@ public:
     // The schema version this program writes.
     static int schemaVersion();
 
+    // The entry of the job `jobId` in the journal at `path` (none for the empty path: a job sent
+    // elsewhere), or why the journal could not be read. Never fails.
+    struct Lookup
+    {
+        std::optional<JournalEntry> entry;
+        // Empty when the journal could be read.
+        QString failure;
+    };
+    static Lookup lookUp(const QString& path, const QString& jobId);
+
     const QString& path() const { return _path; }
     // How long an operation waits for another writer before it fails (by default 10 seconds).
     void setBusyTimeout(std::chrono::milliseconds timeout) { _busyTimeout = timeout; }

@@ -36,30 +36,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-struct JournalLookup
-{
-    std::optional<JournalEntry> entry;
-    QString failure;
-};
-
-JournalLookup lookUp(const QString& journalPath, const QString& jobId)
-{
-    if (journalPath.isEmpty())
-        return {};
-    try
-    {
-        return {SendJournal(journalPath).find(jobId), QString()};
-    }
-    catch (const SendJournalException& failure)
-    {
-        return {std::nullopt, failure.message()};
-    }
-}
-
-} // namespace
-
 QString SendReportData::defaultFileName(const QString& jobId)
 {
     QString safe = jobId;
@@ -149,7 +125,7 @@ QCoro::Task<SendReportData> SendReportData::collect(std::shared_ptr<const Client
                                                     QString accountName, QString journalPath,
                                                     const ResultCodeProvider& resultCodes)
 {
-    QFuture<JournalLookup> journal = QtConcurrent::run(lookUp, journalPath, jobId);
+    QFuture<SendJournal::Lookup> journal = QtConcurrent::run(&SendJournal::lookUp, journalPath, jobId);
     std::optional<SendReportData> report;
     std::exception_ptr failure;
     try
@@ -163,7 +139,7 @@ QCoro::Task<SendReportData> SendReportData::collect(std::shared_ptr<const Client
     }
     // The journal's worker does not outlive the report's reading, also when that failed (the program
     // may end right after it).
-    JournalLookup lookup = co_await journal;
+    SendJournal::Lookup lookup = co_await journal;
     if (failure)
         std::rethrow_exception(failure);
     report->journal = std::move(lookup.entry);

@@ -197,6 +197,33 @@ private Q_SLOTS:
         QVERIFY2(!program.printed().contains("[CRIT]"), program.printed().constData());
     }
 
+    // A program started with a document sends the version check as it starts and its window takes up
+    // that answer: one check, and the window reaches its first page.
+    void versionCheckedOnceAtStart()
+    {
+        BusProgram program;
+        QVERIFY(program.start("page"));
+        QTemporaryDir elsewhere;
+        const QString document = elsewhere.filePath(u"Angebot.pdf"_s);
+        QVERIFY(QFile::copy(QStringLiteral(BREVIMO_SAMPLE_PDF), document));
+        QProcess brevimo;
+        brevimo.setProcessEnvironment(program.environment);
+        brevimo.start(QStringLiteral(BREVIMO_EXECUTABLE), {document});
+        QVERIFY(brevimo.waitForStarted());
+        // The simulator answers on this thread: the event loop runs while the program does.
+        QDeadlineTimer deadline(60000);
+        while (brevimo.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QTest::qWait(20);
+        QCOMPARE(brevimo.state(), QProcess::NotRunning);
+        const QByteArray printed = brevimo.readAllStandardOutput() + brevimo.readAllStandardError();
+        QVERIFY2(brevimo.exitStatus() == QProcess::NormalExit && brevimo.exitCode() == 0, printed.constData());
+        QVERIFY2(printed.contains("first page painted: "), printed.constData());
+        int checks = 0;
+        for (const VezOreSimulator::RecordedRequest& request : program.simulator.requests())
+            checks += request.path.endsWith("/service/checkVersion") ? 1 : 0;
+        QCOMPARE(checks, 1);
+    }
+
     // A program that runs already opens each further document in a window that reaches its form: a
     // second print (into an inbox the program did not have at its start) and a document opened from
     // elsewhere. Each window paints its document's first page; the program ends once the third has.

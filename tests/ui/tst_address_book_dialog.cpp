@@ -1,3 +1,4 @@
+#include "contacts/contact_file.h"
 #include "contacts/contact_store.h"
 #include "label_formats.h"
 #include "ui_fixture.h"
@@ -6,6 +7,7 @@
 #include "widgets/kit/labelled_field.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -409,6 +411,32 @@ private Q_SLOTS:
         QVERIFY(_result->has_value());
         QCOMPARE(numbersOf(**_result), (QStringList{u"030 7654321"_s, u"040 987654"_s}));
         QCOMPARE((**_result).at(1).name, u"Werner, Eva"_s);
+    }
+
+    // "Kontakte exportieren…" writes the own contacts to the chosen file, in the form its name says.
+    void exportOwnContacts()
+    {
+        Contact zander;
+        zander.name = u"Zander, Ute"_s;
+        zander.faxNumber = u"030 123 45 67"_s;
+        Contact court;
+        court.company = u"Amtsgericht Köln"_s;
+        court.faxNumber = u"0221 4770"_s;
+        QCOMPARE(ContactStore(ContactStore::pathBeside(_ui.settingsPath())).addAll({zander, court}), 2);
+        QVERIFY(open());
+        dialog()->showSource(AddressBookDialog::Source::own);
+        QTRY_COMPARE(shown().size(), 2);
+        const QString target = _ui.profile.filePath(u"Kontakte.csv"_s);
+        QFile::remove(target);
+        _ui.saveAnswer = target;
+        QTest::mouseClick(dialog()->findChild<QPushButton*>(u"exportContactsButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(QFileInfo::exists(target));
+        QCOMPARE(_ui.proposedSavePaths.size(), 1);
+        QVERIFY(_ui.proposedSavePaths.first().endsWith(u"/Kontakte.vcf"_s));
+        QStringList read;
+        for (const ContactFile::Entry& entry : ContactFile::readFile(target).entries)
+            read << entry.contact.shownName() % u": " % entry.contact.faxNumber;
+        QCOMPARE(read, (QStringList{u"Amtsgericht Köln: 0221 4770"_s, u"Zander, Ute: 030 123 45 67"_s}));
     }
 
     void failures_data()

@@ -1,3 +1,4 @@
+#include "contacts/contact_store.h"
 #include "label_formats.h"
 #include "task_helpers.h"
 #include "ui_fixture.h"
@@ -420,6 +421,36 @@ private Q_SLOTS:
         _form->addRecipient(recipient(u"030 7654321"_s));
         type(u"Ber"_s);
         QTRY_COMPARE(suggestionText(u"suggestionEmpty"_s), u"Eingabe mit Return-/Enter-Taste übernehmen."_s);
+    }
+
+    // The type-ahead offers the user's own contacts first, at once and without asking the service; a
+    // contact added while the form is open is offered once the address book has been closed.
+    void ownContactsInTheTypeAhead()
+    {
+        // The form has read the (empty) contacts when it was made.
+        QTest::qWait(200);
+        Contact contact;
+        contact.name = u"Zander, Ute"_s;
+        contact.faxNumber = u"030 123 45 67"_s;
+        QCOMPARE(ContactStore(ContactStore::pathBeside(_ui.settingsPath())).add(contact), ContactStore::Added::added);
+        _form->openAddressBook();
+        QDialog* book = nullptr;
+        QTRY_VERIFY((book = TestSupport::topmost(u"addressBookDialog"_s)));
+        book->reject();
+        QTRY_VERIFY(!TestSupport::topmost(u"addressBookDialog"_s));
+        _ui.waitForAnswers();
+        // The offscreen platform does not hand the activation back when the dialog closes.
+        _ui.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&_ui.window));
+        const int before = addressRequests();
+        type(u"zan"_s);
+        QTRY_VERIFY(_form->suggestionBox() && _form->suggestionBox()->isVisible() &&
+                    _form->suggestionBox()->findChild<QWidget*>(u"recipient_030 123 45 67"_s));
+        QCOMPARE(addressRequests(), before);
+        QTest::keyClick(entry(), Qt::Key_Down);
+        QTest::keyClick(entry(), Qt::Key_Return);
+        QCOMPARE(numbersOf(_form->recipients()), QStringList{u"030 123 45 67"_s});
+        QCOMPARE(_form->recipients().first().name, std::optional<QString>(u"Zander, Ute"_s));
     }
 
     // Down picks out the first address; Return then takes it instead of the typed text.

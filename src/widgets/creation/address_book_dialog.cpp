@@ -682,13 +682,45 @@ void AddressBookDialog::_updateOwnButtons()
     _removeButton->setEnabled(chosen);
 }
 
+namespace {
+// Runs `work` on a worker; the message of the Exception it fails with, or nothing when it succeeds.
+template <typename Work>
+QFuture<std::optional<QString>> onWorker(Work work)
+{
+    return QtConcurrent::run([work = std::move(work)]() -> std::optional<QString> {
+        try
+        {
+            work();
+            return std::nullopt;
+        }
+        catch (const Exception& failure)
+        {
+            return failure.message();
+        }
+    });
+}
+} // namespace
+
 QCoro::Task<void> AddressBookDialog::_newContact()
 {
-    QPointer<AddressBookDialog> self(this);
     Contact contact;
     // A number typed in the filter is the new contact's number.
-    if (RecipientRules::numberRefusal(RecipientRules::normalizedNumber(_filterField->text())) == std::nullopt)
-        contact.faxNumber = RecipientRules::normalizedNumber(_filterField->text());
+    const QString typed = RecipientRules::normalizedNumber(_filterField->text());
+    if (!RecipientRules::numberRefusal(typed))
+        contact.faxNumber = typed;
+    co_await _editAndSave(std::move(contact));
+}
+
+QCoro::Task<void> AddressBookDialog::_editContact()
+{
+    if (std::optional<Contact> contact = _currentContact())
+        co_await _editAndSave(std::move(*contact));
+}
+
+QCoro::Task<void> AddressBookDialog::_editAndSave(Contact contact)
+{
+    QPointer<AddressBookDialog> self(this);
+    // The editor opens again with what was typed until it is saved or cancelled.
     while (true)
     {
         const std::optional<Contact> edited = co_await ContactEditDialog::edit(this, contact);
@@ -696,58 +728,12 @@ QCoro::Task<void> AddressBookDialog::_newContact()
             co_return;
         contact = *edited;
         const QString path = _contactsPath;
-        QFuture<std::optional<QString>> adding = QtConcurrent::run([path, contact]() -> std::optional<QString> {
-            try
-            {
-                if (ContactStore(path).add(contact) == ContactStore::Added::alreadyThere)
-                {
-                    const std::optional<Contact> owner = ContactStore(path).findNumber(contact.faxNumber);
-                    return u"Die Faxnummer "_s % contact.faxNumber % u" gehört schon zu " %
-                           (owner ? owner->shownName() : QString()) % u'.';
-                }
-                return std::nullopt;
-            }
-            catch (const SqliteStoreException& failure)
-            {
-                return failure.message();
-            }
-        });
-        const std::optional<QString> failure = co_await adding;
-        if (!self)
-            co_return;
-        if (!failure)
-            break;
-        co_await showErrorDialog(this, QStringLiteral("Der Kontakt kann nicht gespeichert werden."), *failure);
-        if (!self)
-            co_return;
-    }
-    co_await _loadOwn();
-}
-
-QCoro::Task<void> AddressBookDialog::_editContact()
-{
-    QPointer<AddressBookDialog> self(this);
-    std::optional<Contact> contact = _currentContact();
-    if (!contact)
-        co_return;
-    while (true)
-    {
-        const std::optional<Contact> edited = co_await ContactEditDialog::edit(this, *contact);
-        if (!self || !edited)
-            co_return;
-        contact = edited;
-        const QString path = _contactsPath;
-        const Contact changed = *contact;
-        QFuture<std::optional<QString>> saving = QtConcurrent::run([path, changed]() -> std::optional<QString> {
-            try
-            {
-                ContactStore(path).update(changed);
-                return std::nullopt;
-            }
-            catch (const SqliteStoreException& failure)
-            {
-                return failure.message();
-            }
+        QFuture<std::optional<QString>> saving = onWorker([path, contact] {
+            const ContactStore store(path);
+            if (contact.id != 0)
+                store.update(contact);
+            else if (store.add(contact) == ContactStore::Added::alreadyThere)
+                throw Exception(ContactStore::takenText(contact.faxNumber, store.findNumber(contact.faxNumber)));
         });
         const std::optional<QString> failure = co_await saving;
         if (!self)
@@ -774,17 +760,7 @@ QCoro::Task<void> AddressBookDialog::_removeContact()
         co_return;
     const QString path = _contactsPath;
     const qint64 id = contact->id;
-    QFuture<std::optional<QString>> removing = QtConcurrent::run([path, id]() -> std::optional<QString> {
-        try
-        {
-            ContactStore(path).remove(id);
-            return std::nullopt;
-        }
-        catch (const SqliteStoreException& failure)
-        {
-            return failure.message();
-        }
-    });
+    QFuture<std::optional<QString>> removing = onWorker([path, id] { ContactStore(path).remove(id); });
     const std::optional<QString> failure = co_await removing;
     if (!self)
         co_return;
@@ -840,17 +816,7 @@ QCoro::Task<void> AddressBookDialog::_importContacts()
         co_return;
     const QString path = _contactsPath;
     const QList<Contact> contacts = planned.plan->toImport;
-    QFuture<std::optional<QString>> storing = QtConcurrent::run([path, contacts]() -> std::optional<QString> {
-        try
-        {
-            ContactStore(path).addAll(contacts);
-            return std::nullopt;
-        }
-        catch (const SqliteStoreException& failure)
-        {
-            return failure.message();
-        }
-    });
+    QFuture<std::optional<QString>> storing = onWorker([path, contacts] { ContactStore(path).addAll(contacts); });
     const std::optional<QString> failure = co_await storing;
     if (!self)
         co_return;
@@ -869,17 +835,8 @@ QCoro::Task<void> AddressBookDialog::_exportContacts()
     if (path.isEmpty() || !self)
         co_return;
     const QString store = _contactsPath;
-    QFuture<std::optional<QString>> saving = QtConcurrent::run([store, path]() -> std::optional<QString> {
-        try
-        {
-            ContactExport::save(ContactStore(store).all(), path);
-            return std::nullopt;
-        }
-        catch (const Exception& failure)
-        {
-            return failure.message();
-        }
-    });
+    QFuture<std::optional<QString>> saving =
+        onWorker([store, path] { ContactExport::save(ContactStore(store).all(), path); });
     const std::optional<QString> failure = co_await saving;
     if (self && failure)
         co_await showErrorDialog(this, QStringLiteral("Die Kontakte können nicht exportiert werden."), *failure);

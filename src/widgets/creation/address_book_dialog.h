@@ -74,6 +74,8 @@ private:
     QCoro::Task<void> _loadOwn();
     QCoro::Task<void> _newContact();
     QCoro::Task<void> _editContact();
+    // Opens the editor on the contact (a new one when its id is 0) and stores what is saved.
+    QCoro::Task<void> _editAndSave(Contact contact);
     QCoro::Task<void> _removeContact();
     QCoro::Task<void> _importContacts();
     QCoro::Task<void> _exportContacts();

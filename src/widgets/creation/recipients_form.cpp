@@ -724,7 +724,11 @@ QCoro::Task<void> RecipientsForm::_openAddressBook()
     QPointer<RecipientsForm> self(this);
     const std::optional<QList<Address>> picked =
         co_await AddressBookDialog::showAsync(this, _app, _accountKey(), recipients());
-    if (!self || !picked)
+    if (!self)
+        co_return;
+    // The book may have added, changed or removed own contacts: the type-ahead reads them anew.
+    runDetached(_readOwnContacts());
+    if (!picked)
         co_return;
     QSet<QString> listed;
     for (const FaxJobRecipient& recipient : recipients())
