@@ -45,8 +45,9 @@ using namespace Qt::StringLiterals;
 
 // Every address of the book with what the cards and the filter need, worked out once when the answer
 // arrives: the display name, both texts in lower case, whether the job lists the number already (compared
-// in comparable form) or the address has no number, and whether the user has picked the address (with the
-// order of picking kept apart). An address that is listed or has no number cannot be picked.
+// in comparable form) or the address has no number, and whether the user has picked the address (the
+// dialog keeps the order of picking, across both sources). An address that is listed or has no number
+// cannot be picked.
 class AddressListModel : public QAbstractListModel
 {
 public:
@@ -82,12 +83,10 @@ public:
                 !entry.noNumber && listedNumbers.contains(RecipientRules::comparableNumber(address.faxNumber));
             _entries.append(std::move(entry));
         }
-        _picked.clear();
         endResetModel();
     }
 
     const QList<Entry>& entries() const { return _entries; }
-    const QList<int>& pickedRows() const { return _picked; }
 
     void toggle(int row)
     {
@@ -95,10 +94,6 @@ public:
         if (!entry.pickable())
             return;
         entry.picked = !entry.picked;
-        if (entry.picked)
-            _picked.append(row);
-        else
-            _picked.removeOne(row);
         const QModelIndex changed = index(row);
         Q_EMIT dataChanged(changed, changed, {Qt::CheckStateRole});
     }
@@ -148,7 +143,6 @@ private:
     }
 
     QList<Entry> _entries;
-    QList<int> _picked;
 };
 
 // The addresses whose number or display name holds the filter text (both compared in lower case), in
