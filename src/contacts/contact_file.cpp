@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -69,12 +70,18 @@ QByteArray fromQuotedPrintable(QByteArrayView text)
     return bytes;
 }
 
-// The components of a structured value ("Family;Given;…") with the escapes of vCard 3.0 and 4.0 undone.
-QStringList components(const QString& value, QChar separator = u';')
+// The first `wanted` components of a structured value ("Family;Given;…"), with the escapes of vCard 3.0
+// and 4.0 undone; a null separator takes the whole value as one.
+QStringList components(const QString& value, QChar separator, qsizetype wanted)
 {
+    // Most values have neither escapes nor separators.
+    if (!value.contains(u'\\') && (separator.isNull() || !value.contains(separator)))
+        return {value};
     QStringList parts;
+    parts.reserve(wanted);
     QString part;
-    for (qsizetype i = 0; i < value.size(); ++i)
+    part.reserve(value.size());
+    for (qsizetype i = 0; i < value.size() && parts.size() < wanted; ++i)
     {
         const QChar c = value[i];
         if (c == u'\\' && i + 1 < value.size())
@@ -85,164 +92,211 @@ QStringList components(const QString& value, QChar separator = u';')
         else if (c == separator)
         {
             parts.append(part);
-            part.clear();
+            part.resize(0);
         }
         else
             part += c;
     }
-    parts.append(part);
+    if (parts.size() < wanted)
+        parts.append(part);
     return parts;
 }
 
-// One property line of a card, unfolded.
+QByteArrayView trimmedView(QByteArrayView text)
+{
+    return text.trimmed();
+}
+
+// The text without one pair of double quotes around it.
+QByteArrayView unquoted(QByteArrayView text)
+{
+    text = text.trimmed();
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.sliced(1, text.size() - 2);
+    return text;
+}
+
+bool same(QByteArrayView text, QLatin1StringView word)
+{
+    return QLatin1StringView(text).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// The position of the first `wanted` byte in `text` from `from` on that is not inside double quotes, or
+// the size of the text.
+qsizetype unquotedIndexOf(QByteArrayView text, char wanted, qsizetype from = 0)
+{
+    bool quoted = false;
+    for (qsizetype i = from; i < text.size(); ++i)
+    {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == wanted && !quoted)
+            return i;
+    }
+    return text.size();
+}
+
+// One property line of a card, unfolded, as views into it: "item1.TEL;TYPE=\"fax,work\";VALUE=uri:tel:+49…"
+// is the name "TEL", the parameters "TYPE=\"fax,work\";VALUE=uri" and the value "tel:+49…".
 struct Property
 {
-    QString name;
-    // The parameter words, upper case: "TYPE=WORK", "FAX", "ENCODING=QUOTED-PRINTABLE"; a TYPE list is
-    // split into one "TYPE=…" word each.
-    QStringList parameters;
-    QByteArray value;
+    QByteArrayView name;
+    QByteArrayView parameters;
+    QByteArrayView value;
 
-    QString parameter(const QString& key) const
+    // Calls `visit(key, value)` for each parameter; a bare word ("FAX" of vCard 2.1) has an empty key.
+    template<typename Visit>
+    void forEachParameter(Visit visit) const
     {
-        const QString prefix = key % u'=';
-        for (const QString& word : parameters)
-            if (word.startsWith(prefix))
-                return word.mid(prefix.size());
-        return {};
+        qsizetype start = 0;
+        while (start < parameters.size())
+        {
+            const qsizetype end = unquotedIndexOf(parameters, ';', start);
+            const QByteArrayView word = parameters.sliced(start, end - start);
+            start = end + 1;
+            const qsizetype equals = word.indexOf('=');
+            if (equals < 0)
+                visit(QByteArrayView(), unquoted(word));
+            else
+                visit(trimmedView(word.first(equals)), unquoted(word.sliced(equals + 1)));
+        }
     }
-    bool hasType(const QString& type) const
+    QByteArrayView parameter(QLatin1StringView key) const
     {
-        return parameters.contains(type) || parameters.contains(u"TYPE="_s % type);
+        QByteArrayView found;
+        forEachParameter([&](QByteArrayView name, QByteArrayView value) {
+            if (found.isNull() && !name.isEmpty() && same(name, key))
+                found = value.isNull() ? QByteArrayView("") : value;
+        });
+        return found;
+    }
+    // Whether `type` is among the types: a bare word or an entry of a TYPE list (quoted or not).
+    bool hasType(QLatin1StringView type) const
+    {
+        bool has = false;
+        forEachParameter([&](QByteArrayView name, QByteArrayView value) {
+            if (name.isEmpty())
+            {
+                has = has || same(value, type);
+                return;
+            }
+            if (!same(name, "TYPE"_L1))
+                return;
+            qsizetype start = 0;
+            while (start <= value.size() && !has)
+            {
+                qsizetype end = value.indexOf(',', start);
+                if (end < 0)
+                    end = value.size();
+                has = same(unquoted(value.sliced(start, end - start)), type);
+                start = end + 1;
+            }
+        });
+        return has;
     }
     bool quotedPrintable() const
     {
-        return parameters.contains(u"QUOTED-PRINTABLE"_s) || parameter(u"ENCODING"_s) == u"QUOTED-PRINTABLE";
+        return hasBareWord("QUOTED-PRINTABLE"_L1) || same(parameter("ENCODING"_L1), "QUOTED-PRINTABLE"_L1);
+    }
+    bool hasBareWord(QLatin1StringView word) const
+    {
+        bool has = false;
+        forEachParameter([&](QByteArrayView name, QByteArrayView value) { has = has || (name.isEmpty() && same(value, word)); });
+        return has;
     }
     QString text() const
     {
-        const QByteArray bytes = quotedPrintable() ? fromQuotedPrintable(value) : value;
-        return inCharset(bytes, parameter(u"CHARSET"_s));
+        // Most values are plain ASCII, which reads the same in every charset a card names.
+        if (parameters.isEmpty() && std::all_of(value.begin(), value.end(), [](char c) { return c > 0; }))
+            return QString::fromLatin1(value);
+        const QString charset = QString::fromLatin1(parameter("CHARSET"_L1));
+        if (!quotedPrintable())
+            return inCharset(value, charset);
+        return inCharset(fromQuotedPrintable(value), charset);
     }
 };
 
-// "item1.TEL;TYPE=\"fax,work\";VALUE=uri:tel:+49…" into its parts; absent for a line that is none.
-std::optional<Property> propertyOf(const QByteArray& line)
+// The property of a line; absent for a line that is none (no colon outside quotes).
+std::optional<Property> propertyOf(QByteArrayView line)
 {
-    // The value starts after the first colon outside quotes.
-    qsizetype colon = -1;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i)
-    {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ':' && !quoted)
-        {
-            colon = i;
-            break;
-        }
-    }
-    if (colon < 0)
+    const qsizetype colon = unquotedIndexOf(line, ':');
+    if (colon == line.size())
         return std::nullopt;
     Property property;
-    property.value = line.mid(colon + 1);
-    const QString head = QString::fromUtf8(line.left(colon));
-    QStringList words;
-    QString word;
-    quoted = false;
-    for (const QChar c : head)
-    {
-        if (c == u'"')
-            quoted = !quoted;
-        else if (c == u';' && !quoted)
-        {
-            words.append(word);
-            word.clear();
-        }
-        else
-            word += c;
-    }
-    words.append(word);
-    property.name = words.takeFirst().trimmed().toUpper();
-    if (const qsizetype dot = property.name.lastIndexOf(u'.'); dot >= 0)
-        property.name = property.name.mid(dot + 1);
-    for (const QString& parameter : words)
-    {
-        const qsizetype equals = parameter.indexOf(u'=');
-        const QString key = (equals < 0 ? parameter : parameter.left(equals)).trimmed().toUpper();
-        if (equals < 0)
-        {
-            property.parameters.append(key);
-            continue;
-        }
-        const QString values = parameter.mid(equals + 1).trimmed().toUpper();
-        if (key == u"TYPE")
-        {
-            for (const QString& type : values.split(u','))
-                property.parameters.append(u"TYPE="_s % type.trimmed());
-        }
-        else
-            property.parameters.append(key % u'=' % values);
-    }
+    property.value = line.sliced(colon + 1);
+    const QByteArrayView head = line.first(colon);
+    const qsizetype semicolon = unquotedIndexOf(head, ';');
+    property.name = trimmedView(head.first(semicolon));
+    if (const qsizetype dot = property.name.lastIndexOf('.'); dot >= 0)
+        property.name = property.name.sliced(dot + 1);
+    if (semicolon < head.size())
+        property.parameters = head.sliced(semicolon + 1);
     return property;
 }
 
-// The physical lines of a vCard file joined into property lines: a line that starts with a blank or tab
-// continues the one before (without that blank), and a quoted-printable value that ends with "=" goes on
-// on the next line.
-QList<QByteArray> unfold(QByteArrayView bytes)
+// The property lines of a vCard file: a physical line that starts with a blank or tab continues the one
+// before (without that blank), and a quoted-printable value that ends with "=" goes on on the next line.
+// A line that is not continued is a view into the file; only continued ones are joined into a buffer.
+class PropertyLines
 {
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    while (start <= bytes.size())
+public:
+    explicit PropertyLines(QByteArrayView bytes) : _bytes(bytes) {}
+
+    // The next property line, or false at the end of the file.
+    bool next(QByteArrayView& line)
     {
-        qsizetype end = bytes.indexOf('\n', start);
+        if (_position > _bytes.size())
+            return false;
+        line = physicalLine();
+        bool joined = false;
+        while (_position <= _bytes.size())
+        {
+            const QByteArrayView current = joined ? QByteArrayView(_joined) : line;
+            const QByteArrayView following = peekLine();
+            const bool folded = following.startsWith(' ') || following.startsWith('\t');
+            const bool softBreak = !folded && current.endsWith('=') &&
+                                   QLatin1StringView(current).contains("QUOTED-PRINTABLE"_L1, Qt::CaseInsensitive);
+            if (!folded && !softBreak)
+                break;
+            if (!joined)
+            {
+                _joined = line.toByteArray();
+                joined = true;
+            }
+            if (softBreak)
+                _joined.chop(1);
+            physicalLine();
+            _joined.append(folded ? following.sliced(1) : following);
+        }
+        if (joined)
+            line = _joined;
+        return true;
+    }
+
+private:
+    QByteArrayView peekLine() const
+    {
+        qsizetype end = _bytes.indexOf('\n', _position);
         if (end < 0)
-            end = bytes.size();
-        QByteArrayView line = bytes.sliced(start, end - start);
-        start = end + 1;
+            end = _bytes.size();
+        QByteArrayView line = _bytes.sliced(_position, end - _position);
         if (line.endsWith('\r'))
             line.chop(1);
-        if (!lines.isEmpty() && (line.startsWith(' ') || line.startsWith('\t')))
-        {
-            lines.last().append(line.sliced(1));
-            continue;
-        }
-        if (!lines.isEmpty() && lines.last().endsWith('=') && lines.last().toUpper().contains("QUOTED-PRINTABLE"))
-        {
-            lines.last().chop(1);
-            lines.last().append(line);
-            continue;
-        }
-        lines.append(line.toByteArray());
+        return line;
     }
-    return lines;
-}
-
-// Whether the line is one of the properties a card is read for: BEGIN, END, N, FN, ORG, or TEL with "fax"
-// among its parameters (any case, also after a group name).
-bool isWanted(QByteArrayView line)
-{
-    qsizetype end = 0;
-    while (end < line.size() && line[end] != ';' && line[end] != ':')
-        ++end;
-    QByteArrayView name = line.first(end);
-    if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0)
-        name = name.sliced(dot + 1);
-    const auto is = [&name](const char* wanted) { return name.compare(wanted, Qt::CaseInsensitive) == 0; };
-    if (is("BEGIN") || is("END") || is("N") || is("FN") || is("ORG"))
-        return true;
-    if (!is("TEL"))
-        return false;
-    const qsizetype colon = line.indexOf(':');
-    const QByteArrayView parameters = line.first(colon < 0 ? line.size() : colon);
-    for (qsizetype i = 0; i + 3 <= parameters.size(); ++i)
+    QByteArrayView physicalLine()
     {
-        if (parameters.sliced(i, 3).compare("fax", Qt::CaseInsensitive) == 0)
-            return true;
+        const QByteArrayView line = peekLine();
+        _position += line.size() + 1;
+        if (_position <= _bytes.size() && _bytes[_position - 1] == '\r')
+            ++_position;
+        return line;
     }
-    return false;
-}
+
+    QByteArrayView _bytes;
+    qsizetype _position = 0;
+    QByteArray _joined;
+};
 
 ContactFile vCardsOf(QByteArrayView bytes)
 {
@@ -257,17 +311,19 @@ ContactFile vCardsOf(QByteArrayView bytes)
     QString formatted;
     QString company;
     QStringList numbers;
-    const QList<QByteArray> lines = unfold(bytes);
-    for (const QByteArray& line : lines)
+    // About one fax number per card, and a card takes at least some 100 bytes.
+    file.entries.reserve(bytes.size() / 100);
+    PropertyLines lines(bytes);
+    QByteArrayView line;
+    while (lines.next(line))
     {
         // Only the properties read below are taken apart; the others (photos, addresses, voice numbers
         // among them) are passed over by their name.
-        if (!isWanted(line))
-            continue;
         const std::optional<Property> property = propertyOf(line);
         if (!property)
             continue;
-        if (property->name == u"BEGIN" && property->value.trimmed().toUpper() == "VCARD")
+        const QByteArrayView name = property->name;
+        if (same(name, "BEGIN"_L1) && same(trimmedView(property->value), "VCARD"_L1))
         {
             if (++card > ContactFile::maximumEntries)
                 throw ContactFileRefusal(u"Sie enthält mehr als 100.000 Kontakte."_s);
@@ -281,7 +337,7 @@ ContactFile vCardsOf(QByteArrayView bytes)
         }
         if (!inCard)
             continue;
-        if (property->name == u"END")
+        if (same(name, "END"_L1))
         {
             inCard = false;
             if (numbers.isEmpty())
@@ -295,25 +351,25 @@ ContactFile vCardsOf(QByteArrayView bytes)
             if (contact.name.isEmpty() && formatted != company)
                 contact.name = formatted;
             contact.company = company;
-            for (const QString& number : numbers)
+            for (qsizetype i = 0; i < numbers.size(); ++i)
             {
-                contact.faxNumber = number;
-                file.entries.append({card, contact});
+                contact.faxNumber = numbers[i];
+                file.entries.append({card, i + 1 < numbers.size() ? contact : std::move(contact)});
             }
         }
-        else if (property->name == u"N")
+        else if (same(name, "N"_L1))
         {
-            const QStringList parts = components(property->text());
+            const QStringList parts = components(property->text(), u';', 2);
             family = parts.value(0).trimmed();
             given = parts.value(1).trimmed();
         }
-        else if (property->name == u"FN")
-            formatted = components(property->text(), QChar()).join(QString()).trimmed();
-        else if (property->name == u"ORG")
-            company = components(property->text()).value(0).trimmed();
-        else if (property->name == u"TEL" && property->hasType(u"FAX"_s))
+        else if (same(name, "FN"_L1))
+            formatted = components(property->text(), QChar(), 1).value(0).trimmed();
+        else if (same(name, "ORG"_L1))
+            company = components(property->text(), u';', 1).value(0).trimmed();
+        else if (same(name, "TEL"_L1) && property->hasType("FAX"_L1))
         {
-            const QString number = components(property->text(), QChar()).join(QString()).trimmed();
+            const QString number = components(property->text(), QChar(), 1).value(0).trimmed();
             if (!number.isEmpty())
                 numbers.append(number);
         }
@@ -534,7 +590,10 @@ ContactFile ContactFile::readFile(const QString& path)
         throw ContactFileRefusal(FileTexts::unreadable(path, file.errorString()));
     if (file.size() > maximumBytes)
         throw ContactFileRefusal(u"Die Datei "_s % path % u" ist größer als 50 MiB.");
-    const QByteArray bytes = file.read(maximumBytes + 1);
+    // One byte more than allowed tells a file that grew meanwhile or a pipe that is too long; a buffer of
+    // the largest size allowed is asked for only where the size is not known beforehand.
+    const qint64 wanted = file.isSequential() ? maximumBytes + 1 : std::min(file.size(), maximumBytes) + 1;
+    const QByteArray bytes = file.read(wanted);
     if (file.error() != QFileDevice::NoError)
         throw ContactFileRefusal(FileTexts::unreadable(path, file.errorString()));
     if (bytes.size() > maximumBytes)

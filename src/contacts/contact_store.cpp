@@ -48,31 +48,42 @@ Contact contactOf(const QSqlQuery& query)
 
 const QString columns = u"id, name, company, fax_number, created_at, changed_at"_s;
 
-// Inserts contacts unless their number is there; one statement prepared for all of them.
+// Inserts contacts unless their number is there, `rows` contacts a statement: one statement prepared for
+// all of them, and a long list in few steps.
 class Inserter
 {
 public:
-    explicit Inserter(const QSqlDatabase& database) : _query(database), _now(isoUtc(QDateTime::currentDateTimeUtc()))
+    Inserter(const QSqlDatabase& database, qsizetype rows)
+        : _query(database), _rows(rows), _now(isoUtc(QDateTime::currentDateTimeUtc()))
     {
-        _query.prepare(u"INSERT OR IGNORE INTO contacts (name, company, fax_number, comparable_number, created_at, "
-                       "changed_at) VALUES (?, ?, ?, ?, ?, ?)"_s);
+        QString statement = u"INSERT OR IGNORE INTO contacts (name, company, fax_number, comparable_number, "
+                            "created_at, changed_at) VALUES "_s;
+        for (qsizetype row = 0; row < rows; ++row)
+            statement += row == 0 ? u"(?, ?, ?, ?, ?, ?)"_s : u", (?, ?, ?, ?, ?, ?)"_s;
+        _query.prepare(statement);
     }
 
-    // True when the contact was inserted.
-    bool insert(const Contact& contact)
+    // The contacts from `first` on, as many as the statement takes; the number inserted.
+    int insert(const Contact* first)
     {
-        _query.bindValue(0, text(contact.name));
-        _query.bindValue(1, text(contact.company));
-        _query.bindValue(2, text(contact.faxNumber));
-        _query.bindValue(3, RecipientRules::comparableNumber(contact.faxNumber));
-        _query.bindValue(4, _now);
-        _query.bindValue(5, _now);
+        for (qsizetype row = 0; row < _rows; ++row)
+        {
+            const Contact& contact = first[row];
+            const int at = int(row * 6);
+            _query.bindValue(at, text(contact.name));
+            _query.bindValue(at + 1, text(contact.company));
+            _query.bindValue(at + 2, text(contact.faxNumber));
+            _query.bindValue(at + 3, RecipientRules::comparableNumber(contact.faxNumber));
+            _query.bindValue(at + 4, _now);
+            _query.bindValue(at + 5, _now);
+        }
         run(_query);
-        return _query.numRowsAffected() > 0;
+        return _query.numRowsAffected();
     }
 
 private:
     QSqlQuery _query;
+    qsizetype _rows;
     QString _now;
 };
 } // namespace
@@ -140,7 +151,7 @@ ContactStore::Added ContactStore::add(const Contact& contact) const
 {
     bool added = false;
     SqliteStore(_path, kind, _busyTimeout).write([&](const QSqlDatabase& database) {
-        added = Inserter(database).insert(contact);
+        added = Inserter(database, 1).insert(&contact) > 0;
     });
     return added ? Added::added : Added::alreadyThere;
 }
@@ -150,9 +161,16 @@ int ContactStore::addAll(const QList<Contact>& contacts) const
     int added = 0;
     SqliteStore(_path, kind, _busyTimeout).write([&](const QSqlDatabase& database) {
         added = 0;
-        Inserter inserter(database);
-        for (const Contact& contact : contacts)
-            added += inserter.insert(contact) ? 1 : 0;
+        constexpr qsizetype rowsAStep = 100;
+        const qsizetype whole = contacts.size() / rowsAStep * rowsAStep;
+        if (whole > 0)
+        {
+            Inserter inserter(database, rowsAStep);
+            for (qsizetype at = 0; at < whole; at += rowsAStep)
+                added += inserter.insert(contacts.data() + at);
+        }
+        if (whole < contacts.size())
+            added += Inserter(database, contacts.size() - whole).insert(contacts.data() + whole);
     });
     return added;
 }

@@ -19,8 +19,20 @@ const QRegularExpression& RecipientRules::recipientRegEx()
 
 bool RecipientRules::matchesNumberRule(const QString& number)
 {
-    // "$" would also match before a final line feed; the rule is meant for the whole text.
-    return !number.contains(u'\n') && recipientRegEx().match(number).hasMatch();
+    // The rule above read by hand: it runs for every number of an imported file. "\\d" means the digits
+    // 0 to 9 only, and the whole text must match (also no line feed at the end, where "$" would match).
+    qsizetype i = number.startsWith(u'+') ? 1 : 0;
+    int digits = 0;
+    while (i < number.size())
+    {
+        const char16_t c = number[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        ++digits;
+        if (++i < number.size() && number[i] == u' ')
+            ++i;
+    }
+    return digits >= 6 && digits <= 32;
 }
 
 namespace {

@@ -95,6 +95,9 @@ private Q_SLOTS:
         QTest::newRow("same number with a blank") << u"030 1111111"_s << u"Nummer bereits hinzugefügt"_s;
         QTest::newRow("same number with 0049") << u"0049 30 1111111"_s << u"Nummer bereits hinzugefügt"_s;
         QTest::newRow("other digits") << u"030 1111112"_s << u""_s;
+        QTest::newRow("digits of another script")
+            << u"\u0660\u0661\u0662\u0663\u0664\u0665\u0666"_s << u"Die Faxnummer enthält ungültige Zeichen"_s;
+        QTest::newRow("only a plus") << u"+"_s << u"Die Faxnummer hat zu wenige Ziffern"_s;
     }
     void numberEntry()
     {
@@ -103,6 +106,10 @@ private Q_SLOTS:
         QCOMPARE(RecipientRules::validateEntry(text, {recipient(u"0301111111"_s), recipient(u"+49 30 1111111"_s)})
                      .value_or(QString()),
                  error);
+        // The rule as it is checked agrees with the rule as it is written.
+        for (const QString& number : {text, RecipientRules::normalizedNumber(text)})
+            QCOMPARE(RecipientRules::matchesNumberRule(number),
+                     !number.contains(u'\n') && RecipientRules::recipientRegEx().match(number).hasMatch());
     }
 
     // Numbers as people write them on letterheads, in address books and as links, in the form that is
