@@ -413,6 +413,69 @@ private Q_SLOTS:
         QCOMPARE((**_result).at(1).name, u"Werner, Eva"_s);
     }
 
+    // The own contacts without a mouse: Ctrl+Tab to the source, Ctrl+N for a new contact, F2 to edit the
+    // current one, Del to delete it (which asks, and Escape keeps it); Del in the filter field stays there.
+    void ownContactsByKeyboard()
+    {
+        Contact zander;
+        zander.name = u"Zander, Ute"_s;
+        zander.faxNumber = u"030 123 45 67"_s;
+        QCOMPARE(ContactStore(ContactStore::pathBeside(_ui.settingsPath())).addAll({zander}), 1);
+        QVERIFY(open());
+        QVERIFY(QTest::qWaitForWindowActive(dialog()));
+        QTRY_COMPARE(shown().size(), office.size());
+        // Keys go where the focus is; the focus is checked before each.
+        const auto keys = [](const QString& focused, const QString& text, int key, Qt::KeyboardModifiers with = {}) {
+            QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focused);
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            if (key)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), with);
+        };
+        filterField()->setFocus();
+        keys(u"addressFilter"_s, {}, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(dialog()->source(), AddressBookDialog::Source::own);
+        QTRY_COMPARE(shown(), QStringList{u"030 123 45 67"_s});
+
+        keys(u"addressFilter"_s, {}, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(TestSupport::topmost(u"contactEditDialog"_s));
+        keys(u"contactName"_s, u"Amt"_s, Qt::Key_Tab);
+        keys(u"contactCompany"_s, u"Amtsgericht"_s, Qt::Key_Tab);
+        keys(u"contactNumber"_s, u"(0221) 47-70"_s, Qt::Key_Return);
+        QTRY_COMPARE(shown(), (QStringList{u"0221 47 70"_s, u"030 123 45 67"_s}));
+
+        // (The offscreen platform gives the activation back to the book only when asked.)
+        dialog()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog()));
+        list()->setFocus();
+        list()->setCurrentIndex(card(u"030 123 45 67"_s));
+        keys(list()->objectName(), {}, Qt::Key_F2);
+        QDialog* editor = nullptr;
+        QTRY_VERIFY((editor = TestSupport::topmost(u"contactEditDialog"_s)));
+        QCOMPARE(editor->findChild<QLineEdit*>(u"contactName"_s)->text(), u"Zander, Ute"_s);
+        keys(u"contactName"_s, {}, Qt::Key_Escape);
+        QTRY_VERIFY(!TestSupport::topmost(u"contactEditDialog"_s));
+        dialog()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog()));
+
+        keys(list()->objectName(), {}, Qt::Key_Delete);
+        QDialog* question = nullptr;
+        QTRY_VERIFY((question = TestSupport::topmost(u"confirmationDialog"_s)));
+        QCOMPARE(question->findChild<QLabel*>(u"messageText"_s)->text(),
+                 u"Den Kontakt „Zander, Ute“ (030 123 45 67) löschen?"_s);
+        QTest::keyClick(question, Qt::Key_Escape);
+        QTRY_VERIFY(!TestSupport::topmost(u"confirmationDialog"_s));
+        QCOMPARE(shown().size(), 2);
+
+        dialog()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog()));
+        filterField()->setFocus();
+        keys(u"addressFilter"_s, u"amt"_s, Qt::Key_Home);
+        keys(u"addressFilter"_s, {}, Qt::Key_Delete);
+        QCOMPARE(filterField()->text(), u"mt"_s);
+        QVERIFY(!TestSupport::topmost(u"confirmationDialog"_s));
+        QCOMPARE(ContactStore(ContactStore::pathBeside(_ui.settingsPath())).all().size(), 2);
+    }
+
     // "Kontakte exportieren…" writes the own contacts to the chosen file, in the form its name says.
     void exportOwnContacts()
     {

@@ -36,6 +36,7 @@ using namespace Qt::StringLiterals;
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -502,6 +503,30 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
     connect(_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &AddressBookDialog::_updateOwnButtons);
     connect(_sources, &QTabBar::currentChanged, this,
             [this](int index) { showSource(index == 1 ? Source::own : Source::service); });
+
+    // The keys of the actions, as in other programs' address books: Ctrl+Tab changes the source, Ctrl+N
+    // makes a contact, and on the list F2 edits and Del deletes the current one (the filter field keeps
+    // Del for itself). Each works only where its button does.
+    const auto onKeys = [this](QWidget* scope, const QList<QKeySequence>& keys, Qt::ShortcutContext context,
+                               const std::function<void()>& run) {
+        for (const QKeySequence& key : keys)
+        {
+            auto* shortcut = new QShortcut(key, scope);
+            shortcut->setContext(context);
+            connect(shortcut, &QShortcut::activated, this, run);
+        }
+    };
+    onKeys(this, {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+           Qt::WindowShortcut,
+           [this] { showSource(source() == Source::own ? Source::service : Source::own); });
+    const auto clickIfUsable = [this](QPushButton* button) {
+        if (source() == Source::own && button->isEnabled())
+            button->click();
+    };
+    auto* newButton = _ownActions->findChild<QPushButton*>(QStringLiteral("newContactButton"));
+    onKeys(this, {QKeySequence::New}, Qt::WindowShortcut, [=] { clickIfUsable(newButton); });
+    onKeys(_list, {QKeySequence(Qt::Key_F2)}, Qt::WidgetShortcut, [=, this] { clickIfUsable(_editButton); });
+    onKeys(_list, {QKeySequence::Delete}, Qt::WidgetShortcut, [=, this] { clickIfUsable(_removeButton); });
 
     auto* divider = new QFrame(card());
     divider->setFrameShape(QFrame::HLine);
