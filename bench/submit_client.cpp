@@ -187,8 +187,8 @@ QCoro::Task<void> submit(Client client, std::optional<QString> path, int& exitCo
             exitCode = 0;
             co_return;
         }
-        JobSubmission submission(benchOptions(), benchRecipients(), *path);
-        submission.setPageCount(1);
+        JobSubmission submission(benchOptions(), benchRecipients(), {*path});
+        submission.setPageCounts({1});
         const SubmittedJob job = co_await submission.submit(client);
         meter.note(u"job created"_s);
         std::printf("job %s\n", qPrintable(job.jobId));

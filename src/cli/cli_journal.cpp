@@ -8,22 +8,41 @@ using namespace CliRecords;
 using VezOreJson::utf8;
 
 namespace {
+Json documentJson(const SubmittedJob::Document& document)
+{
+    return Json{{"name", utf8(document.name)},
+                {"size", document.size},
+                {"pageCount", document.pageCount ? Json(*document.pageCount) : Json(nullptr)},
+                {"sha256", document.sha256.toHex().toStdString()}};
+}
+
 Json entryJson(const JournalEntry& entry)
 {
     const SubmittedJob& job = entry.job;
     Json recipients = Json::array();
     for (const SubmittedJob::Recipient& recipient : job.recipients)
         recipients.push_back(Json{{"faxNumber", utf8(recipient.faxNumber)}, {"name", utf8(recipient.name)}});
+    // "document" is the first one, as before jobs had several.
+    Json documents = Json::array();
+    for (const SubmittedJob::Document& document : job.documents)
+        documents.push_back(documentJson(document));
     return Json{{"id", utf8(job.jobId)},
                 {"account", utf8(entry.accountName)},
                 {"title", utf8(job.title)},
                 {"submittedAt", utf8(entry.submittedAt.toUTC().toString(Qt::ISODateWithMs))},
                 {"sendTime", utf8(job.sendTime.toString(Qt::ISODateWithMs))},
-                {"document", Json{{"name", utf8(job.documentName)},
-                                  {"size", job.documentSize},
-                                  {"pageCount", job.pageCount ? Json(*job.pageCount) : Json(nullptr)},
-                                  {"sha256", job.documentSha256.toHex().toStdString()}}},
+                {"document", documentJson(job.documents.value(0))},
+                {"documents", std::move(documents)},
                 {"recipients", std::move(recipients)}};
+}
+
+// The first document's name, and how many follow it.
+QString documentsText(const QList<SubmittedJob::Document>& documents)
+{
+    const QString first = documents.value(0).name;
+    if (documents.size() < 2)
+        return first;
+    return first % u" und " % QString::number(documents.size() - 1) % (documents.size() == 2 ? u" weiteres" : u" weitere");
 }
 
 QString recipientCount(qsizetype count)
@@ -54,7 +73,7 @@ QCoro::Task<void> runJournalCommand(CliSession& session)
     for (const JournalEntry& entry : entries)
     {
         session.printColumns({entry.job.jobId, entry.submittedAt.toLocalTime().toString(dateTimeFormat),
-                              entry.accountName, entry.job.title, entry.job.documentName,
+                              entry.accountName, entry.job.title, documentsText(entry.job.documents),
                               recipientCount(entry.job.recipients.size())});
         list.push_back(entryJson(entry));
     }

@@ -83,7 +83,7 @@ QCoro::Task<void> runResendCommand(CliSession& session)
         throw CliFailure(exitUsageError, JobResend::noFailedRecipients);
     if (plan.documentChanged() && !force)
         throw CliFailure(exitUsageError,
-                         ResendPlan::changedDocumentText(CliSession::shown(plan.journal->job.documentName)));
+                         ResendPlan::changedDocumentText(CliSession::shown(plan.journal->job.documents.first().name)));
 
     std::unique_ptr<KeptDocument> kept;
     try
@@ -100,7 +100,7 @@ QCoro::Task<void> runResendCommand(CliSession& session)
     options.title = plan.title();
     options.timeToSend = IsoDateTime(sendTime);
     QCoro::Task<SubmittedJob> sending =
-        session.send(JobSubmission(options, plan.recipients, kept->path()), std::move(client));
+        session.send(JobSubmission(options, plan.recipients, {kept->path()}), std::move(client));
     const SubmittedJob submitted = co_await std::move(sending);
     session.emitJson(Json{{"id", utf8(submitted.jobId)}});
 }

@@ -247,7 +247,7 @@ QCoro::Task<void> runSendCommand(CliSession& session)
     options.timeToSend = IsoDateTime(sendTimeOf(at));
     AccountClient client = session.accountClient();
     const Client waiting = client.client;
-    QCoro::Task<SubmittedJob> sending = session.send(JobSubmission(options, recipients, path), std::move(client));
+    QCoro::Task<SubmittedJob> sending = session.send(JobSubmission(options, recipients, {path}), std::move(client));
     const SubmittedJob submitted = co_await std::move(sending);
     FaxJob job;
     job.id = submitted.jobId;

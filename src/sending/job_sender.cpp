@@ -41,16 +41,18 @@ QCoro::Task<SendOutcome> JobSender::send(JobSubmission submission, AccountClient
 
     // Pages not known are counted on a worker beside the upload, for the journal: the service's answer
     // does not wait for them.
-    QFuture<std::optional<int>> counting;
-    if (!submission.pageCount())
-        counting = QtConcurrent::run(&JobSubmission::countPages, submission.documentPath());
+    const auto countMissing = [](const JobSubmission& job) {
+        QList<std::optional<int>> counts;
+        for (qsizetype i = 0; i < job.documentPaths().size(); ++i)
+            counts.append(job.pageCount(i) ? job.pageCount(i) : JobSubmission::countPages(job.documentPaths().at(i)));
+        return counts;
+    };
+    QFuture<QList<std::optional<int>>> counting = QtConcurrent::run(countMissing, submission);
     QCoro::Task<SubmittedJob> submitting = submission.submit(std::move(client.client));
     SubmittedJob submitted = co_await std::move(submitting);
-    if (!submission.pageCount())
-    {
-        std::optional<int> counted = co_await counting;
-        submitted.pageCount = counted;
-    }
+    const QList<std::optional<int>> counted = co_await counting;
+    for (qsizetype i = 0; i < submitted.documents.size(); ++i)
+        submitted.documents[i].pageCount = counted.value(i);
     SendOutcome outcome{JournalEntry{account->name(), clock->now().toUTC(), std::move(submitted)}, std::nullopt};
     Log::d(u"New faxJob created with id: " % outcome.entry.job.jobId);
     if (self)

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QPdfDocument>
 
-JobSubmission::JobSubmission(FaxJobOptions options, QList<FaxJobRecipient> recipients, QString documentPath)
-    : _options(std::move(options)), _recipients(std::move(recipients)), _documentPath(std::move(documentPath))
+JobSubmission::JobSubmission(FaxJobOptions options, QList<FaxJobRecipient> recipients, QStringList documentPaths)
+    : _options(std::move(options)), _recipients(std::move(recipients)), _documentPaths(std::move(documentPaths))
 {
 }
 
@@ -13,7 +13,7 @@ QCoro::Task<SubmittedJob> JobSubmission::submit(Client client) const
     // The submission goes on with its own copy: the caller's object may go while this waits.
     const JobSubmission job = *this;
     const Client::CreatedJob created =
-        co_await client.createJobFromFile(job._options, job._documentPath, job._recipients);
+        co_await client.createJobFromFiles(job._options, job._documentPaths, job._recipients);
 
     SubmittedJob submitted;
     submitted.jobId = created.job.id;
@@ -21,10 +21,17 @@ QCoro::Task<SubmittedJob> JobSubmission::submit(Client client) const
     submitted.sendTime = job._options.timeToSend.dateTime();
     for (const FaxJobRecipient& recipient : job._recipients)
         submitted.recipients.append({recipient.faxNumber, recipient.name.value_or(QString())});
-    submitted.documentName = QFileInfo(job._documentPath).fileName();
-    submitted.documentSize = created.documentSize;
-    submitted.pageCount = job._pageCount;
-    submitted.documentSha256 = created.documentSha256;
+    for (qsizetype i = 0; i < job._documentPaths.size(); ++i)
+    {
+        SubmittedJob::Document document;
+        document.name = job._documentNames.value(i);
+        if (document.name.isEmpty())
+            document.name = QFileInfo(job._documentPaths.at(i)).fileName();
+        document.size = created.files.value(i).size;
+        document.pageCount = job.pageCount(i);
+        document.sha256 = created.files.value(i).sha256;
+        submitted.documents.append(document);
+    }
     co_return submitted;
 }
 

@@ -16,15 +16,19 @@ QString ResendPlan::changedDocumentText(const QString& journalName)
     return u"Das Dokument beim Faxdienst weicht vom gesendeten ab (" % journalName % u"). Mit --force trotzdem senden.";
 }
 
+// The service keeps a job's documents as one; it can be held against what was sent only for a job of one
+// document.
 bool ResendPlan::documentChanged() const
 {
-    return journal && !journal->job.documentSha256.isEmpty() &&
-           QCryptographicHash::hash(document, QCryptographicHash::Sha256) != journal->job.documentSha256;
+    return journal && journal->job.documents.size() == 1 && !journal->job.documents.first().sha256.isEmpty() &&
+           QCryptographicHash::hash(document, QCryptographicHash::Sha256) != journal->job.documents.first().sha256;
 }
 
 QString ResendPlan::documentFileName() const
 {
-    return JobResend::documentFileName(journal ? std::optional(journal->job.documentName) : std::nullopt);
+    return JobResend::documentFileName(journal && journal->job.documents.size() == 1
+                                           ? std::optional(journal->job.documents.first().name)
+                                           : std::nullopt);
 }
 
 QString ResendPlan::title() const

@@ -33,7 +33,20 @@ const SqliteStore::Kind kind{
             "entry_id INTEGER NOT NULL REFERENCES entries (id) ON DELETE CASCADE, position INTEGER NOT NULL, "
             "fax_number TEXT NOT NULL, name TEXT NOT NULL, PRIMARY KEY (entry_id, position))"_s,
         },
+        // Jobs of several documents: every document in order. The entry's own document columns keep the
+        // first one, so that an entry written before reads as a job of that one document.
+        {
+            u"CREATE TABLE documents ("
+            "entry_id INTEGER NOT NULL REFERENCES entries (id) ON DELETE CASCADE, position INTEGER NOT NULL, "
+            "name TEXT NOT NULL, size INTEGER NOT NULL, page_count INTEGER, sha256 BLOB NOT NULL, "
+            "PRIMARY KEY (entry_id, position))"_s,
+        },
     }};
+
+QVariant pagesValue(const std::optional<int>& pages)
+{
+    return pages ? QVariant(*pages) : QVariant(QMetaType::fromType<int>());
+}
 
 QString isoUtc(const QDateTime& time)
 {
@@ -82,12 +95,26 @@ void SendJournal::add(const JournalEntry& entry) const
             insert.addBindValue(text(job.title));
             insert.addBindValue(isoUtc(entry.submittedAt));
             insert.addBindValue(isoWithOffset(job.sendTime));
-            insert.addBindValue(text(job.documentName));
-            insert.addBindValue(job.documentSize);
-            insert.addBindValue(job.pageCount ? QVariant(*job.pageCount) : QVariant(QMetaType::fromType<int>()));
-            insert.addBindValue(job.documentSha256);
+            const SubmittedJob::Document first = job.documents.value(0);
+            insert.addBindValue(text(first.name));
+            insert.addBindValue(first.size);
+            insert.addBindValue(pagesValue(first.pageCount));
+            insert.addBindValue(first.sha256);
             run(insert);
             const qint64 id = insert.lastInsertId().toLongLong();
+            QSqlQuery document(database);
+            document.prepare(u"INSERT INTO documents (entry_id, position, name, size, page_count, sha256) "
+                             "VALUES (?, ?, ?, ?, ?, ?)"_s);
+            for (qsizetype i = 0; i < job.documents.size(); ++i)
+            {
+                document.bindValue(0, id);
+                document.bindValue(1, qint64(i));
+                document.bindValue(2, text(job.documents.at(i).name));
+                document.bindValue(3, job.documents.at(i).size);
+                document.bindValue(4, pagesValue(job.documents.at(i).pageCount));
+                document.bindValue(5, job.documents.at(i).sha256);
+                run(document);
+            }
             QSqlQuery recipient(database);
             recipient.prepare(u"INSERT INTO recipients (entry_id, position, fax_number, name) VALUES (?, ?, ?, ?)"_s);
             for (qsizetype i = 0; i < job.recipients.size(); ++i)
@@ -127,11 +154,14 @@ QList<JournalEntry> read(const QSqlDatabase& database, const QString& condition,
             entry.job.title = query.value(3).toString();
             entry.submittedAt = fromIso(query.value(4).toString());
             entry.job.sendTime = fromIso(query.value(5).toString());
-            entry.job.documentName = query.value(6).toString();
-            entry.job.documentSize = query.value(7).toLongLong();
+            // The first document, which an entry written before several documents were sent holds alone.
+            SubmittedJob::Document first;
+            first.name = query.value(6).toString();
+            first.size = query.value(7).toLongLong();
             if (!query.value(8).isNull())
-                entry.job.pageCount = query.value(8).toInt();
-            entry.job.documentSha256 = query.value(9).toByteArray();
+                first.pageCount = query.value(8).toInt();
+            first.sha256 = query.value(9).toByteArray();
+            entry.job.documents.append(first);
             entries.append(entry);
         }
         if (query.lastError().isValid())
@@ -146,6 +176,29 @@ QList<JournalEntry> read(const QSqlDatabase& database, const QString& condition,
             run(recipients);
             while (recipients.next())
                 entries[i].job.recipients.append({recipients.value(0).toString(), recipients.value(1).toString()});
+        }
+
+        QSqlQuery documents(database);
+        documents.setForwardOnly(true);
+        documents.prepare(
+            u"SELECT name, size, page_count, sha256 FROM documents WHERE entry_id = ? ORDER BY position"_s);
+        for (qsizetype i = 0; i < entries.size(); ++i)
+        {
+            documents.bindValue(0, ids.at(i));
+            run(documents);
+            QList<SubmittedJob::Document> read;
+            while (documents.next())
+            {
+                SubmittedJob::Document document;
+                document.name = documents.value(0).toString();
+                document.size = documents.value(1).toLongLong();
+                if (!documents.value(2).isNull())
+                    document.pageCount = documents.value(2).toInt();
+                document.sha256 = documents.value(3).toByteArray();
+                read.append(document);
+            }
+            if (!read.isEmpty())
+                entries[i].job.documents = read;
         }
     }
     return entries;

@@ -197,16 +197,24 @@ QList<std::pair<QString, QString>> headerLines(const SendReportData& report)
     // One page count: the service's, else the one the journal noted when the job was sent.
     std::optional<qint64> pages = report.pages;
     if (!pages && report.journal)
-        pages = report.journal->job.pageCount;
+        pages = report.journal->job.pageCount();
     lines.append({QStringLiteral("Seiten:"), pages ? QString::number(*pages) : QStringLiteral("–")});
     if (report.journal)
     {
-        const SubmittedJob& job = report.journal->job;
-        lines.append({QStringLiteral("Dokument:"), job.documentName});
-        // In German with a decimal comma, as the program writes numbers everywhere else.
-        lines.append({QStringLiteral("Größe:"), getFileSizeString(job.documentSize).replace(u'.', u',') % u" (" %
-                                                    QLocale(QLocale::German).toString(job.documentSize) % u" Bytes)"});
-        lines.append({QStringLiteral("SHA-256:"), QString::fromLatin1(job.documentSha256.toHex())});
+        // Each document of the job in the order sent: "Dokument:" for the one of most jobs, numbered for
+        // several.
+        const QList<SubmittedJob::Document>& documents = report.journal->job.documents;
+        for (qsizetype i = 0; i < documents.size(); ++i)
+        {
+            const SubmittedJob::Document& document = documents.at(i);
+            lines.append({documents.size() == 1 ? QStringLiteral("Dokument:")
+                                                : u"Dokument "_s % QString::number(i + 1) % u':',
+                          document.name});
+            // In German with a decimal comma, as the program writes numbers everywhere else.
+            lines.append({QStringLiteral("Größe:"), getFileSizeString(document.size).replace(u'.', u',') % u" (" %
+                                                        QLocale(QLocale::German).toString(document.size) % u" Bytes)"});
+            lines.append({QStringLiteral("SHA-256:"), QString::fromLatin1(document.sha256.toHex())});
+        }
     }
     else
         lines.append({QStringLiteral("Sendeprotokoll:"),

@@ -26,11 +26,31 @@ struct SubmittedJob
     // The send time as it was sent.
     QDateTime sendTime;
     QList<Recipient> recipients;
-    // The document's file name, without its folder.
-    QString documentName;
-    qint64 documentSize = 0;
-    // Absent when the document's pages could not be counted.
-    std::optional<int> pageCount;
-    // The SHA-256 of the document's bytes as they were sent (32 bytes).
-    QByteArray documentSha256;
+    // One document of the job, in the order they were sent (a cover page first).
+    struct Document
+    {
+        // The file name, without its folder.
+        QString name;
+        qint64 size = 0;
+        // Absent when the pages could not be counted.
+        std::optional<int> pageCount;
+        // The SHA-256 of the bytes as they were sent (32 bytes).
+        QByteArray sha256;
+
+        friend bool operator==(const Document&, const Document&) = default;
+    };
+    QList<Document> documents;
+
+    // All pages of the job; absent when a document's pages could not be counted.
+    std::optional<int> pageCount() const
+    {
+        int pages = 0;
+        for (const Document& document : documents)
+        {
+            if (!document.pageCount)
+                return std::nullopt;
+            pages += *document.pageCount;
+        }
+        return pages;
+    }
 };

@@ -383,14 +383,14 @@ QCoro::Task<FaxJob> Client::createJob(FaxJobOptions options, QList<FaxJobTemplat
     co_return co_await _postJob(std::move(written.body), nullptr, std::move(options));
 }
 
-QCoro::Task<Client::CreatedJob> Client::createJobFromFile(FaxJobOptions options, QString documentPath,
-                                                          QList<FaxJobRecipient> recipients) const
+QCoro::Task<Client::CreatedJob> Client::createJobFromFiles(FaxJobOptions options, QStringList documentPaths,
+                                                           QList<FaxJobRecipient> recipients) const
 {
     if (recipients.isEmpty())
         throw FormatException(QStringLiteral("Pass either recipients OR distributionLists"));
     const Json writtenOptions = options.toJson();
     Log::d(u"JobData: " % VezOreJson::textForm(writtenOptions));
-    JobBodyStream body(writtenOptions, QStringLiteral("application/pdf"), documentPath, recipients);
+    JobBodyStream body(writtenOptions, QStringLiteral("application/pdf"), std::move(documentPaths), recipients);
     if (!body.open(QIODevice::ReadOnly))
         throw *body.failure();
 
@@ -410,8 +410,8 @@ QCoro::Task<Client::CreatedJob> Client::createJobFromFile(FaxJobOptions options,
         throw *body.failure();
     if (failure)
         std::rethrow_exception(failure);
-    created.documentSize = body.documentSize();
-    created.documentSha256 = body.documentSha256();
+    for (qsizetype i = 0; i < body.documentCount(); ++i)
+        created.files.append({body.documentSize(i), body.documentSha256(i)});
     co_return created;
 }
 

@@ -80,21 +80,27 @@ public:
     // there are no recipients. The returned job carries the options given here.
     QCoro::Task<FaxJob> createJob(FaxJobOptions options, QList<FaxJobTemplate> templates,
                                   QList<FaxJobRecipient> recipients) const;
-    // A job created with one PDF document read from its file, and what was read of the file for it.
+    // A job created with PDF documents read from their files, and what was read of each file for it.
     struct CreatedJob
     {
+        struct SentFile
+        {
+            qint64 size = 0;
+            // The SHA-256 of the file's bytes as they were sent.
+            QByteArray sha256;
+        };
         FaxJob job;
-        qint64 documentSize = 0;
-        // The SHA-256 of the document's bytes as they were sent.
-        QByteArray documentSha256;
+        // In the order of the files.
+        QList<SentFile> files;
     };
-    // The same request as createJob() above with the file's bytes as its one document, but the body is
-    // streamed (JobBodyStream): read from the file in pieces while it is sent, never held whole. Fails
-    // with a DocumentFileException, before any request when the file cannot be opened ("Die Datei {path}
-    // kann nicht gelesen werden: {reason}"), and with the request ended unfinished when the file cannot be
-    // read or changes while it is sent ("Die Datei {path} wurde während des Sendens verändert.").
-    QCoro::Task<CreatedJob> createJobFromFile(FaxJobOptions options, QString documentPath,
-                                              QList<FaxJobRecipient> recipients) const;
+    // The same request as createJob() above with the files' bytes as its documents, in their order, but
+    // the body is streamed (JobBodyStream): read from the files in pieces while it is sent, never held
+    // whole. Fails with a DocumentFileException, before any request when a file cannot be opened ("Die
+    // Datei {path} kann nicht gelesen werden: {reason}"), and with the request ended unfinished when a
+    // file cannot be read or changes while it is sent ("Die Datei {path} wurde während des Sendens
+    // verändert.").
+    QCoro::Task<CreatedJob> createJobFromFiles(FaxJobOptions options, QStringList documentPaths,
+                                               QList<FaxJobRecipient> recipients) const;
     QCoro::Task<QByteArray> getJobPreview(FaxJob job) const;
     QCoro::Task<FaxJob> setJobState(FaxJob job, JobState state) const;
     QCoro::Task<VezOreListResult<FaxJobRecipient>> getJobRecipients(FaxJob job, int offset) const;

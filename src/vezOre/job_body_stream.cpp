@@ -1,51 +1,111 @@
 #include "vezOre/job_body_stream.h"
 
 #include "utils/file_texts.h"
+#include "utils/sha256.h"
 #include "vezOre/job_body.h"
 #include "vezOre/models/fax_job_template.h"
 
 #include <cstring>
 
-JobBodyStream::JobBodyStream(const VezOreJson::Json& options, QString contentType, QString documentPath,
+// One document of the body: its file, and how far this pass and earlier ones read it.
+struct JobBodyStream::Document
+{
+    QString path;
+    QFile file;
+    // The size at opening, and of its Base64 form.
+    qint64 size = 0;
+    qint64 encodedSize = 0;
+    qint64 read = 0;
+    bool done = false;
+    Sha256 hash;
+    // What earlier passes read: the first `checkedBytes` bytes, whose hash was `checkedHash`; `check`
+    // hashes the same bytes of this pass.
+    qint64 checkedBytes = 0;
+    QByteArray checkedHash;
+    Sha256 check;
+    QByteArray sha256;
+
+    QString changedText() const { return u"Die Datei " % path % u" wurde während des Sendens verändert."; }
+    QString unreadableText(const QString& reason) const { return FileTexts::unreadable(path, reason); }
+};
+
+JobBodyStream::JobBodyStream(const VezOreJson::Json& options, QString contentType, QStringList documentPaths,
                              const QList<FaxJobRecipient>& recipients, QObject* parent)
-    : QIODevice(parent), _path(std::move(documentPath))
+    : QIODevice(parent)
 {
     FaxJobTemplate document;
     document.contentType = std::move(contentType);
     const JobBody::Frame frame = JobBody::frame(options, recipients);
-    _head = frame.before + document.jsonBeforeContent();
-    _tail = FaxJobTemplate::jsonAfterContent() + frame.after;
+    const QByteArray before = document.jsonBeforeContent();
+    const QByteArray after = FaxJobTemplate::jsonAfterContent();
+    for (qsizetype i = 0; i < documentPaths.size(); ++i)
+    {
+        _texts.append(i == 0 ? QByteArray(frame.before + before) : QByteArray(after + ',' + before));
+        auto part = std::make_unique<Document>();
+        part->path = documentPaths.at(i);
+        _documents.push_back(std::move(part));
+    }
+    _texts.append(documentPaths.isEmpty() ? QByteArray(frame.before + frame.after) : QByteArray(after + frame.after));
 }
 
 JobBodyStream::~JobBodyStream() = default;
+
+const QString& JobBodyStream::documentPath(qsizetype index) const
+{
+    return _documents.at(size_t(index))->path;
+}
+
+qint64 JobBodyStream::documentSize(qsizetype index) const
+{
+    return _documents.at(size_t(index))->size;
+}
+
+const QByteArray& JobBodyStream::documentSha256(qsizetype index) const
+{
+    return _documents.at(size_t(index))->sha256;
+}
 
 bool JobBodyStream::open(OpenMode mode)
 {
     if (isOpen() || !(mode & ReadOnly) || (mode & WriteOnly))
         return false;
     _failure.reset();
-    _file.setFileName(_path);
-    if (!_file.open(QIODevice::ReadOnly))
-        return _fail(_unreadableText(_file.errorString()));
-    _documentSize = _file.size();
-    _encodedSize = FaxJobTemplate::base64Size(_documentSize);
-    _size = _head.size() + _encodedSize + _tail.size();
+    _size = 0;
+    for (const QByteArray& text : std::as_const(_texts))
+        _size += text.size();
+    for (const std::unique_ptr<Document>& document : _documents)
+    {
+        document->file.setFileName(document->path);
+        if (!document->file.open(QIODevice::ReadOnly))
+        {
+            const QString text = document->unreadableText(document->file.errorString());
+            for (const std::unique_ptr<Document>& opened : _documents)
+                opened->file.close();
+            return _fail(text);
+        }
+        document->size = document->file.size();
+        document->encodedSize = FaxJobTemplate::base64Size(document->size);
+        document->read = 0;
+        document->done = false;
+        document->hash.reset();
+        document->check.reset();
+        document->checkedBytes = 0;
+        document->checkedHash.clear();
+        document->sha256.clear();
+        _size += document->encodedSize;
+    }
     _position = 0;
-    _documentRead = 0;
-    _documentDone = false;
+    _part = 0;
+    _partStart = 0;
     _encoded.resize(0);
     _encodedTaken = 0;
-    _hash.reset();
-    _check.reset();
-    _checkedBytes = 0;
-    _checkedHash.clear();
-    _sha256.clear();
     return QIODevice::open(ReadOnly | Unbuffered);
 }
 
 void JobBodyStream::close()
 {
-    _file.close();
+    for (const std::unique_ptr<Document>& document : _documents)
+        document->file.close();
     _piece = QByteArray();
     _encoded = QByteArray();
     QIODevice::close();
@@ -65,23 +125,28 @@ bool JobBodyStream::reset()
 {
     if (!isOpen() || _failure)
         return false;
-    // What this pass read of the document, a later pass has to read alike.
-    if (!_documentDone && _documentRead > _checkedBytes)
+    for (const std::unique_ptr<Document>& document : _documents)
     {
-        _checkedBytes = _documentRead;
-        _checkedHash = _hash.result();
+        // What this pass read of the document, a later pass has to read alike.
+        if (!document->done && document->read > document->checkedBytes)
+        {
+            document->checkedBytes = document->read;
+            document->checkedHash = document->hash.result();
+        }
+        document->hash.reset();
+        document->check.reset();
+        document->read = 0;
+        document->done = false;
+        if (!document->file.seek(0))
+            return _fail(document->unreadableText(document->file.errorString()));
+        if (document->file.size() != document->size)
+            return _fail(document->changedText());
     }
-    _hash.reset();
-    _check.reset();
     _position = 0;
-    _documentRead = 0;
-    _documentDone = false;
+    _part = 0;
+    _partStart = 0;
     _encoded.resize(0);
     _encodedTaken = 0;
-    if (!_file.seek(0))
-        return _fail(_unreadableText(_file.errorString()));
-    if (_file.size() != _documentSize)
-        return _fail(_changedText());
     return true;
 }
 
@@ -92,27 +157,35 @@ qint64 JobBodyStream::readData(char* data, qint64 maxSize)
     qint64 done = 0;
     while (done < maxSize && _position < _size)
     {
-        qint64 count = 0;
-        if (_position < _contentStart())
+        // Parts alternate: text 0, document 0, text 1, document 1, …, the last text.
+        const bool isDocument = _part % 2 == 1;
+        Document* document = isDocument ? _documents.at(size_t(_part / 2)).get() : nullptr;
+        const qint64 partSize = isDocument ? document->encodedSize : qint64(_texts.at(_part / 2).size());
+        const qint64 offset = _position - _partStart;
+        if (offset >= partSize)
         {
-            count = std::min(maxSize - done, _contentStart() - _position);
-            std::memcpy(data + done, _head.constData() + _position, size_t(count));
+            // An empty document has no piece that would have found its end.
+            if (isDocument && !document->done && !_finishDocument(*document))
+                return -1;
+            _partStart += partSize;
+            ++_part;
+            _encoded.resize(0);
+            _encodedTaken = 0;
+            continue;
         }
-        else if (_position < _contentEnd())
+        qint64 count = 0;
+        if (!isDocument)
         {
-            if (_encodedTaken == _encoded.size() && !_readPiece())
+            count = std::min(maxSize - done, partSize - offset);
+            std::memcpy(data + done, _texts.at(_part / 2).constData() + offset, size_t(count));
+        }
+        else
+        {
+            if (_encodedTaken == _encoded.size() && !_readPiece(*document))
                 return -1;
             count = std::min(maxSize - done, qint64(_encoded.size()) - _encodedTaken);
             std::memcpy(data + done, _encoded.constData() + _encodedTaken, size_t(count));
             _encodedTaken += count;
-        }
-        else
-        {
-            // An empty document has no piece that would have found its end.
-            if (!_documentDone && !_finishDocument())
-                return -1;
-            count = std::min(maxSize - done, _size - _position);
-            std::memcpy(data + done, _tail.constData() + (_position - _contentEnd()), size_t(count));
         }
         done += count;
         _position += count;
@@ -126,56 +199,58 @@ qint64 JobBodyStream::writeData(const char*, qint64)
     return -1;
 }
 
-bool JobBodyStream::_readPiece()
+bool JobBodyStream::_readPiece(Document& document)
 {
-    const qint64 wanted = std::min(pieceBytes, _documentSize - _documentRead);
+    const qint64 wanted = std::min(pieceBytes, document.size - document.read);
     _piece.resize(wanted);
     qint64 got = 0;
     while (got < wanted)
     {
-        const qint64 read = _file.read(_piece.data() + got, wanted - got);
+        const qint64 read = document.file.read(_piece.data() + got, wanted - got);
         if (read < 0)
-            return _fail(_unreadableText(_file.errorString()));
+            return _fail(document.unreadableText(document.file.errorString()));
         if (read == 0)
             break;
         got += read;
     }
     // A file that ends early was cut while it was sent (or, read anew, is not the one sent before).
     if (got < wanted)
-        return _fail(_file.error() != QFileDevice::NoError ? _unreadableText(_file.errorString()) : _changedText());
+        return _fail(document.file.error() != QFileDevice::NoError
+                         ? document.unreadableText(document.file.errorString())
+                         : document.changedText());
 
-    _hash.addData(_piece);
-    if (_documentRead < _checkedBytes)
+    document.hash.addData(_piece);
+    if (document.read < document.checkedBytes)
     {
-        _check.addData(QByteArrayView(_piece).first(std::min(wanted, _checkedBytes - _documentRead)));
-        if (_documentRead + wanted >= _checkedBytes && _check.result() != _checkedHash)
-            return _fail(_changedText());
+        document.check.addData(QByteArrayView(_piece).first(std::min(wanted, document.checkedBytes - document.read)));
+        if (document.read + wanted >= document.checkedBytes && document.check.result() != document.checkedHash)
+            return _fail(document.changedText());
     }
-    _documentRead += wanted;
+    document.read += wanted;
     _encoded.resize(0);
     FaxJobTemplate::appendBase64(_encoded, _piece);
     _encodedTaken = 0;
-    if (_documentRead == _documentSize)
-        return _finishDocument();
+    if (document.read == document.size)
+        return _finishDocument(document);
     return true;
 }
 
-bool JobBodyStream::_finishDocument()
+bool JobBodyStream::_finishDocument(Document& document)
 {
     // The file has to end where it ended at opening.
     char beyond = 0;
-    const qint64 more = _file.read(&beyond, 1);
+    const qint64 more = document.file.read(&beyond, 1);
     if (more < 0)
-        return _fail(_unreadableText(_file.errorString()));
+        return _fail(document.unreadableText(document.file.errorString()));
     if (more > 0)
-        return _fail(_changedText());
-    const QByteArray sum = _hash.result();
-    if (!_sha256.isEmpty() && sum != _sha256)
-        return _fail(_changedText());
-    _sha256 = sum;
-    _checkedBytes = _documentSize;
-    _checkedHash = sum;
-    _documentDone = true;
+        return _fail(document.changedText());
+    const QByteArray sum = document.hash.result();
+    if (!document.sha256.isEmpty() && sum != document.sha256)
+        return _fail(document.changedText());
+    document.sha256 = sum;
+    document.checkedBytes = document.size;
+    document.checkedHash = sum;
+    document.done = true;
     return true;
 }
 
@@ -186,14 +261,4 @@ bool JobBodyStream::_fail(const QString& text)
     setErrorString(_failure->message());
     _encoded = QByteArray();
     return false;
-}
-
-QString JobBodyStream::_changedText() const
-{
-    return u"Die Datei " % _path % u" wurde während des Sendens verändert.";
-}
-
-QString JobBodyStream::_unreadableText(const QString& reason) const
-{
-    return FileTexts::unreadable(_path, reason);
 }

@@ -80,7 +80,7 @@ struct StreamedBody
     }
     std::unique_ptr<JobBodyStream> open()
     {
-        auto stream = std::make_unique<JobBodyStream>(options.toJson(), u"application/pdf"_s, path, recipients);
+        auto stream = std::make_unique<JobBodyStream>(options.toJson(), u"application/pdf"_s, QStringList{path}, recipients);
         return stream->open(QIODevice::ReadOnly) ? std::move(stream) : nullptr;
     }
     QByteArray written(const QByteArray& document) const
@@ -273,9 +273,9 @@ private Q_SLOTS:
         const QByteArray expected = body.written(document);
         QVERIFY(stream->isSequential());
         QCOMPARE(stream->size(), expected.size());
-        QCOMPARE(stream->documentSize(), document.size());
+        QCOMPARE(stream->documentSize(0), document.size());
         QCOMPARE(readToEnd(*stream, step), std::optional(expected));
-        QCOMPARE(stream->documentSha256(), QCryptographicHash::hash(document, QCryptographicHash::Sha256));
+        QCOMPARE(stream->documentSha256(0), QCryptographicHash::hash(document, QCryptographicHash::Sha256));
         QVERIFY(!stream->failure());
     }
 
@@ -301,7 +301,7 @@ private Q_SLOTS:
             QCOMPARE(stream->read(readBefore).size(), readBefore);
         QVERIFY(stream->reset());
         QCOMPARE(readToEnd(*stream, 4096), std::optional(body.written(document)));
-        QCOMPARE(stream->documentSha256(), QCryptographicHash::hash(document, QCryptographicHash::Sha256));
+        QCOMPARE(stream->documentSha256(0), QCryptographicHash::hash(document, QCryptographicHash::Sha256));
     }
 
     // A file that changes while it is sent fails the body's read, never ends it early or pads it: grown
@@ -365,14 +365,14 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(rest, std::optional(body.written(document)));
-        QCOMPARE(stream->documentSha256(), QCryptographicHash::hash(document, QCryptographicHash::Sha256));
+        QCOMPARE(stream->documentSha256(0), QCryptographicHash::hash(document, QCryptographicHash::Sha256));
         QVERIFY(!stream->failure());
     }
 
     void streamedBodyWithoutFile()
     {
         StreamedBody body;
-        JobBodyStream stream(body.options.toJson(), u"application/pdf"_s, body.path, body.recipients);
+        JobBodyStream stream(body.options.toJson(), u"application/pdf"_s, {body.path}, body.recipients);
         QVERIFY(!stream.open(QIODevice::ReadOnly));
         QVERIFY(stream.failure());
         QCOMPARE(stream.failure()->message(),

@@ -22,9 +22,7 @@ int main(int argc, char** argv)
         entry.submittedAt = QDateTime::currentDateTimeUtc();
         entry.job.jobId = arguments.at(2) % u'-' % QString::number(i);
         entry.job.sendTime = entry.submittedAt;
-        entry.job.documentName = QStringLiteral("Brief.pdf");
-        entry.job.documentSize = i;
-        entry.job.documentSha256 = QByteArray(32, char(i));
+        entry.job.documents = {{QStringLiteral("Brief.pdf"), i, std::nullopt, QByteArray(32, char(i))}};
         entry.job.recipients = {{QStringLiteral("0301234561"), QString::number(i)}};
         try
         {

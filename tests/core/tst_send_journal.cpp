@@ -27,10 +27,8 @@ JournalEntry entry(const QString& jobId, const QDateTime& submittedAt)
     made.job.jobId = jobId;
     made.job.title = u"Rechnung 4711"_s;
     made.job.sendTime = QDateTime(QDate(2026, 12, 18), QTime(9, 30), Qt::OffsetFromUTC, 3600);
-    made.job.documentName = u"Rechnung 4711-3.pdf"_s;
-    made.job.documentSize = 48213;
-    made.job.pageCount = 3;
-    made.job.documentSha256 = QByteArray::fromHex("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    made.job.documents = {{u"Rechnung 4711-3.pdf"_s, 48213, 3,
+                           QByteArray::fromHex("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08")}};
     made.job.recipients = {{u"0301234561"_s, u"Müller & Söhne"_s}, {u"+49 40 7654321"_s, QString()}};
     return made;
 }
@@ -46,10 +44,7 @@ void verifySame(const JournalEntry& actual, const JournalEntry& expected)
     QCOMPARE(actual.job.title, expected.job.title);
     QCOMPARE(actual.job.sendTime, expected.job.sendTime);
     QCOMPARE(actual.job.sendTime.offsetFromUtc(), expected.job.sendTime.offsetFromUtc());
-    QCOMPARE(actual.job.documentName, expected.job.documentName);
-    QCOMPARE(actual.job.documentSize, expected.job.documentSize);
-    QCOMPARE(actual.job.pageCount, expected.job.pageCount);
-    QCOMPARE(actual.job.documentSha256, expected.job.documentSha256);
+    QCOMPARE(actual.job.documents, expected.job.documents);
     QCOMPARE(actual.job.recipients, expected.job.recipients);
 }
 
@@ -88,9 +83,13 @@ private Q_SLOTS:
         QTest::newRow("complete") << entry(u"J-1001"_s, noon);
         JournalEntry bare = entry(u"J-1002"_s, noon);
         bare.job.title.clear();
-        bare.job.pageCount.reset();
+        bare.job.documents.first().pageCount.reset();
         bare.job.recipients = {{u"0301234561"_s, QString()}};
         QTest::newRow("no title, pages not counted") << bare;
+        JournalEntry several = entry(u"J-1003"_s, noon);
+        several.job.documents.prepend({u"Deckblatt.pdf"_s, 2100, 1, QByteArray(32, 'c')});
+        several.job.documents.append({u"Anlage.pdf"_s, 0, std::nullopt, QByteArray(32, 'a')});
+        QTest::newRow("several documents, a cover first") << several;
     }
     void roundTrip()
     {
@@ -121,13 +120,45 @@ private Q_SLOTS:
         journal.add(entry(u"J-3"_s, noon.addSecs(3600)));
         // The same job id again (a journal kept across services): its newest entry is the one found.
         JournalEntry again = entry(u"J-1"_s, noon.addSecs(7200));
-        again.job.documentName = u"Neu.pdf"_s;
+        again.job.documents.first().name = u"Neu.pdf"_s;
         journal.add(again);
         QStringList order;
         for (const JournalEntry& each : journal.entries())
             order << each.job.jobId;
         QCOMPARE(order, (QStringList{u"J-1"_s, u"J-3"_s, u"J-2"_s, u"J-1"_s}));
-        QCOMPARE(journal.find(u"J-1"_s)->job.documentName, u"Neu.pdf"_s);
+        QCOMPARE(journal.find(u"J-1"_s)->job.documents.first().name, u"Neu.pdf"_s);
+    }
+
+    // A journal written before jobs had several documents: its entries read as jobs of their one
+    // document, and the file takes new entries of several.
+    void journalOfOneDocumentPerJob()
+    {
+        QTemporaryDir home;
+        const QString path = home.filePath(u"journal.sqlite"_s);
+        sql(path, {u"PRAGMA application_id = 1114786412"_s, u"PRAGMA user_version = 1"_s,
+                   u"CREATE TABLE entries (id INTEGER PRIMARY KEY, job_id TEXT NOT NULL, account_name TEXT NOT NULL, "
+                   "title TEXT NOT NULL, submitted_at TEXT NOT NULL, send_time TEXT NOT NULL, document_name TEXT NOT "
+                   "NULL, document_size INTEGER NOT NULL, page_count INTEGER, document_sha256 BLOB NOT NULL)"_s,
+                   u"CREATE INDEX entries_by_job ON entries (job_id)"_s,
+                   u"CREATE INDEX entries_by_time ON entries (submitted_at)"_s,
+                   u"CREATE TABLE recipients (entry_id INTEGER NOT NULL REFERENCES entries (id) ON DELETE CASCADE, "
+                   "position INTEGER NOT NULL, fax_number TEXT NOT NULL, name TEXT NOT NULL, PRIMARY KEY (entry_id, "
+                   "position))"_s,
+                   u"INSERT INTO entries VALUES (7, 'J-7', 'Kanzlei Nord', 'Alt', '2026-12-17T12:00:00.125Z', "
+                   "'2026-12-18T09:30:00.000+01:00', 'Brief.pdf', 1234, 2, x'00112233')"_s,
+                   u"INSERT INTO recipients VALUES (7, 0, '0301234561', '')"_s});
+        const SendJournal journal(path);
+        const std::optional<JournalEntry> old = journal.find(u"J-7"_s);
+        QVERIFY(old);
+        QCOMPARE(old->job.documents,
+                 (QList<SubmittedJob::Document>{{u"Brief.pdf"_s, 1234, 2, QByteArray::fromHex("00112233")}}));
+        QCOMPARE(old->job.pageCount(), 2);
+        JournalEntry several = entry(u"J-8"_s, noon);
+        several.job.documents.append({u"Anlage.pdf"_s, 10, 4, QByteArray(32, 'a')});
+        journal.add(several);
+        verifySame(*journal.find(u"J-8"_s), several);
+        QCOMPARE(journal.find(u"J-8"_s)->job.pageCount(), 7);
+        QCOMPARE(journal.entries().size(), 2);
     }
 
     // A file that is no journal of this program is moved aside as it is, and a new journal starts.
@@ -235,7 +266,7 @@ private Q_SLOTS:
         {
             ids.insert(each.job.jobId);
             QCOMPARE(each.job.recipients.size(), 1);
-            QCOMPARE(each.job.recipients.first().name, QString::number(each.job.documentSize));
+            QCOMPARE(each.job.recipients.first().name, QString::number(each.job.documents.first().size));
         }
         QCOMPARE(all.size(), 2 * count);
         QCOMPARE(ids.size(), 2 * count);

@@ -838,9 +838,10 @@ private Q_SLOTS:
         QCOMPARE(entry.accountName, u"Kanzlei Süd"_s);
         QVERIFY(entry.submittedAt >= before && entry.submittedAt <= QDateTime::currentDateTimeUtc());
         QCOMPARE(entry.job.title, u"Mahnung"_s);
-        QCOMPARE(entry.job.documentName, u"Brief-1.pdf"_s);
-        QCOMPARE(entry.job.documentSize, pdf.size());
-        QCOMPARE(entry.job.documentSha256, QCryptographicHash::hash(pdf, QCryptographicHash::Sha256));
+        QCOMPARE(entry.job.documents.size(), 1);
+        QCOMPARE(entry.job.documents.first().name, u"Brief-1.pdf"_s);
+        QCOMPARE(entry.job.documents.first().size, pdf.size());
+        QCOMPARE(entry.job.documents.first().sha256, QCryptographicHash::hash(pdf, QCryptographicHash::Sha256));
         QCOMPARE(entry.job.recipients,
                  (QList<SubmittedJob::Recipient>{{u"0301234561"_s, QString()}, {u"+49 40 7654321"_s, QString()}}));
         QVERIFY(!fixture.keysShown());
@@ -924,7 +925,7 @@ private Q_SLOTS:
         const std::optional<JournalEntry> entry = SendJournal(journalPath(fixture)).find(id);
         QVERIFY(entry);
         QCOMPARE(entry->job.title, u"Mahnung (erneut)"_s);
-        QCOMPARE(entry->job.documentSha256, QCryptographicHash::hash(document, QCryptographicHash::Sha256));
+        QCOMPARE(entry->job.documents.first().sha256, QCryptographicHash::hash(document, QCryptographicHash::Sha256));
         QCOMPARE(entry->job.recipients.size(), numbers.size());
         // The document was kept only for the call.
         QCOMPARE(
@@ -971,9 +972,9 @@ private Q_SLOTS:
         sent.jobId = old;
         sent.title = u"Mahnung"_s;
         sent.sendTime = QDateTime::currentDateTime();
-        sent.documentName = u"Mahnung-3.pdf"_s;
-        sent.documentSha256 =
-            QCryptographicHash::hash(sameDocument ? document : QByteArray("anderes"), QCryptographicHash::Sha256);
+        sent.documents = {{u"Mahnung-3.pdf"_s, 0, std::nullopt,
+                           QCryptographicHash::hash(sameDocument ? document : QByteArray("anderes"),
+                                                    QCryptographicHash::Sha256)}};
         SendJournal(journalPath(fixture)).add({journalAccount, QDateTime::currentDateTimeUtc(), sent});
         const qsizetype requestsBefore = fixture.simulator.requests().size();
 
@@ -1142,10 +1143,7 @@ private Q_SLOTS:
                      u"Mahnung"_s,
                      QDateTime(QDate(2026, 12, 18), QTime(9, 30), Qt::OffsetFromUTC, 3600),
                      {{u"0301234561"_s, u"Müller"_s}},
-                     u"Brief-1.pdf"_s,
-                     1234,
-                     2,
-                     QByteArray(32, '\x01')};
+                     {{u"Brief-1.pdf"_s, 1234, 2, QByteArray(32, '\x01')}}};
         JournalEntry newer;
         newer.accountName = u"Kanzlei Süd"_s;
         newer.submittedAt = first.addSecs(3600);
@@ -1154,10 +1152,7 @@ private Q_SLOTS:
                      u"Rechnung\u001b[2J"_s,
                      newer.submittedAt,
                      {{u"0301234561"_s, QString()}, {u"+49 40 7654321"_s, u"Süd"_s}},
-                     u"Rechnung 4711.pdf"_s,
-                     99,
-                     std::nullopt,
-                     QByteArray(32, '\xab')};
+                     {{u"Rechnung 4711.pdf"_s, 99, std::nullopt, QByteArray(32, '\xab')}}};
         const SendJournal journal(journalPath(fixture));
         journal.add(older);
         journal.add(newer);
@@ -1182,13 +1177,17 @@ private Q_SLOTS:
                      "\"submittedAt\":\"2026-12-17T09:05:09.250Z\",\"sendTime\":\"2026-12-17T09:05:09.250Z\","
                      "\"document\":{\"name\":\"Rechnung 4711.pdf\",\"size\":99,\"pageCount\":null,\"sha256\":\""_s %
                      QString(64 / 2, u'a').replace(u"a"_s, u"ab"_s) %
-                     u"\"},\"recipients\":[{\"faxNumber\":\"0301234561\",\"name\":\"\"},"
+                     u"\"},\"documents\":[{\"name\":\"Rechnung 4711.pdf\",\"size\":99,\"pageCount\":null,\"sha256\":\""_s %
+                     QString(64 / 2, u'a').replace(u"a"_s, u"ab"_s) %
+                     u"\"}],\"recipients\":[{\"faxNumber\":\"0301234561\",\"name\":\"\"},"
                      "{\"faxNumber\":\"+49 40 7654321\",\"name\":\"Süd\"}]},"
                      "{\"id\":\"J-1\",\"account\":\"Kanzlei Nord\",\"title\":\"Mahnung\","
                      "\"submittedAt\":\"2026-12-17T08:05:09.250Z\",\"sendTime\":\"2026-12-18T09:30:00.000+01:00\","
                      "\"document\":{\"name\":\"Brief-1.pdf\",\"size\":1234,\"pageCount\":2,\"sha256\":\""_s %
                      QString(32, u'x').replace(u"x"_s, u"01"_s) %
-                     u"\"},\"recipients\":[{\"faxNumber\":\"0301234561\",\"name\":\"Müller\"}]}"
+                     u"\"},\"documents\":[{\"name\":\"Brief-1.pdf\",\"size\":1234,\"pageCount\":2,\"sha256\":\""_s %
+                     QString(32, u'x').replace(u"x"_s, u"01"_s) %
+                     u"\"}],\"recipients\":[{\"faxNumber\":\"0301234561\",\"name\":\"Müller\"}]}"
                      "],\"total\":2}"_s));
     }
 
@@ -1220,7 +1219,7 @@ private Q_SLOTS:
         if (journaled)
         {
             SubmittedJob sent{
-                id, u"Mahnung 7"_s, sendTime, {{u"0301234561"_s, u"Meier"_s}}, u"Mahnung-7.pdf"_s, 4711, 2, sha};
+                id, u"Mahnung 7"_s, sendTime, {{u"0301234561"_s, u"Meier"_s}}, {{u"Mahnung-7.pdf"_s, 4711, 2, sha}}};
             SendJournal(journalPath(fixture)).add({u"Kanzlei Nord"_s, QDateTime::currentDateTimeUtc(), sent});
         }
         fixture.workingDirectory = fixture.home.path();

@@ -158,11 +158,12 @@ private Q_SLOTS:
             service.simulator.injectFault("POST", u"/v3.0/rest/jobs"_s, {.closeConnection = true});
 
         const Client::CreatedJob created =
-            awaitTask(service.client.createJobFromFile(options, path, {typed, fromBook}));
+            awaitTask(service.client.createJobFromFiles(options, {path}, {typed, fromBook}));
         QCOMPARE(service.simulator.jobIds(key), QStringList{created.job.id});
         QCOMPARE(created.job.options.title, options.title);
-        QCOMPARE(created.documentSize, pdf.size());
-        QCOMPARE(created.documentSha256, QCryptographicHash::hash(pdf, QCryptographicHash::Sha256));
+        QCOMPARE(created.files.size(), 1);
+        QCOMPARE(created.files.first().size, pdf.size());
+        QCOMPARE(created.files.first().sha256, QCryptographicHash::hash(pdf, QCryptographicHash::Sha256));
         const QByteArray expected =
             json("{'options':{'title':'Büro & Co','timeToSend':'2030-01-02T09:05:00.000','faxHeaderFrom':null,"
                  "'stationID':null,'clip':null,'defaultInternationalDialingCode':null,'costCenter':null},"
@@ -218,7 +219,7 @@ private Q_SLOTS:
 
         FaxJobOptions options;
         options.timeToSend = IsoDateTime(QDateTime(QDate(2030, 1, 2), QTime(9, 5), Qt::LocalTime));
-        QCOMPARE(failureOf(service.client.createJobFromFile(options, path, {recipient})),
+        QCOMPARE(failureOf(service.client.createJobFromFiles(options, {path}, {recipient})),
                  u"Exception: Die Datei "_s % path % u" wurde während des Sendens verändert."_s);
         QVERIFY(service.simulator.jobIds(key).isEmpty());
     }
@@ -258,8 +259,8 @@ private Q_SLOTS:
         FaxJobRecipient fromBook;
         fromBook.faxNumber = u"0301234562"_s;
         fromBook.name = u"Müller, Eva"_s;
-        JobSubmission submission(options, {typed, fromBook}, path);
-        submission.setPageCount(givenPages);
+        JobSubmission submission(options, {typed, fromBook}, {path});
+        submission.setPageCounts({givenPages});
 
         // Sent as the program sends (the pages counted beside the upload), without a journal.
         JobSender sender{QString()};
@@ -272,13 +273,14 @@ private Q_SLOTS:
         const QList<SubmittedJob::Recipient> recipients{{u"+49 30 1234561"_s, u""_s},
                                                         {u"0301234562"_s, u"Müller, Eva"_s}};
         QCOMPARE(sent.recipients, recipients);
-        QCOMPARE(sent.documentName, u"Rundschreiben-42.pdf"_s);
-        QCOMPARE(sent.documentSize, document.size());
-        QCOMPARE(sent.pageCount, pages);
+        QCOMPARE(sent.documents.size(), 1);
+        QCOMPARE(sent.documents.first().name, u"Rundschreiben-42.pdf"_s);
+        QCOMPARE(sent.documents.first().size, document.size());
+        QCOMPARE(sent.documents.first().pageCount, pages);
         QProcess sha256sum;
         sha256sum.start(u"sha256sum"_s, {path});
         QVERIFY(sha256sum.waitForFinished());
-        QCOMPARE(sent.documentSha256.toHex(), sha256sum.readAllStandardOutput().left(64));
+        QCOMPARE(sent.documents.first().sha256.toHex(), sha256sum.readAllStandardOutput().left(64));
         QVERIFY(awaitTask(service.client.getJobPreview(jobWithId(sent.jobId))) == document);
     }
 

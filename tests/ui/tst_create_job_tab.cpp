@@ -642,13 +642,15 @@ private Q_SLOTS:
         QCOMPARE(entry->job.sendTime, QDateTime::fromString(timeToSend, Qt::ISODateWithMs));
         QCOMPARE(entry->job.recipients, (QList<SubmittedJob::Recipient>{{u"+49 30 1234567"_s, QString()},
                                                                         {u"0221 998877"_s, u"Meyer, Anna"_s}}));
-        QCOMPARE(entry->job.documentName, u"Rundschreiben-42.pdf"_s);
-        QCOMPARE(entry->job.documentSize, QFileInfo(_pdf).size());
-        QCOMPARE(entry->job.pageCount, JobSubmission::countPages(_pdf));
-        QVERIFY(entry->job.pageCount);
+        QCOMPARE(entry->job.documents.size(), 1);
+        const SubmittedJob::Document& document = entry->job.documents.first();
+        QCOMPARE(document.name, u"Rundschreiben-42.pdf"_s);
+        QCOMPARE(document.size, QFileInfo(_pdf).size());
+        QCOMPARE(document.pageCount, JobSubmission::countPages(_pdf));
+        QVERIFY(document.pageCount);
         QFile sent(_pdf);
         QVERIFY(sent.open(QIODevice::ReadOnly));
-        QCOMPARE(entry->job.documentSha256, QCryptographicHash::hash(sent.readAll(), QCryptographicHash::Sha256));
+        QCOMPARE(document.sha256, QCryptographicHash::hash(sent.readAll(), QCryptographicHash::Sha256));
     }
 
     // A journal that cannot be written: the job counts as sent, and the user is told with the reason.

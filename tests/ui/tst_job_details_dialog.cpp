@@ -725,9 +725,9 @@ private Q_SLOTS:
             sent.jobId = job->id;
             sent.title = u"Mahnung"_s;
             sent.sendTime = QDateTime::currentDateTime();
-            sent.documentName = u"Mahnung-3.pdf"_s;
-            sent.documentSha256 = QCryptographicHash::hash(journal == u"same"_s ? document : QByteArray("anderes"),
-                                                           QCryptographicHash::Sha256);
+            sent.documents = {{u"Mahnung-3.pdf"_s, 0, std::nullopt,
+                               QCryptographicHash::hash(journal == u"same"_s ? document : QByteArray("anderes"),
+                                                        QCryptographicHash::Sha256)}};
             SendJournal(journalPath).add({u"Kanzlei Berger"_s, QDateTime::currentDateTimeUtc(), sent});
         }
         // The job's account is chosen for the new one, whichever is first.

@@ -508,8 +508,8 @@ QCoro::Task<void> CreateJobTab::_submit()
     FaxJobOptions options;
     options.title = title;
     options.timeToSend = IsoDateTime(*_draft->sendTime);
-    JobSubmission submission(std::move(options), _recipients->recipients(), _pdfPath);
-    submission.setPageCount(preview->pageCount());
+    JobSubmission submission(std::move(options), _recipients->recipients(), {_pdfPath});
+    submission.setPageCounts({preview->pageCount()});
     // The busy flag stays set once the job is out: the window takes up what follows (JobSender's
     // accepted, takeUpSentJob), which takes the tab away with the input document. The journal's failure
     // is told over the window when the tab has gone meanwhile.
