@@ -26,6 +26,8 @@ Accounts reconcile(const Accounts& memory, const QList<ApiAccountPtr>& stored)
             result.list.append(entry);
         else
         {
+            // The same entry; what it says of the sender may have been changed meanwhile.
+            (*match)->setSender(entry->sender());
             result.list.append(*match);
             candidates.erase(match);
         }

@@ -44,7 +44,22 @@ QString ApiAccount::requireApiKey() const
 
 nlohmann::ordered_json ApiAccount::toJson() const
 {
-    return nlohmann::ordered_json{{"name", _name.toStdString()}, {"apiKey", _apiKey.toStdString()}};
+    nlohmann::ordered_json json{{"name", _name.toStdString()}, {"apiKey", _apiKey.toStdString()}};
+    if (_sender.isEmpty())
+        return json;
+    nlohmann::ordered_json sender = nlohmann::ordered_json::object();
+    const auto text = [&sender](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            sender[key] = value.toStdString();
+    };
+    text("name", _sender.name);
+    text("faxNumber", _sender.faxNumber);
+    if (_sender.header)
+        sender["header"] = *_sender.header;
+    text("costCenter", _sender.costCenter);
+    text("countryCode", _sender.countryCode);
+    json["sender"] = std::move(sender);
+    return json;
 }
 
 ApiAccountPtr ApiAccount::fromJson(const nlohmann::ordered_json& json)
@@ -55,5 +70,22 @@ ApiAccountPtr ApiAccount::fromJson(const nlohmann::ordered_json& json)
         throw FormatException(QStringLiteral("Missing key: name"));
     if (!json.contains("apiKey"))
         throw FormatException(QStringLiteral("Missing key: apiKey"));
-    return create(textMember(json, "name"), textMember(json, "apiKey"));
+    ApiAccountPtr account = create(textMember(json, "name"), textMember(json, "apiKey"));
+    const auto found = json.find("sender");
+    if (found == json.end() || !found->is_object())
+        return account;
+    const auto text = [&found](const char* key) {
+        const auto value = found->find(key);
+        return value != found->end() && value->is_string() ? QString::fromStdString(value->get<std::string>())
+                                                           : QString();
+    };
+    Sender sender;
+    sender.name = text("name");
+    sender.faxNumber = text("faxNumber");
+    if (const auto header = found->find("header"); header != found->end() && header->is_boolean())
+        sender.header = header->get<bool>();
+    sender.costCenter = text("costCenter");
+    sender.countryCode = text("countryCode");
+    account->setSender(std::move(sender));
+    return account;
 }

@@ -152,6 +152,13 @@ QCoro::Task<void> Config::addApiAccount(ApiAccountPtr account)
     co_await std::move(task);
 }
 
+QCoro::Task<void> Config::setSender(ApiAccountPtr account, ApiAccount::Sender sender)
+{
+    Change set = [account, sender](QList<ApiAccountPtr>&) { account->setSender(sender); };
+    QCoro::Task<void> task = _change(std::move(set));
+    co_await std::move(task);
+}
+
 QCoro::Task<void> Config::removeApiAccount(ApiAccountPtr account)
 {
     Change remove = [account](QList<ApiAccountPtr>& accounts) { accounts.removeOne(account); };

@@ -91,6 +91,10 @@ public:
     // Removes the entry that very account object stands for (on disk: the entry with its name and the key it
     // was last read or written with); nothing to remove when another process has removed it already.
     QCoro::Task<void> removeApiAccount(ApiAccountPtr account);
+    // Sets what the account's jobs say of their sender, on the entry that account object stands for (when
+    // another process has removed it meanwhile, in memory only). What other processes stored of an
+    // account's sender is taken over whenever the store is read.
+    QCoro::Task<void> setSender(ApiAccountPtr account, ApiAccount::Sender sender);
 
     // Looks at the accounts in memory that stand for a stored entry (not at one a failed change left there).
     bool hasApiAccount(const std::optional<QString>& apiKey, const HasApiAccountOptions& options = {}) const;
