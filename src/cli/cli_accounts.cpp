@@ -2,6 +2,7 @@
 #include "cli/cli_session.h"
 #include "providers/config.h"
 #include "rules/api_key_rules.h"
+#include "rules/sender_rules.h"
 #include "utils/exception.h"
 #include "utils/key_mask.h"
 #include "vezOre/client_factory.h"
@@ -12,7 +13,7 @@ using VezOreJson::utf8;
 namespace {
 void listAccounts(CliSession& session)
 {
-    if (session.helpRequested(QStringLiteral("Aufruf: brevimo-cli accounts [add SCHLÜSSEL|- | remove NAME]")))
+    if (session.helpRequested(QStringLiteral("Aufruf: brevimo-cli accounts [add SCHLÜSSEL|- | remove NAME | set NAME …]")))
         return;
     session.expectNoMore();
     Json list = Json::array();
@@ -85,6 +86,66 @@ QCoro::Task<void> removeAccount(CliSession& session)
     }
     throwUsageError(u"Kein Konto mit dem Namen \"" % name % u"\".");
 }
+Json senderJson(const ApiAccount::Sender& sender)
+{
+    const auto text = [](const QString& value) { return value.isEmpty() ? Json(nullptr) : Json(utf8(value)); };
+    return Json{{"name", text(sender.name)},
+                {"faxNumber", text(sender.faxNumber)},
+                {"header", sender.header ? Json(*sender.header) : Json(nullptr)},
+                {"costCenter", text(sender.costCenter)},
+                {"countryCode", text(sender.countryCode)}};
+}
+
+// What the account's jobs say of their sender; an option given empty clears its value.
+QCoro::Task<void> setAccount(CliSession& session)
+{
+    if (session.helpRequested(
+            QStringLiteral("Aufruf: brevimo-cli accounts set NAME [--sender TEXT] [--sender-fax NUMMER] "
+                           "[--header on|off] [--cost-center TEXT] [--country-code ZIFFERN]\n"
+                           "  Die Absenderangaben des Kontos: Name und Faxnummer für die Kopfzeile und das "
+                           "Deckblatt, die Kopfzeile an oder aus, die Kostenstelle der Aufträge und die "
+                           "Ländervorwahl für Nummern ohne \"+\". Ein leerer TEXT löscht die Angabe.")))
+        co_return;
+    const QString name = session.takePositional(QStringLiteral("den Kontonamen"));
+    const std::optional<QString> senderName = session.takeOption(QStringLiteral("--sender"));
+    const std::optional<QString> faxNumber = session.takeOption(QStringLiteral("--sender-fax"));
+    const std::optional<QString> header = session.takeOption(QStringLiteral("--header"));
+    const std::optional<QString> costCenter = session.takeOption(QStringLiteral("--cost-center"));
+    const std::optional<QString> countryCode = session.takeOption(QStringLiteral("--country-code"));
+    session.expectNoMore();
+    ApiAccountPtr account;
+    for (const ApiAccountPtr& each : session.config().apiAccounts())
+    {
+        if (each->name() == name)
+            account = each;
+    }
+    if (!account)
+        throwUsageError(u"Kein Konto mit dem Namen \"" % name % u"\".");
+    ApiAccount::Sender sender = account->sender();
+    if (senderName)
+        sender.name = *senderName;
+    if (faxNumber)
+        sender.faxNumber = *faxNumber;
+    if (header)
+    {
+        if (*header == u"on")
+            sender.header = true;
+        else if (*header == u"off")
+            sender.header = false;
+        else
+            throwUsageError(QStringLiteral("Bitte --header on oder --header off angeben."));
+    }
+    if (costCenter)
+        sender.costCenter = *costCenter;
+    if (countryCode)
+        sender.countryCode = *countryCode;
+    sender = SenderRules::normalized(std::move(sender));
+    if (const std::optional<QString> refusal = SenderRules::refusal(sender))
+        throwUsageError(*refusal);
+    co_await session.config().setSender(account, sender);
+    session.print(u"Konto \"" % name % u"\" geändert.");
+    session.emitJson(Json{{"name", utf8(name)}, {"sender", senderJson(sender)}});
+}
 } // namespace
 
 QCoro::Task<void> runAccountsCommand(CliSession& session)
@@ -97,6 +158,8 @@ QCoro::Task<void> runAccountsCommand(CliSession& session)
         co_await addAccount(session);
     else if (action == u"remove")
         co_await removeAccount(session);
+    else if (action == u"set")
+        co_await setAccount(session);
     else
         throwUsageError(u"Unbekannte Aktion accounts " % action);
 }

@@ -8,6 +8,8 @@
 #include "vezOre/client_factory.h"
 #include "vezOre/vezore_exception.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr auto generalUsage =
     "Aufruf: brevimo-cli [--json] [--account NAME] BEFEHL …\n"
@@ -17,14 +19,17 @@ constexpr auto generalUsage =
     "  accounts add SCHLÜSSEL|-      Konto mit dem Autorisierungs-Schlüssel hinzufügen (- liest ihn von der "
     "Standardeingabe)\n"
     "  accounts remove NAME          Konto entfernen\n"
+    "  accounts set NAME [--sender TEXT] [--sender-fax NUMMER] [--header on|off] [--cost-center TEXT]\n"
+    "       [--country-code ZIFFERN]  Absenderangaben des Kontos\n"
     "  check-version                 Version beim Faxdienst prüfen\n"
     "  jobs [--search TEXT] [--all] [--offset N]\n"
     "  recipients AUFTRAG [--all]\n"
     "  hold|resume|cancel AUFTRAG\n"
     "  preview AUFTRAG -o DATEI\n"
     "  addresses [--query TEXT]\n"
-    "  send DATEI.pdf --to NUMMER … [--to-file DATEI|-] [--title TEXT] [--at \"dd.MM.yyyy HH:mm\"]\n"
-    "       [--wait [--timeout S] [--poll-interval S]]\n"
+    "  send DATEI.pdf [DATEI.pdf …] --to NUMMER|NAME … [--to-file DATEI|-] [--title TEXT]\n"
+    "       [--at \"dd.MM.yyyy HH:mm\"] [--cost-center TEXT] [--cover [--subject TEXT] [--message TEXT |\n"
+    "       --message-file DATEI|-]] [--wait [--timeout S] [--poll-interval S]]\n"
     "  journal [--json]              Sendeprotokoll: die eingeplanten Aufträge, die neuesten zuerst\n"
     "  resend AUFTRAG [--all] [--force] [--at \"dd.MM.yyyy HH:mm\"]\n"
     "                                Erneut senden an die fehlgeschlagenen Empfänger (--all: an alle)\n"
@@ -81,8 +86,9 @@ bool CliApp::drawsDocuments(const QStringList& arguments)
     for (qsizetype i = 0; i < arguments.size(); ++i)
     {
         const QString& word = arguments.at(i);
+        // The send report, and a cover page.
         if (!word.startsWith(u"--"))
-            return word == u"report";
+            return word == u"report" || (word == u"send" && arguments.contains(u"--cover"_s));
         if (word == u"--account")
             ++i;
     }

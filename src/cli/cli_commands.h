@@ -7,7 +7,7 @@ class CliSession;
 // The commands of the command-line front end, each reading the rest of the call from the session. The
 // dispatcher (CliApp) has read the global options and the command word, and loaded the accounts.
 
-// accounts [add KEY|- | remove NAME]
+// accounts [add KEY|- | remove NAME | set NAME …]
 QCoro::Task<void> runAccountsCommand(CliSession& session);
 // check-version
 QCoro::Task<void> runCheckVersionCommand(CliSession& session);

@@ -3,6 +3,7 @@
 #include "cli/cli_session.h"
 #include "forms/paged_reading.h"
 #include "providers/config.h"
+#include "sending/job_options.h"
 #include "sending/job_resend.h"
 #include "sending/job_submission.h"
 #include "sending/resend_plan.h"
@@ -96,9 +97,8 @@ QCoro::Task<void> runResendCommand(CliSession& session)
                          u"Das Dokument kann nicht zwischengespeichert werden: " % failure.message());
     }
 
-    FaxJobOptions options;
-    options.title = plan.title();
-    options.timeToSend = IsoDateTime(sendTime);
+    const ApiAccount::Sender& sender = client.account->sender();
+    const FaxJobOptions options = JobOptions::make(plan.title(), sendTime, sender, sender.costCenter);
     QCoro::Task<SubmittedJob> sending =
         session.send(JobSubmission(options, plan.recipients, {kept->path()}), std::move(client));
     const SubmittedJob submitted = co_await std::move(sending);

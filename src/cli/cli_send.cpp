@@ -8,6 +8,8 @@
 #include "rules/recipient_result.h"
 #include "rules/recipient_rules.h"
 #include "rules/send_window.h"
+#include "sending/cover_page.h"
+#include "sending/job_options.h"
 #include "sending/job_submission.h"
 #include "utils/build_settings.h"
 #include "utils/clock.h"
@@ -19,6 +21,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace CliRecords;
 using namespace PagedReading;
@@ -205,11 +208,73 @@ QDateTime CliRecords::sendTimeOf(const std::optional<QString>& at)
     return time;
 }
 
+namespace {
+// The documents of a call, each checked before anything is sent: the same name rule as for a print job,
+// a file that can be read, and a PDF that QtPdf opens (its pages counted for the cover and the journal).
+struct CheckedDocuments
+{
+    QStringList paths;
+    QList<std::optional<int>> pages;
+};
+
+QCoro::Task<CheckedDocuments> checkedDocuments(const QStringList& paths)
+{
+    CheckedDocuments checked;
+    for (const QString& path : paths)
+    {
+        const InputFileProvider input(path);
+        try
+        {
+            co_await input.getPdfFile();
+        }
+        catch (const Exception& refused)
+        {
+            throwUsageError(refused.toString());
+        }
+        // A file that cannot be opened is reported before the rest of the call is looked at; the
+        // submission reads it while it sends it.
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                unreadableFile(path, file.errorString());
+        }
+        const std::optional<int> pages = JobSubmission::countPages(path);
+        if (!pages)
+            throwUsageError(u"Die Datei " % path % u" ist kein lesbares PDF-Dokument.");
+        checked.paths.append(path);
+        checked.pages.append(pages);
+    }
+    co_return checked;
+}
+
+// The message of the cover: --message, or the text of --message-file ("-" for standard input).
+QString coverMessage(const std::optional<QString>& message, const std::optional<QString>& messageFile, QTextStream& in)
+{
+    if (message && messageFile)
+        throwUsageError(QStringLiteral("Bitte nur eine von --message und --message-file angeben."));
+    if (!messageFile)
+        return message.value_or(QString());
+    if (*messageFile == u"-")
+        return in.readAll();
+    QFile file(*messageFile);
+    if (!file.open(QIODevice::ReadOnly))
+        unreadableFile(*messageFile, file.errorString());
+    const QByteArray bytes = file.read(1024 * 1024);
+    if (file.error() != QFileDevice::NoError)
+        unreadableFile(*messageFile, file.errorString());
+    return QString::fromUtf8(bytes);
+}
+} // namespace
+
 QCoro::Task<void> runSendCommand(CliSession& session)
 {
     if (session.helpRequested(
-            QStringLiteral("Aufruf: brevimo-cli send DATEI.pdf --to NUMMER … [--to-file DATEI|-] [--title TEXT]\n"
-                           "        [--at \"dd.MM.yyyy HH:mm\"] [--wait [--timeout S] [--poll-interval S]]\n"
+            QStringLiteral("Aufruf: brevimo-cli send DATEI.pdf [DATEI.pdf …] --to NUMMER|NAME … [--to-file DATEI|-]\n"
+                           "        [--title TEXT] [--at \"dd.MM.yyyy HH:mm\"] [--cost-center TEXT]\n"
+                           "        [--cover [--subject TEXT] [--message TEXT | --message-file DATEI|-]]\n"
+                           "        [--wait [--timeout S] [--poll-interval S]]\n"
+                           "  Mehrere Dokumente gehen in der angegebenen Reihenfolge als ein Fax hinaus; --cover "
+                           "stellt ein Deckblatt voran.\n"
                            "  --to-file liest eine Nummer je Zeile (- für die Standardeingabe); --at liegt zwischen "
                            "dem Beginn des heutigen Tages und dem Ende des Tages in 14 Tagen.")))
         co_return;
@@ -217,37 +282,63 @@ QCoro::Task<void> runSendCommand(CliSession& session)
     const std::optional<QString> numberFile = session.takeOption(QStringLiteral("--to-file"));
     const std::optional<QString> title = session.takeOption(QStringLiteral("--title"));
     const std::optional<QString> at = session.takeOption(QStringLiteral("--at"));
+    const std::optional<QString> costCenter = session.takeOption(QStringLiteral("--cost-center"));
+    const bool cover = session.takeFlag(QStringLiteral("--cover"));
+    const std::optional<QString> subject = session.takeOption(QStringLiteral("--subject"));
+    const std::optional<QString> message = session.takeOption(QStringLiteral("--message"));
+    const std::optional<QString> messageFile = session.takeOption(QStringLiteral("--message-file"));
     const bool wait = session.takeFlag(QStringLiteral("--wait"));
     const int timeout = session.takeNumber(QStringLiteral("--timeout"), 600, 1);
     const int pollInterval = session.takeNumber(QStringLiteral("--poll-interval"), 5, 1);
-    const QString path = session.takePositional(QStringLiteral("die PDF-Datei"));
+    QStringList paths{session.takePositional(QStringLiteral("die PDF-Datei"))};
+    paths += session.takePositionals();
     session.expectNoMore();
+    if (!cover && (subject || message || messageFile))
+        throwUsageError(QStringLiteral("--subject, --message und --message-file gelten nur mit --cover."));
 
-    // The document: the same check as for a print job.
-    const InputFileProvider input(path);
-    try
-    {
-        co_await input.getPdfFile();
-    }
-    catch (const Exception& refused)
-    {
-        throwUsageError(refused.toString());
-    }
-    // A file that cannot be opened is reported before the rest of the call is looked at; the submission
-    // reads it while it sends it.
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            unreadableFile(path, file.errorString());
-    }
-
+    CheckedDocuments documents = co_await checkedDocuments(paths);
     const QList<FaxJobRecipient> recipients = recipientsOf(numbers, numberFile, session.in(), session.contactsPath());
-    FaxJobOptions options;
-    options.title = title ? title : InputFileProvider::documentNameOf(QFileInfo(path).fileName());
-    options.timeToSend = IsoDateTime(sendTimeOf(at));
+    const QString coverText = cover ? coverMessage(message, messageFile, session.in()) : QString();
     AccountClient client = session.accountClient();
+    const ApiAccount::Sender& sender = client.account->sender();
+    const QDateTime sendTime = sendTimeOf(at);
+    const FaxJobOptions options =
+        JobOptions::make(title ? *title
+                               : InputFileProvider::documentNameOf(QFileInfo(paths.first()).fileName()).value_or(QString()),
+                         sendTime, sender, costCenter.value_or(sender.costCenter));
+
+    // The cover page goes first, made for this call in a folder of its own.
+    QTemporaryDir coverFolder;
+    if (cover)
+    {
+        CoverPage::Content content;
+        content.recipients = recipients;
+        content.senderName = sender.name.isEmpty() ? client.account->name() : sender.name;
+        content.senderFaxNumber = sender.faxNumber;
+        content.date = sendTime;
+        content.pages = 1;
+        for (const std::optional<int>& pages : std::as_const(documents.pages))
+            content.pages += pages.value_or(0);
+        content.subject = subject.value_or(QString());
+        content.message = coverText;
+        const QString coverPath = coverFolder.filePath(QStringLiteral("Deckblatt.pdf"));
+        try
+        {
+            if (!coverFolder.isValid())
+                throw Exception(FileTexts::unwritable(coverPath, coverFolder.errorString()));
+            CoverPage::save(content, coverPath);
+        }
+        catch (const Exception& failure)
+        {
+            throw CliFailure(exitServiceFailure, u"Das Deckblatt kann nicht erstellt werden: " % failure.message());
+        }
+        documents.paths.prepend(coverPath);
+        documents.pages.prepend(1);
+    }
+    JobSubmission submission(options, recipients, documents.paths);
+    submission.setPageCounts(documents.pages);
     const Client waiting = client.client;
-    QCoro::Task<SubmittedJob> sending = session.send(JobSubmission(options, recipients, {path}), std::move(client));
+    QCoro::Task<SubmittedJob> sending = session.send(std::move(submission), std::move(client));
     const SubmittedJob submitted = co_await std::move(sending);
     FaxJob job;
     job.id = submitted.jobId;

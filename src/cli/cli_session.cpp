@@ -75,6 +75,19 @@ QString CliSession::takePositional(const QString& what)
     throwUsageError(u"Bitte geben Sie " % what % u" an.");
 }
 
+QStringList CliSession::takePositionals()
+{
+    QStringList words;
+    for (qsizetype i = 0; i < _arguments.size();)
+    {
+        if (!_arguments.at(i).startsWith(u"--") || _arguments.at(i) == u"-")
+            words.append(_arguments.takeAt(i));
+        else
+            ++i;
+    }
+    return words;
+}
+
 QString CliSession::takeJobId()
 {
     _jobId = takePositional(QStringLiteral("die Auftragsnummer"));

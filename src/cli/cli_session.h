@@ -85,6 +85,8 @@ public:
     // The first word that is no option ("-" counts as a word); a usage error naming `what` when there is
     // none.
     QString takePositional(const QString& what);
+    // The words that are no options, all that are left.
+    QStringList takePositionals();
     // The job id the command works on (a positional word); a job the service does not know then ends
     // the call with exit code 2 and "Der Auftrag {id} wurde nicht gefunden.".
     QString takeJobId();

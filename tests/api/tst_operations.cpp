@@ -279,6 +279,53 @@ private Q_SLOTS:
         QVERIFY(!stream->failure());
     }
 
+    // Several documents: each in turn, in their order, separated as the body written at once separates
+    // them (an empty one among them); read again after a reset within the second, which then has to be
+    // the same: a second document changed meanwhile fails the read with its own path.
+    void streamedBodyOfSeveralDocuments_data()
+    {
+        QTest::addColumn<bool>("changeSecond");
+        QTest::newRow("read again alike") << false;
+        QTest::newRow("the second changed") << true;
+    }
+    void streamedBodyOfSeveralDocuments()
+    {
+        QFETCH(bool, changeSecond);
+        StreamedBody body;
+        const QList<QByteArray> documents{QByteArray("%PD"), patterned(JobBodyStream::pieceBytes + 5), QByteArray(),
+                                          QByteArray("%PDF-1.7")};
+        QStringList paths;
+        QList<FaxJobTemplate> templates;
+        for (qsizetype i = 0; i < documents.size(); ++i)
+        {
+            paths << body.folder.filePath(u"Teil %1.pdf"_s.arg(i + 1));
+            QVERIFY(writeFile(paths.last(), documents.at(i)));
+            templates << FaxJobTemplate::fromPDF(documents.at(i));
+        }
+        JobBodyStream stream(body.options.toJson(), u"application/pdf"_s, paths, body.recipients);
+        QVERIFY(stream.open(QIODevice::ReadOnly));
+        const QByteArray expected = JobBody::write(body.options.toJson(), templates, body.recipients);
+        QCOMPARE(stream.size(), expected.size());
+        QCOMPARE(stream.read(200 * 1024), expected.first(200 * 1024));
+        QVERIFY(stream.reset());
+        if (changeSecond)
+        {
+            QByteArray other = documents.at(1);
+            other[10] = 'x';
+            QVERIFY(writeFile(paths.at(1), other));
+            QCOMPARE(readToEnd(stream, 4096), std::nullopt);
+            QCOMPARE(stream.failure()->message(),
+                     u"Die Datei "_s % paths.at(1) % u" wurde während des Sendens verändert."_s);
+            return;
+        }
+        QCOMPARE(readToEnd(stream, 4096), std::optional(expected));
+        for (qsizetype i = 0; i < documents.size(); ++i)
+        {
+            QCOMPARE(stream.documentSize(i), documents.at(i).size());
+            QCOMPARE(stream.documentSha256(i), QCryptographicHash::hash(documents.at(i), QCryptographicHash::Sha256));
+        }
+    }
+
     // After reset() the body comes again from its start, the same bytes, wherever the first pass stopped.
     void streamedBodyStartsOver_data()
     {

@@ -5,6 +5,7 @@
 #include "sending/send_journal.h"
 #include "sim_job.h"
 #include "task_helpers.h"
+#include "test_pdfs.h"
 #include "user_profile.h"
 #include "vezore_simulator.h"
 
@@ -35,7 +36,11 @@ using State = VezOreSimulator::AccountState;
 namespace {
 const QString keyNord = u"A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6"_s;
 const QString keySued = u"Zz9Yy8Xx7Ww6Vv5Uu4Tt3Ss2Rr1Qq0Pp"_s;
-const QByteArray pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+// The smallest PDF that QtPdf opens: one empty A4 page (the reader rebuilds the missing cross-reference).
+const QByteArray pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                       "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                       "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]>>endobj\n"
+                       "trailer<</Root 1 0 R>>\n%%EOF\n";
 
 struct Run
 {
@@ -350,6 +355,126 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err.trimmed(), message);
         QVERIFY(fixture.simulator.jobIds(keyNord).isEmpty());
+    }
+
+    // Several documents with a cover page and the sender's details: the documents go out in the order
+    // given, the cover first, the options in their order with what the account and the call say.
+    void sendSeveralDocumentsWithCover()
+    {
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const Run set = fixture.cli({u"accounts"_s, u"set"_s, u"Kanzlei Nord"_s, u"--sender"_s, u"Kanzlei Nord GmbH"_s,
+                                     u"--sender-fax"_s, u"030 / 123 45-67"_s, u"--header"_s, u"on"_s,
+                                     u"--cost-center"_s, u"K-100"_s, u"--country-code"_s, u"49"_s});
+        QCOMPARE(set.err, QString());
+        QCOMPARE(set.out, u"Konto \"Kanzlei Nord\" geändert.\n"_s);
+        const QString first = fixture.pdfFile(u"Klage-1.pdf"_s);
+        const QByteArray second = pdf + "% Anlage\n";
+        const QString secondPath = fixture.home.filePath(u"Anlage K1.pdf"_s);
+        QVERIFY(TestPdfs::writeFile(secondPath, second));
+        const Run run = fixture.cli({u"send"_s, first, secondPath, u"--to"_s, u"0301234561"_s, u"--to"_s,
+                                     u"0221 4770"_s, u"--cover"_s, u"--subject"_s, u"Klage 12 O 345/26"_s,
+                                     u"--message"_s, u"Anbei zwei Dokumente."_s, u"--cost-center"_s, u"K-200"_s});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+
+        QList<VezOreSimulator::RecordedRequest> posts;
+        for (const auto& request : fixture.simulator.requests())
+            if (request.method == "POST")
+                posts.append(request);
+        QCOMPARE(posts.size(), 1);
+        const nlohmann::ordered_json body = nlohmann::ordered_json::parse(posts.first().body.toStdString());
+        QStringList keys;
+        for (const auto& [key, value] : body.at("options").items())
+            keys << QString::fromStdString(key);
+        QCOMPARE(keys, (QStringList{u"title"_s, u"timeToSend"_s, u"faxHeader"_s, u"faxHeaderFrom"_s, u"stationID"_s,
+                                    u"clip"_s, u"defaultInternationalDialingCode"_s, u"costCenter"_s}));
+        const auto& options = body.at("options");
+        QCOMPARE(options.at("title").get<std::string>(), "Klage");
+        QCOMPARE(options.at("faxHeader").get<bool>(), true);
+        QCOMPARE(options.at("faxHeaderFrom").get<std::string>(), "Kanzlei Nord GmbH");
+        QCOMPARE(options.at("stationID").get<std::string>(), "030 123 45 67");
+        QCOMPARE(options.at("clip").get<std::string>(), "030 123 45 67");
+        QCOMPARE(options.at("defaultInternationalDialingCode").get<std::string>(), "49");
+        QCOMPARE(options.at("costCenter").get<std::string>(), "K-200");
+        const auto& templates = body.at("templates");
+        QCOMPARE(templates.size(), size_t(3));
+        QCOMPARE(templates.at(1).at("content").get<std::string>(), pdf.toBase64().toStdString());
+        QCOMPARE(templates.at(2).at("content").get<std::string>(), second.toBase64().toStdString());
+        const QByteArray cover = QByteArray::fromBase64(QByteArray::fromStdString(templates.at(0).at("content")));
+        const QString coverPath = fixture.home.filePath(u"Deckblatt-gesendet.pdf"_s);
+        QVERIFY(TestPdfs::writeFile(coverPath, cover));
+        const QStringList coverPages = pdfPageTexts(coverPath);
+        QCOMPARE(coverPages.size(), 1);
+        for (const QString& expected :
+             {u"An 0301234561 0221 4770"_s, u"Von Kanzlei Nord GmbH Fax 030 123 45 67"_s,
+              u"Seiten 3"_s, u"Betreff Klage 12 O 345/26"_s, u"Nachricht Anbei zwei Dokumente."_s})
+            QVERIFY2(coverPages.first().contains(expected),
+                     qPrintable(expected % u" not in: "_s % coverPages.first()));
+
+        // The journal keeps each document in order, the cover first; "document" stays the first.
+        const std::optional<JournalEntry> entry = SendJournal(journalPath(fixture)).find(run.out.trimmed());
+        QVERIFY(entry);
+        QStringList names;
+        for (const SubmittedJob::Document& document : entry->job.documents)
+            names << document.name % u'/' % QString::number(document.pageCount.value_or(-1));
+        QCOMPARE(names, (QStringList{u"Deckblatt.pdf/1"_s, u"Klage-1.pdf/1"_s, u"Anlage K1.pdf/1"_s}));
+        QCOMPARE(entry->job.documents.at(2).sha256, QCryptographicHash::hash(second, QCryptographicHash::Sha256));
+        const Run journal = fixture.cli({u"--json"_s, u"journal"_s});
+        const nlohmann::ordered_json listed = nlohmann::ordered_json::parse(journal.out.toStdString());
+        QCOMPARE(listed.at("data").at(0).at("document").at("name").get<std::string>(), "Deckblatt.pdf");
+        QCOMPARE(listed.at("data").at(0).at("documents").size(), size_t(3));
+        QCOMPARE(listed.at("data").at(0).at("documents").at(2).at("name").get<std::string>(), "Anlage K1.pdf");
+        QVERIFY(lines(fixture.cli({u"journal"_s}).out).first().contains(u"\tDeckblatt.pdf und 2 weitere\t"_s));
+        // The cover was made for the call only. (Without a desktop session's runtime folder, Qt's drawing
+        // makes one of its own there.)
+        QStringList left = QDir(fixture.home.filePath(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.removeAll(u"runtime-root"_s);
+        QCOMPARE(left, QStringList());
+    }
+
+    // What is refused before anything is sent: a document that is no readable PDF (named by its path),
+    // cover texts without a cover, sender details against their rules (named by their field).
+    void severalDocumentsAndSenderRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a broken document among several")
+            << QStringList{u"send"_s, u"{ok}"_s, u"{broken}"_s, u"--to"_s, u"0301234561"_s}
+            << u"Die Datei {broken} ist kein lesbares PDF-Dokument."_s;
+        QTest::newRow("a subject without a cover")
+            << QStringList{u"send"_s, u"{ok}"_s, u"--to"_s, u"0301234561"_s, u"--subject"_s, u"Klage"_s}
+            << u"--subject, --message und --message-file gelten nur mit --cover."_s;
+        QTest::newRow("two messages") << QStringList{u"send"_s, u"{ok}"_s, u"--to"_s, u"0301234561"_s, u"--cover"_s,
+                                                     u"--message"_s, u"a"_s, u"--message-file"_s, u"-"_s}
+                                      << u"Bitte nur eine von --message und --message-file angeben."_s;
+        QTest::newRow("sender fax with a letter")
+            << QStringList{u"accounts"_s, u"set"_s, u"Kanzlei Nord"_s, u"--sender-fax"_s, u"030-12ab"_s}
+            << u"Absender-Faxnummer: Die Faxnummer enthält Buchstaben"_s;
+        QTest::newRow("country code of five digits")
+            << QStringList{u"accounts"_s, u"set"_s, u"Kanzlei Nord"_s, u"--country-code"_s, u"12345"_s}
+            << u"Ländervorwahl: Bitte 1 bis 4 Ziffern angeben, zum Beispiel 49."_s;
+        QTest::newRow("header neither on nor off")
+            << QStringList{u"accounts"_s, u"set"_s, u"Kanzlei Nord"_s, u"--header"_s, u"ja"_s}
+            << u"Bitte --header on oder --header off angeben."_s;
+    }
+    void severalDocumentsAndSenderRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        Fixture fixture;
+        QCOMPARE(fixture.cli({u"accounts"_s, u"add"_s, keyNord}).exitCode, 0);
+        const QString ok = fixture.pdfFile(u"Brief.pdf"_s);
+        const QString broken = fixture.home.filePath(u"kaputt.pdf"_s);
+        QVERIFY(TestPdfs::writeFile(broken, "%PDF-1.4\nkein Inhalt\n"));
+        for (QString& argument : arguments)
+            argument.replace(u"{ok}"_s, ok).replace(u"{broken}"_s, broken);
+        message.replace(u"{broken}"_s, broken);
+        const Run run = fixture.cli(arguments);
+        QCOMPARE(run.err.trimmed(), message);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(fixture.simulator.jobIds(keyNord).isEmpty());
+        QVERIFY(!fixture.cli({u"accounts"_s}).out.contains(u"Kanzlei Nord GmbH"_s));
     }
 
     // send reads the document while it sends it: a file that changes meanwhile ends the call as an
@@ -1260,7 +1385,8 @@ private Q_SLOTS:
                                                    u"0301234500 Der Anschluss des Empfängers ist besetzt (Code 100)"_s,
                                                    u"Seite 1 von 1"_s, u"Erstellt am "_s, u" mit Tessaro Brevimo "_s})
             QVERIFY2(text.contains(expected), qPrintable(expected % u" not in: "_s % text));
-        QCOMPARE(text.contains(QString::fromLatin1(sha.toHex())), journaled);
+        // (Beside the page in the fax view the hash takes two lines.)
+        QCOMPARE(QString(text).remove(u' ').contains(QString::fromLatin1(sha.toHex())), journaled);
         QCOMPARE(text.contains(u"Dokument: Mahnung-7.pdf"_s), journaled);
         QCOMPARE(text.contains(u"nicht im Sendeprotokoll"_s), !journaled);
         // Each result's time: local with its offset, and the same instant in UTC.
