@@ -105,6 +105,33 @@ private Q_SLOTS:
         QCOMPARE(opened.count(), 1);
     }
 
+    // Several files as one document: their pages in order, where each starts, a page of a later file
+    // rendered as that file's own page; a file among them that is no PDF fails the whole with its reason.
+    void severalFiles()
+    {
+        const QString written = _dir.filePath(u"geschrieben.pdf"_s);
+        const auto both = openedDocument(PreviewDocument::openFilesLater({samplePdf, written, samplePdf}));
+        QCOMPARE(both->state(), PreviewDocument::State::Loaded);
+        const QList<QSizeF> sample = qtPdfPageSizes(samplePdf);
+        QCOMPARE(both->pageSizes(), sample + qtPdfPageSizes(written) + sample);
+        const int second = int(sample.size());
+        QCOMPARE(both->fileStarts(), (QList<int>{0, second, second + int(qtPdfPageSizes(written).size())}));
+        const auto alone = openedDocument(PreviewDocument::openFile(written));
+        // (Pages are numbered from 1.)
+        const std::optional<BorderedPageImage> fromBoth =
+            QCoro::waitFor(both->renderPage(second + 1, QSize(200, 280)));
+        const std::optional<BorderedPageImage> fromAlone = QCoro::waitFor(alone->renderPage(1, QSize(200, 280)));
+        QVERIFY(fromBoth && fromAlone);
+        QCOMPARE(fromBoth->pageNumber, second + 1);
+        QCOMPARE(fromBoth->paper, fromAlone->paper);
+
+        const QString notPdf = _dir.filePath(u"Notiz.pdf"_s);
+        QVERIFY(TestPdfs::writeFile(notPdf, "keine PDF-Datei"));
+        const auto broken = openedDocument(PreviewDocument::openFilesLater({samplePdf, notPdf}));
+        QCOMPARE(broken->state(), PreviewDocument::State::Failed);
+        QCOMPARE(broken->failureReason(), u"keine PDF-Datei"_s);
+    }
+
     // Whatever makes opening fail ends in the one failure state with the failure text, and renders
     // deliver nothing.
     void failures_data()

@@ -101,7 +101,7 @@ struct PreviewDocumentLink
 class PreviewDocumentWorker : public QObject
 {
 public:
-    using Report = std::function<void(QPdfDocument::Error, int reason, QList<QSizeF>)>;
+    using Report = std::function<void(QPdfDocument::Error, int reason, QList<QSizeF>, QList<int>)>;
 
     PreviewDocumentWorker(std::shared_ptr<PreviewDocumentLink> link, Report report)
         : _link(std::move(link)), _report(std::move(report))
@@ -113,8 +113,9 @@ public:
 
     ~PreviewDocumentWorker() override
     {
-        // The document goes before the bytes it may read from.
-        delete _document;
+        // The documents go before the bytes they may read from.
+        for (const Part& part : _parts)
+            delete part.document;
         delete _buffer;
         for (const Request& request : _waiting)
             dropRender(request.promise);
@@ -125,13 +126,31 @@ public:
         workers.ended.wakeAll();
     }
 
-    void openFile(const QString& path)
+    // The files one after the other; the first that fails ends the opening with its failure.
+    void openFiles(const QStringList& paths)
     {
-        _path = path;
-        createDocument();
-        _link->post([](PreviewDocument& document) { document._workStarted(); });
-        _document->load(path);
-        finishLoad();
+        QList<QSizeF> pageSizes;
+        QList<int> starts;
+        for (const QString& path : paths)
+        {
+            _path = path;
+            _document = new QPdfDocument(this);
+            _parts.push_back({_document, int(pageSizes.size())});
+            _link->post([](PreviewDocument& document) { document._workStarted(); });
+            _document->load(path);
+            const Opened opened = openedState();
+            if (_link->stopping)
+                return;
+            _link->post([](PreviewDocument& document) { document._workEnded(); });
+            if (opened.cause != QPdfDocument::Error::None)
+            {
+                _report(opened.cause, int(opened.reason), {}, {});
+                return;
+            }
+            starts.append(int(pageSizes.size()));
+            pageSizes += opened.pageSizes;
+        }
+        _report(QPdfDocument::Error::None, int(PreviewDocument::Reason::None), std::move(pageSizes), std::move(starts));
     }
 
     void openBytes(const QByteArray& bytes)
@@ -165,7 +184,22 @@ private:
         RenderPromise promise;
     };
 
-    void createDocument() { _document = new QPdfDocument(this); }
+    void createDocument()
+    {
+        _document = new QPdfDocument(this);
+        _parts.push_back({_document, 0});
+    }
+
+    // The file's document and the page in it of the page `pageNumber` of the whole (both counted from 1).
+    std::pair<QPdfDocument*, int> locate(int pageNumber) const
+    {
+        for (auto part = _parts.rbegin(); part != _parts.rend(); ++part)
+        {
+            if (pageNumber - 1 >= part->firstPage)
+                return {part->document, pageNumber - part->firstPage};
+        }
+        return {_document, pageNumber};
+    }
 
     // What the UI thread would otherwise spend milliseconds on per page: blending the page onto white.
     static QImage onPaper(const QImage& image)
@@ -181,7 +215,8 @@ private:
     // or, without a size, at the fax's own dots and lines.
     std::optional<BorderedPageImage> renderFax(int pageNumber, QSize screenSize) const
     {
-        const QImage fax = renderFaxPage(*_document, pageNumber);
+        const auto [document, page] = locate(pageNumber);
+        const QImage fax = renderFaxPage(*document, page);
         if (fax.isNull())
             return std::nullopt;
         BorderedPageImage result;
@@ -232,12 +267,29 @@ private:
         }
     }
 
+    // What opening the current document gave: its page sizes, or why it failed.
+    struct Opened
+    {
+        QPdfDocument::Error cause = QPdfDocument::Error::None;
+        PreviewDocument::Reason reason = PreviewDocument::Reason::None;
+        QList<QSizeF> pageSizes;
+    };
+
     void finishLoad()
     {
         const QPdfDocument::Status status = _document->status();
         if (_reported || (status != QPdfDocument::Status::Ready && status != QPdfDocument::Status::Error))
             return;
         _reported = true;
+        Opened opened = openedState();
+        if (_link->stopping)
+            return;
+        _report(opened.cause, int(opened.reason), std::move(opened.pageSizes), {0});
+    }
+
+    Opened openedState() const
+    {
+        const QPdfDocument::Status status = _document->status();
         QList<QSizeF> pageSizes;
         QPdfDocument::Error cause = _document->error();
         PreviewDocument::Reason reason = PreviewDocument::Reason::None;
@@ -248,7 +300,7 @@ private:
             for (int index = 0; index < count; ++index)
             {
                 if (_link->stopping)
-                    return;
+                    return {};
                 pageSizes.append(_document->pagePointSize(index));
             }
             // A document without a single page has nothing to show.
@@ -265,7 +317,7 @@ private:
         {
             reason = reasonOf(cause);
         }
-        _report(cause, int(reason), std::move(pageSizes));
+        return {cause, reason, std::move(pageSizes)};
     }
 
     void scheduleRender()
@@ -287,7 +339,8 @@ private:
         const Request request = std::move(_waiting.back());
         _waiting.pop_back();
         RenderResult result;
-        if (_document && _document->status() == QPdfDocument::Status::Ready)
+        const auto [document, page] = locate(request.pageNumber);
+        if (document && document->status() == QPdfDocument::Status::Ready)
         {
             _link->post([](PreviewDocument& document) { document._workStarted(); });
             ++_link->renders;
@@ -298,7 +351,7 @@ private:
             else if (request.screenSize.isValid())
             {
                 // Rendered at the size the view shows it, so it travels as the one image the view draws.
-                const QImage image = renderFramedPage(*_document, request.pageNumber, request.screenSize);
+                const QImage image = renderFramedPage(*document, page, request.screenSize);
                 if (!image.isNull())
                 {
                     result.emplace();
@@ -310,9 +363,12 @@ private:
             }
             else
             {
-                result = borderedPdfPageRenderer(*_document, request.pageNumber);
+                result = borderedPdfPageRenderer(*document, page);
                 if (result)
+                {
+                    result->pageNumber = request.pageNumber;
                     result->paper = onPaper(result->image);
+                }
             }
             _link->post([](PreviewDocument& document) { document._workEnded(); });
         }
@@ -323,7 +379,15 @@ private:
 
     std::shared_ptr<PreviewDocumentLink> _link;
     Report _report;
+    // The document being opened (the last of the files), and all with the page each starts at.
     QPdfDocument* _document = nullptr;
+    struct Part
+    {
+        QPdfDocument* document = nullptr;
+        // Its first page's index in the whole (counted from 0).
+        int firstPage = 0;
+    };
+    std::vector<Part> _parts;
     QString _path;
     QByteArray _bytes;
     QBuffer* _buffer = nullptr;
@@ -359,8 +423,14 @@ std::shared_ptr<PreviewDocument> PreviewDocument::openFile(const QString& path, 
 
 std::shared_ptr<PreviewDocument> PreviewDocument::openFileLater(const QString& path, std::chrono::milliseconds deadline)
 {
+    return openFilesLater({path}, deadline);
+}
+
+std::shared_ptr<PreviewDocument> PreviewDocument::openFilesLater(const QStringList& paths,
+                                                                 std::chrono::milliseconds deadline)
+{
     std::shared_ptr<PreviewDocument> document(new PreviewDocument(deadline));
-    document->_deferredPath = path;
+    document->_deferredPaths = paths;
     return document;
 }
 
@@ -375,12 +445,12 @@ std::shared_ptr<PreviewDocument> PreviewDocument::openBytes(const QByteArray& by
 
 void PreviewDocument::open()
 {
-    if (!_deferredPath || _state != State::Loading)
+    if (!_deferredPaths || _state != State::Loading)
         return;
-    const QString path = *std::exchange(_deferredPath, std::nullopt);
+    const QStringList paths = *std::exchange(_deferredPaths, std::nullopt);
     _start();
     QMetaObject::invokeMethod(
-        _worker, [worker = _worker, path] { worker->openFile(path); }, Qt::QueuedConnection);
+        _worker, [worker = _worker, paths] { worker->openFiles(paths); }, Qt::QueuedConnection);
 }
 
 QString PreviewDocument::failureText()
@@ -429,9 +499,10 @@ void PreviewDocument::_start()
 {
     // The report reaches this object in the UI thread, unless it has gone or let the worker go by then.
     PreviewDocumentWorker::Report report = [link = _link](QPdfDocument::Error cause, int reason,
-                                                          QList<QSizeF> pageSizes) {
-        link->post([cause, reason, pageSizes = std::move(pageSizes)](PreviewDocument& document) mutable {
-            document._finishOpening(cause, Reason(reason), std::move(pageSizes));
+                                                          QList<QSizeF> pageSizes, QList<int> starts) {
+        link->post([cause, reason, pageSizes = std::move(pageSizes),
+                    starts = std::move(starts)](PreviewDocument& document) mutable {
+            document._finishOpening(cause, Reason(reason), std::move(pageSizes), std::move(starts));
         });
     };
     _worker = new PreviewDocumentWorker(_link, std::move(report));
@@ -458,7 +529,8 @@ void PreviewDocument::_workEnded()
     _deadline.stop();
 }
 
-void PreviewDocument::_finishOpening(QPdfDocument::Error cause, Reason reason, QList<QSizeF> pageSizes)
+void PreviewDocument::_finishOpening(QPdfDocument::Error cause, Reason reason, QList<QSizeF> pageSizes,
+                                     QList<int> fileStarts)
 {
     _deadline.stop();
     if (_state != State::Loading)
@@ -469,6 +541,7 @@ void PreviewDocument::_finishOpening(QPdfDocument::Error cause, Reason reason, Q
         return;
     }
     _pageSizes = std::move(pageSizes);
+    _fileStarts = std::move(fileStarts);
     _state = State::Loaded;
     _openedPromise->finish();
     Q_EMIT opened();
@@ -495,7 +568,7 @@ void PreviewDocument::_fail(QPdfDocument::Error cause, Reason reason)
 void PreviewDocument::_letWorkerGo()
 {
     _deadline.stop();
-    _deferredPath.reset();
+    _deferredPaths.reset();
     _link->release();
     if (_thread)
     {

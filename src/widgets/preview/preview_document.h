@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QPdfDocument>
 #include <QPromise>
@@ -83,6 +84,10 @@ public:
     // renderPage(). Until then it is Loading, and no thread runs for it.
     static std::shared_ptr<PreviewDocument> openFileLater(const QString& path,
                                                           std::chrono::milliseconds deadline = defaultDeadline);
+    // The PDF files at `paths` as one document: their pages one after the other, in the order given. It
+    // fails as the first file that cannot be opened fails. Opened only once it is asked for, as above.
+    static std::shared_ptr<PreviewDocument> openFilesLater(const QStringList& paths,
+                                                           std::chrono::milliseconds deadline = defaultDeadline);
 
     ~PreviewDocument() override;
 
@@ -109,6 +114,8 @@ public:
     int pageCount() const { return int(_pageSizes.size()); }
     // The size of each page in page units (points), in page order.
     const QList<QSizeF>& pageSizes() const { return _pageSizes; }
+    // The pages (counted from 0) where each file of the document starts: {0} for one file.
+    const QList<int>& fileStarts() const { return _fileStarts; }
 
     // Completes once opening has ended, loaded or failed; at once when it already has. Several screens may
     // await it. Starts a deferred opening. The awaiting code must hold the object (or check that it still
@@ -167,7 +174,7 @@ private:
 
     explicit PreviewDocument(std::chrono::milliseconds deadline);
     void _start();
-    void _finishOpening(QPdfDocument::Error cause, Reason reason, QList<QSizeF> pageSizes);
+    void _finishOpening(QPdfDocument::Error cause, Reason reason, QList<QSizeF> pageSizes, QList<int> fileStarts);
     void _fail(QPdfDocument::Error cause, Reason reason);
     void _letWorkerGo();
     void _workStarted();
@@ -177,12 +184,13 @@ private:
     QThread* _thread = nullptr;
     PreviewDocumentWorker* _worker = nullptr;
     // What the worker opens first, for a document whose opening has not started.
-    std::optional<QString> _deferredPath;
+    std::optional<QStringList> _deferredPaths;
     QTimer _deadline;
     State _state = State::Loading;
     QPdfDocument::Error _failureCause = QPdfDocument::Error::None;
     Reason _reason = Reason::None;
     QList<QSizeF> _pageSizes;
+    QList<int> _fileStarts;
     QFuture<void> _openedFuture;
     std::shared_ptr<QPromise<void>> _openedPromise;
     // By page number, width, height and look.
