@@ -38,6 +38,22 @@ public:
     // A number typed but not yet added.
     QString entryText;
 
+    // The job's documents in the order they are sent: the printed (or opened) one first, then those the
+    // user added. Empty until a tab has taken up the input document.
+    struct Document
+    {
+        QString path;
+        // Absent until counted.
+        std::optional<int> pages;
+    };
+    QList<Document> documents;
+    // The cover page, when wanted, with its subject and message.
+    bool cover = false;
+    QString coverSubject;
+    QString coverMessage;
+    // The job's cost centre; absent while the account's stands.
+    std::optional<QString> costCenter;
+
     // A job with recipients that has not been submitted yet.
     bool hasUnsentRecipients() const { return !recipients.isEmpty(); }
     // Back to nothing composed (after the job was submitted).

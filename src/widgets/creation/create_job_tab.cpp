@@ -4,6 +4,8 @@
 #include "providers/input_file_provider.h"
 #include "rules/account_failure_text.h"
 #include "rules/send_window.h"
+#include "sending/cover_page.h"
+#include "sending/job_options.h"
 #include "sending/job_sender.h"
 #include "sending/resend_plan.h"
 #include "ui/async.h"
@@ -11,6 +13,7 @@
 #include "utils/log.h"
 #include "vezOre/client_factory.h"
 #include "vezOre/vezore_exception.h"
+#include "widgets/creation/job_documents_panel.h"
 #include "widgets/creation/recipients_form.h"
 #include "widgets/kit/error_dialog.h"
 #include "widgets/kit/labelled_field.h"
@@ -23,6 +26,13 @@
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
+#include <QCoroFuture>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -38,6 +48,8 @@
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -171,6 +183,9 @@ CreateJobTab::CreateJobTab(AppContext app, QString pdfPath, QWidget* parent)
     _missingAccount->setProperty("role", QStringLiteral("fieldError"));
     _pages->addWidget(_missingAccount);
 
+    if (_draft->documents.isEmpty())
+        _draft->documents = {{_pdfPath, std::nullopt}};
+    setAcceptDrops(true);
     _form = _buildForm();
     _pages->addWidget(_form);
 
@@ -222,13 +237,30 @@ QWidget* CreateJobTab::_buildForm()
     auto* left = new QVBoxLayout;
     left->setSpacing(0);
     left->addWidget(_buildJobDataForm(form));
-    left->addSpacing(20);
+    left->addSpacing(12);
+    _documents = new JobDocumentsPanel(_app, _draft, form);
+    left->addWidget(_documents);
+    left->addSpacing(12);
     _recipients = new RecipientsForm(
         _app, [this] { return _accountKey(); }, form);
     left->addWidget(_recipients, 1);
     columns->addLayout(left, 3);
+    _columns = columns;
     _preview = new SmallPreview(_app, _pdfPath, form);
     columns->addWidget(_preview, 2);
+    _previewTimer = new QTimer(this);
+    _previewTimer->setSingleShot(true);
+    _previewTimer->setInterval(300);
+    connect(_previewTimer, &QTimer::timeout, this, [this] { runDetached(_rebuildPreview()); });
+    connect(_documents, &JobDocumentsPanel::documentsChanged, this, &CreateJobTab::_schedulePreview);
+    connect(_documents, &JobDocumentsPanel::coverChanged, this, &CreateJobTab::_schedulePreview);
+    // The cover lists the recipients.
+    connect(_recipients, &RecipientsForm::recipientsChanged, this, [this] {
+        if (_draft->cover)
+            _schedulePreview();
+    });
+    if (_draft->documents.size() > 1 || _draft->cover)
+        _schedulePreview();
     layout->addLayout(columns, 1);
 
     auto* divider = new QFrame(form);
@@ -306,7 +338,120 @@ QWidget* CreateJobTab::_buildJobDataForm(QWidget* parent)
     _showDeliveryOptions();
 
     layout->addLayout(row);
+
+    // The job's cost centre: the account's, unless this job names its own.
+    _costCenterField = new QLineEdit(section);
+    _costCenterField->setObjectName(QStringLiteral("costCenterField"));
+    auto* costCenter = new LabelledField(QStringLiteral("Kostenstelle"), _costCenterField, section);
+    costCenter->setContentsMargins(0, 8, 0, 0);
+    layout->addWidget(costCenter);
+    connect(_costCenterField, &QLineEdit::textEdited, this,
+            [this](const QString& text) { _draft->costCenter = text; });
     return section;
+}
+
+void CreateJobTab::_showCostCenter()
+{
+    const QString text = _draft->costCenter.value_or(
+        _draft->selectedAccount ? _draft->selectedAccount->sender().costCenter : QString());
+    if (_costCenterField->text() != text)
+        _costCenterField->setText(text);
+}
+
+void CreateJobTab::_schedulePreview()
+{
+    _previewTimer->start();
+}
+
+QCoro::Task<std::optional<QString>> CreateJobTab::_makeCover(QDateTime date)
+{
+    if (!_coverFolder)
+        _coverFolder = std::make_unique<QTemporaryDir>();
+    CoverPage::Content content;
+    content.recipients = _recipients->recipients();
+    const ApiAccountPtr account = _draft->selectedAccount;
+    if (account)
+    {
+        content.senderName = account->sender().name.isEmpty() ? account->name() : account->sender().name;
+        content.senderFaxNumber = account->sender().faxNumber;
+    }
+    content.date = date;
+    content.pages = 1 + _documents->pageTotal().value_or(0);
+    content.subject = _draft->coverSubject;
+    content.message = _draft->coverMessage;
+    const QString path = _coverFolder->filePath(u"Deckblatt-"_s % QString::number(++_covers) % u".pdf");
+    if (!_coverFolder->isValid())
+    {
+        Log::w(u"no folder for the cover page: " % _coverFolder->errorString());
+        co_return std::nullopt;
+    }
+    const bool made = co_await QtConcurrent::run([content, path] {
+        try
+        {
+            CoverPage::save(content, path);
+            return true;
+        }
+        catch (const Exception& failure)
+        {
+            Log::w(u"cover page not made: " % failure.message());
+            return false;
+        }
+    });
+    co_return made ? std::optional(path) : std::nullopt;
+}
+
+QCoro::Task<void> CreateJobTab::_rebuildPreview()
+{
+    QPointer<CreateJobTab> self(this);
+    const int build = ++_previewBuilds;
+    QStringList paths;
+    if (_draft->cover)
+    {
+        const QDateTime date =
+            _draft->deliveryOption == DeliveryOption::selected && _draft->sendTime ? *_draft->sendTime : _now();
+        const std::optional<QString> cover = co_await _makeCover(date);
+        if (!self || build != _previewBuilds)
+            co_return;
+        if (cover)
+            paths << *cover;
+    }
+    for (const JobDraft::Document& document : std::as_const(_draft->documents))
+        paths << document.path;
+    auto* preview = new SmallPreview(_app, paths, _form);
+    _columns->replaceWidget(_preview, preview);
+    _preview->deleteLater();
+    _preview = preview;
+}
+
+QCoro::Task<bool> CreateJobTab::addDocument(QString path)
+{
+    const bool added = co_await _documents->addDocument(std::move(path));
+    co_return added;
+}
+
+void CreateJobTab::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!_busy && !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& url) {
+            return url.isLocalFile() && url.toLocalFile().endsWith(u".pdf"_s, Qt::CaseInsensitive);
+        }))
+        event->acceptProposedAction();
+}
+
+void CreateJobTab::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths << url.toLocalFile();
+    event->acceptProposedAction();
+    runDetached([](QPointer<CreateJobTab> self, QStringList paths) -> QCoro::Task<void> {
+        for (const QString& path : paths)
+        {
+            if (!self)
+                co_return;
+            co_await self->addDocument(path);
+        }
+    }(this, paths));
 }
 
 void CreateJobTab::_refresh()
@@ -322,6 +467,7 @@ void CreateJobTab::_refresh()
     if (!_draft->selectedAccount || !accounts.contains(_draft->selectedAccount))
         _draft->selectedAccount = accounts.first();
     _showAccounts();
+    _showCostCenter();
     _pages->setCurrentWidget(_form);
 }
 
@@ -345,6 +491,9 @@ void CreateJobTab::_accountChosen(int index)
     if (index < 0 || index >= accounts.size())
         return;
     _draft->selectedAccount = accounts.at(index);
+    _showCostCenter();
+    if (_draft->cover)
+        _schedulePreview();
     _titleField->setFocus(Qt::OtherFocusReason);
 }
 
@@ -455,6 +604,8 @@ void CreateJobTab::_setBusy(bool busy)
 {
     _busy = busy;
     _titleField->setEnabled(!busy);
+    _costCenterField->setEnabled(!busy);
+    _documents->setBusy(busy);
 }
 
 void CreateJobTab::_updateSubmitButton()
@@ -505,11 +656,37 @@ QCoro::Task<void> CreateJobTab::_submit()
     // "sofort" is the moment of sending, not the moment the option was chosen.
     if (_draft->deliveryOption != DeliveryOption::selected || !_draft->sendTime)
         _draft->sendTime = _now();
-    FaxJobOptions options;
-    options.title = title;
-    options.timeToSend = IsoDateTime(*_draft->sendTime);
-    JobSubmission submission(std::move(options), _recipients->recipients(), {_pdfPath});
-    submission.setPageCounts({preview->pageCount()});
+    const ApiAccountPtr account = _draft->selectedAccount;
+    FaxJobOptions options = JobOptions::make(title, *_draft->sendTime, account->sender(), _costCenterField->text());
+    // The documents in their order, a cover page (made for the send time now known) first.
+    QStringList paths;
+    QStringList names;
+    QList<std::optional<int>> pages;
+    if (_draft->cover)
+    {
+        const std::optional<QString> cover = co_await _makeCover(*_draft->sendTime);
+        if (!self)
+            co_return;
+        if (!cover)
+        {
+            loading.close();
+            _setBusy(false);
+            co_await showErrorDialog(this, QStringLiteral("Das Deckblatt kann nicht erstellt werden."));
+            co_return;
+        }
+        paths << *cover;
+        names << QStringLiteral("Deckblatt.pdf");
+        pages << 1;
+    }
+    for (const JobDraft::Document& document : std::as_const(_draft->documents))
+    {
+        paths << document.path;
+        names << QFileInfo(document.path).fileName();
+        pages << document.pages;
+    }
+    JobSubmission submission(std::move(options), _recipients->recipients(), paths);
+    submission.setPageCounts(pages);
+    submission.setDocumentNames(names);
     // The busy flag stays set once the job is out: the window takes up what follows (JobSender's
     // accepted, takeUpSentJob), which takes the tab away with the input document. The journal's failure
     // is told over the window when the tab has gone meanwhile.

@@ -12,6 +12,10 @@
 #include <optional>
 
 class Clock;
+class JobDocumentsPanel;
+class QHBoxLayout;
+class QTemporaryDir;
+class QTimer;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -50,6 +54,15 @@ public:
     DeliveryOption deliveryOption() const { return _draft->deliveryOption; }
     bool busy() const { return _busy; }
     RecipientsForm* recipientsForm() const { return _recipients; }
+    JobDocumentsPanel* documentsPanel() const { return _documents; }
+    SmallPreview* preview() const { return _preview; }
+    // Adds the PDF at `path` to the job's documents (a file dropped on the window, a print job moved
+    // here); a file that cannot be opened is refused with its reason. True when it was added.
+    QCoro::Task<bool> addDocument(QString path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void _refresh();
@@ -66,6 +79,12 @@ private:
 
     void _keepRecipients();
     void _restoreDelivery(DeliveryOption earlier);
+    void _showCostCenter();
+    // The preview is made anew, a moment after the documents or the cover changed.
+    void _schedulePreview();
+    QCoro::Task<void> _rebuildPreview();
+    // The cover's file for the job as it stands, sent at `date`; made on a worker.
+    QCoro::Task<std::optional<QString>> _makeCover(QDateTime date);
 
     QCoro::Task<void> _showDatePicker(DeliveryOption earlier);
     QCoro::Task<void> _reportMissingDocument();
@@ -91,5 +110,14 @@ private:
     QComboBox* _deliveryField = nullptr;
     RecipientsForm* _recipients = nullptr;
     SmallPreview* _preview = nullptr;
+    QHBoxLayout* _columns = nullptr;
+    JobDocumentsPanel* _documents = nullptr;
+    QLineEdit* _costCenterField = nullptr;
+    QTimer* _previewTimer = nullptr;
+    // The cover pages made for the preview and the submission; each has a name of its own, so that no
+    // file a preview still reads is written over.
+    std::unique_ptr<QTemporaryDir> _coverFolder;
+    int _covers = 0;
+    int _previewBuilds = 0;
     QPushButton* _submitButton = nullptr;
 };

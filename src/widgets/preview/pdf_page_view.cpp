@@ -574,6 +574,9 @@ void PdfPageView::_paintPages(QPainter& painter)
             painter.drawText(target.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
                              u"Diese Seite kann nicht angezeigt werden."_s);
         }
+        // A thin mark at the left edge of the first page of each further file of the job.
+        if (page > 1 && _document->fileStarts().contains(page - 1))
+            painter.fillRect(QRect(target.left(), target.top(), 4, target.height()), Theme::brandColor());
     }
 }
 

@@ -26,8 +26,12 @@ constexpr int zoomButtonSize = 48;
 } // namespace
 
 SmallPreview::SmallPreview(AppContext app, QString pdfPath, QWidget* parent)
-    : QWidget(parent), _app(std::move(app)), _pdfPath(std::move(pdfPath)),
-      _document(PreviewDocument::openFileLater(_pdfPath)),
+    : SmallPreview(std::move(app), QStringList{std::move(pdfPath)}, parent)
+{
+}
+
+SmallPreview::SmallPreview(AppContext app, const QStringList& pdfPaths, QWidget* parent)
+    : QWidget(parent), _app(std::move(app)), _document(PreviewDocument::openFilesLater(pdfPaths)),
       _view(new PdfPageView(_document, 1, PdfPageView::Direction::Horizontal, true, this)),
       _zoomButton(new QToolButton(_view)), _pageTurn(new PageTurnBar(_view, PageTurnBar::Look::belowPages, this)),
       _faxView(new QCheckBox(u"Faxansicht"_s, this))

@@ -25,6 +25,9 @@ class SmallPreview : public QWidget
 
 public:
     SmallPreview(AppContext app, QString pdfPath, QWidget* parent = nullptr);
+    // The pages of several PDF files in turn (a job's cover page and documents), with a mark at the
+    // first page of each further file.
+    SmallPreview(AppContext app, const QStringList& pdfPaths, QWidget* parent = nullptr);
     ~SmallPreview() override;
 
     // The document shown here, from construction on. It is opened once the preview has been painted for the
@@ -48,7 +51,6 @@ private:
     void _openFullWindow();
 
     AppContext _app;
-    QString _pdfPath;
     std::shared_ptr<PreviewDocument> _document;
     int _currentPage = 1;
     bool _hovered = false;
