@@ -5,11 +5,13 @@
 #include "sending/job_submission.h"
 #include "sending/send_journal.h"
 #include "task_helpers.h"
+#include "test_pdfs.h"
 #include "ui/overview_values.h"
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "utils/clock.h"
 #include "widgets/creation/create_job_tab.h"
+#include "widgets/creation/job_documents_panel.h"
 #include "widgets/creation/recipients_form.h"
 #include "widgets/kit/overlay_dialog.h"
 #include "widgets/monitoring/job_list_view.h"
@@ -31,6 +33,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -651,6 +654,101 @@ private Q_SLOTS:
         QFile sent(_pdf);
         QVERIFY(sent.open(QIODevice::ReadOnly));
         QCOMPARE(document.sha256, QCryptographicHash::hash(sent.readAll(), QCryptographicHash::Sha256));
+    }
+
+    // Several documents and a cover page, by mouse and keyboard: a document added through the file
+    // dialog, one refused with its reason (nothing lost), moved with Alt+Up and removed with Del; the
+    // cover's fields shown when it is ticked, the preview with the cover and every document; the cost
+    // centre from the account, changed for the job. The job goes out with all of it in order.
+    void severalDocumentsWithCover()
+    {
+        const ApiAccountPtr account = ApiAccount::create(u"Kanzlei Berger"_s, firstKey);
+        account->setSender({u"Kanzlei Berger & Partner"_s, u"030 1234567"_s, std::nullopt, u"K-100"_s, QString()});
+        configure({account});
+        CreateJobTab* tab = openMainScreen();
+        QVERIFY(tab);
+        auto* list = part<QListWidget>(tab, u"documentList"_s);
+        auto* total = part<QLabel>(tab, u"documentsTotal"_s);
+        const int samplePages = *JobSubmission::countPages(_pdf);
+        QTRY_COMPARE(total->text(), u"1 Dokument, %1 Seiten"_s.arg(samplePages));
+        QCOMPARE(part<QLineEdit>(tab, u"costCenterField"_s)->text(), u"K-100"_s);
+
+        const QString annex = _ui.profile.filePath(u"Anlage.pdf"_s);
+        const QString second = _ui.profile.filePath(u"Zweite Anlage.pdf"_s);
+        const QString broken = _ui.profile.filePath(u"kaputt.pdf"_s);
+        for (const QString& copy : {annex, second})
+        {
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(_pdf, copy));
+        }
+        QVERIFY(TestPdfs::writeFile(broken, "Sehr geehrte Damen und Herren"));
+        for (const QString& chosen : {annex, broken, second})
+        {
+            _ui.openAnswer = chosen;
+            QTest::mouseClick(part(tab, u"addDocument"_s), Qt::LeftButton);
+            if (chosen == broken)
+            {
+                QTRY_COMPARE(errorMessage(), u"Das Dokument „kaputt.pdf“ kann nicht hinzugefügt werden."_s);
+                QCOMPARE(errorDetails(), u"keine PDF-Datei"_s);
+                TestSupport::closeDialogs();
+            }
+            else
+                QTRY_COMPARE(list->count(), chosen == annex ? 2 : 3);
+        }
+        QCOMPARE(total->text(), u"3 Dokumente, %1 Seiten"_s.arg(3 * samplePages));
+        const auto names = [list] {
+            QStringList shown;
+            for (int row = 0; row < list->count(); ++row)
+                shown << list->item(row)->text().section(u" – "_s, 0, 0);
+            return shown;
+        };
+        list->setFocus();
+        list->setCurrentRow(2);
+        QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(names(), (QStringList{u"Rundschreiben-42.pdf"_s, u"Zweite Anlage.pdf"_s, u"Anlage.pdf"_s}));
+        // The printed document stays first.
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(names().first(), u"Rundschreiben-42.pdf"_s);
+        QVERIFY(!part(tab, u"removeDocument"_s)->isEnabled() || list->currentRow() != 0);
+        list->setCurrentRow(2);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(names(), (QStringList{u"Rundschreiben-42.pdf"_s, u"Zweite Anlage.pdf"_s}));
+        QCOMPARE(total->text(), u"2 Dokumente, %1 Seiten"_s.arg(2 * samplePages));
+
+        QVERIFY(!part(tab, u"coverSubject"_s)->isVisible());
+        QTest::keyClick(part(tab, u"coverCheck"_s), Qt::Key_Space);
+        QVERIFY(part(tab, u"coverSubject"_s)->isVisible());
+        QTest::keyClicks(part(tab, u"coverSubject"_s), u"Unterlagen"_s);
+        QTest::keyClicks(part(tab, u"coverMessage"_s), u"Anbei zwei Dokumente."_s);
+        QTRY_COMPARE(tab->preview()->document()->fileStarts(), (QList<int>{0, 1, 1 + samplePages}));
+        QCOMPARE(tab->preview()->document()->pageCount(), 1 + 2 * samplePages);
+        part<QLineEdit>(tab, u"costCenterField"_s)->clear();
+        QTest::keyClicks(part(tab, u"costCenterField"_s), u"K-7"_s);
+
+        tab->recipientsForm()->addRecipient(recipient(u"+49 30 1234567"_s));
+        QTest::mouseClick(part(tab, u"submitJobButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(!_screen->findChild<CreateJobTab*>());
+        const QJsonObject body = lastJobBody();
+        const QJsonArray templates = body[u"templates"_s].toArray();
+        QCOMPARE(templates.size(), 3);
+        QFile printed(_pdf);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QCOMPARE(QByteArray::fromBase64(templates[1][u"content"_s].toString().toLatin1()), printed.readAll());
+        const QJsonObject options = body[u"options"_s].toObject();
+        QCOMPARE(options[u"costCenter"_s].toString(), u"K-7"_s);
+        QCOMPARE(options[u"faxHeaderFrom"_s].toString(), u"Kanzlei Berger & Partner"_s);
+        QCOMPARE(options[u"stationID"_s].toString(), u"030 1234567"_s);
+        QVERIFY(!options.contains(u"faxHeader"_s));
+
+        const SendJournal journal(SendJournal::pathBeside(_ui.settingsPath()));
+        std::optional<JournalEntry> entry;
+        QTRY_VERIFY((entry = journal.find(_ui.simulator.jobIds(firstKey).last())));
+        QStringList sent;
+        for (const SubmittedJob::Document& document : entry->job.documents)
+            sent << document.name % u'/' % QString::number(document.pageCount.value_or(-1));
+        QCOMPARE(sent, (QStringList{u"Deckblatt.pdf/1"_s, u"Rundschreiben-42.pdf/%1"_s.arg(samplePages),
+                                    u"Zweite Anlage.pdf/%1"_s.arg(samplePages)}));
     }
 
     // A journal that cannot be written: the job counts as sent, and the user is told with the reason.

@@ -385,7 +385,7 @@ QCoro::Task<std::optional<QString>> CreateJobTab::_makeCover(QDateTime date)
         Log::w(u"no folder for the cover page: " % _coverFolder->errorString());
         co_return std::nullopt;
     }
-    const bool made = co_await QtConcurrent::run([content, path] {
+    QFuture<bool> making = QtConcurrent::run([content, path] {
         try
         {
             CoverPage::save(content, path);
@@ -397,7 +397,12 @@ QCoro::Task<std::optional<QString>> CreateJobTab::_makeCover(QDateTime date)
             return false;
         }
     });
-    co_return made ? std::optional(path) : std::nullopt;
+    const bool made = co_await making;
+    // (Not a conditional expression in co_return: GCC 12 builds those wrongly in coroutines.)
+    std::optional<QString> cover;
+    if (made)
+        cover = path;
+    co_return cover;
 }
 
 QCoro::Task<void> CreateJobTab::_rebuildPreview()
@@ -421,6 +426,7 @@ QCoro::Task<void> CreateJobTab::_rebuildPreview()
     _columns->replaceWidget(_preview, preview);
     _preview->deleteLater();
     _preview = preview;
+    _preview->show();
 }
 
 QCoro::Task<bool> CreateJobTab::addDocument(QString path)

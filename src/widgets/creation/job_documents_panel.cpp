@@ -19,7 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -113,13 +113,8 @@ JobDocumentsPanel::JobDocumentsPanel(AppContext app, JobDraft* draft, QWidget* p
     connect(_down, &QToolButton::clicked, this, [this] { _move(1); });
     connect(_removeButton, &QToolButton::clicked, this, &JobDocumentsPanel::_remove);
     connect(_list, &QListWidget::currentRowChanged, this, &JobDocumentsPanel::_show);
-    for (const auto& [key, by] : {std::pair{Qt::Key_Up, -1}, std::pair{Qt::Key_Down, 1}})
-    {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | key), _list, nullptr, nullptr, Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, by] { _move(by); });
-    }
-    auto* deleting = new QShortcut(QKeySequence::Delete, _list, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(deleting, &QShortcut::activated, this, &JobDocumentsPanel::_remove);
+    // Alt+Up and Alt+Down move the current document, Del removes it (keys of the list itself).
+    _list->installEventFilter(this);
     connect(_cover, &QCheckBox::toggled, this, [this](bool on) {
         _draft->cover = on;
         _coverFields->setVisible(on);
@@ -135,6 +130,24 @@ JobDocumentsPanel::JobDocumentsPanel(AppContext app, JobDraft* draft, QWidget* p
     });
     _show();
     runDetached(_countFirstPages());
+}
+
+bool JobDocumentsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != _list || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::AltModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))
+    {
+        _move(key->key() == Qt::Key_Up ? -1 : 1);
+        return true;
+    }
+    if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Delete)
+    {
+        _remove();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString JobDocumentsPanel::totalText(int documents, int pages)
@@ -248,7 +261,8 @@ QCoro::Task<void> JobDocumentsPanel::_countFirstPages()
         if (_draft->documents.at(i).pages)
             continue;
         const QString path = _draft->documents.at(i).path;
-        const std::optional<int> pages = co_await QtConcurrent::run(&JobSubmission::countPages, path);
+        QFuture<std::optional<int>> counting = QtConcurrent::run(&JobSubmission::countPages, path);
+        const std::optional<int> pages = co_await counting;
         if (!self)
             co_return;
         for (JobDraft::Document& document : _draft->documents)

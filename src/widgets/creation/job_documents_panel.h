@@ -36,6 +36,9 @@ public:
     std::optional<int> pageTotal() const;
     void setBusy(bool busy);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     // The list of documents changed (added, moved, removed, or a page count arrived).
     void documentsChanged();
