@@ -12,9 +12,11 @@
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "widgets/accounts/api_account_dialog.h"
+#include "widgets/kit/labelled_field.h"
 #include "widgets/accounts/config_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -194,6 +196,40 @@ private Q_SLOTS:
         QTRY_VERIFY(closed());
         QTRY_COMPARE(_ui.storedAccounts(), QStringList{u"Kanzlei Berger="_s + validKey});
         QVERIFY(!_ui.overview.showIntroduction());
+    }
+
+    // The sender's details of an account: refused beside their field with the reason, the dialog stays
+    // and asks the service nothing; then stored with the account, the fax number as it is sent.
+    void senderDetails()
+    {
+        TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, validKey)));
+        const ApiAccountPtr account = _ui.config->apiAccounts().first();
+        QDialog* dialog = openKeyDialog(account, false);
+        QVERIFY(dialog);
+        const auto field = [dialog](const QString& name) { return dialog->findChild<QLineEdit*>(name); };
+        QTest::keyClicks(field(u"senderNameField"_s), u"Kanzlei Berger & Partner"_s);
+        QTest::keyClicks(field(u"senderFaxField"_s), u"030 / 12ab"_s);
+        QTest::keyClicks(field(u"costCenterDefaultField"_s), u"K-100"_s);
+        QTest::keyClicks(field(u"countryCodeField"_s), u"49"_s);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
+        QString shown;
+        for (const LabelledField* row : dialog->findChildren<LabelledField*>())
+            if (row->field() == field(u"senderFaxField"_s))
+                shown = row->error();
+        QCOMPARE(shown, u"Die Faxnummer enthält Buchstaben"_s);
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(validationRequests(), 0);
+
+        field(u"senderFaxField"_s)->setText(u"030 / 123 45-67"_s);
+        QTest::keyClick(dialog->findChild<QCheckBox*>(u"headerCheck"_s), Qt::Key_Space);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"submitButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(closed());
+        const ApiAccount::Sender expected{u"Kanzlei Berger & Partner"_s, u"030 123 45 67"_s, true, u"K-100"_s, u"49"_s};
+        QTRY_COMPARE(account->sender(), expected);
+        // Stored: another reader of the store sees it.
+        const std::unique_ptr<Config> other = _ui.freshConfig();
+        TestSupport::awaitTask(other->load());
+        QCOMPARE(other->apiAccounts().first()->sender(), expected);
     }
 
     // A new key for an account that is configured already (the service issued another key): the dialog

@@ -3,6 +3,7 @@
 #include "providers/config.h"
 #include "providers/input_file_provider.h"
 #include "rules/api_key_rules.h"
+#include "rules/sender_rules.h"
 #include "ui/async.h"
 #include "ui/overview_values.h"
 #include "utils/exception.h"
@@ -13,7 +14,9 @@
 #include "widgets/kit/progress_spinner.h"
 #include "widgets/kit/theme.h"
 
+#include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +78,42 @@ ApiAccountDialog::ApiAccountDialog(QWidget* parent, AppContext app, ApiAccountPt
     layout->addWidget(form);
     layout->addSpacing(10);
 
+    // "Absender": what the account's jobs say of their sender (not asked at the first start).
+    if (!_isDefault)
+    {
+        const ApiAccount::Sender sender = _account ? _account->sender() : ApiAccount::Sender();
+        auto* heading = plainLabel(QStringLiteral("Absender"), card());
+        heading->setObjectName(QStringLiteral("senderHeading"));
+        layout->addWidget(heading);
+        const auto field = [this](const QString& name, const QString& text) {
+            auto* made = new QLineEdit(card());
+            made->setObjectName(name);
+            made->setText(text);
+            return made;
+        };
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(12);
+        grid->setVerticalSpacing(2);
+        _senderName = field(QStringLiteral("senderNameField"), sender.name);
+        grid->addWidget(new LabelledField(QStringLiteral("Name"), _senderName, card()), 0, 0);
+        _senderFax = field(QStringLiteral("senderFaxField"), sender.faxNumber);
+        _senderFaxField = new LabelledField(QStringLiteral("Faxnummer"), _senderFax, card());
+        grid->addWidget(_senderFaxField, 0, 1);
+        _costCenter = field(QStringLiteral("costCenterDefaultField"), sender.costCenter);
+        grid->addWidget(new LabelledField(QStringLiteral("Kostenstelle"), _costCenter, card()), 1, 0);
+        _countryCode = field(QStringLiteral("countryCodeField"), sender.countryCode);
+        _countryCode->setMaxLength(5);
+        _countryCodeField = new LabelledField(QStringLiteral("Ländervorwahl"), _countryCode, card());
+        grid->addWidget(_countryCodeField, 1, 1);
+        layout->addLayout(grid);
+        _header = new QCheckBox(QStringLiteral("Kopfzeile senden"), card());
+        _header->setObjectName(QStringLiteral("headerCheck"));
+        _header->setAccessibleName(_header->text());
+        _header->setChecked(sender.header.value_or(false));
+        layout->addWidget(_header);
+        layout->addSpacing(10);
+    }
+
     _actions = new QStackedWidget(card());
     _actions->setObjectName(QStringLiteral("apiAccountActions"));
     _actions->setFixedHeight(38);
@@ -133,6 +172,27 @@ QCoro::Task<void> ApiAccountDialog::_submit()
         _showFieldError(*message);
         co_return;
     }
+    if (_senderName)
+    {
+        const ApiAccount::Sender before = _account ? _account->sender() : ApiAccount::Sender();
+        ApiAccount::Sender sender{_senderName->text(), _senderFax->text(), before.header, _costCenter->text(),
+                                  _countryCode->text()};
+        // The header line is sent as chosen once it was chosen here.
+        if (_header->isChecked() || before.header)
+            sender.header = _header->isChecked();
+        sender = SenderRules::normalized(std::move(sender));
+        _senderFaxField->setError(QString());
+        _countryCodeField->setError(QString());
+        if (const std::optional<QString> refusal = SenderRules::refusal(sender))
+        {
+            // The field's name leads the text; beside the field, the reason alone.
+            const bool fax = refusal->startsWith(SenderRules::faxNumberField);
+            (fax ? _senderFaxField : _countryCodeField)->setError(refusal->section(QStringLiteral(": "), 1));
+            (fax ? _senderFax : _countryCode)->setFocus();
+            co_return;
+        }
+        _sender = sender;
+    }
     _showFieldError(_invalidKey ? QStringLiteral("Ungültiger Schlüssel") : QString());
     _setLoading(true);
 
@@ -181,6 +241,21 @@ QCoro::Task<void> ApiAccountDialog::_submit()
     done(QDialog::Accepted);
 }
 
+namespace {
+// The account added or changed, then what it says of its sender when that changed.
+QCoro::Task<void> storeAccount(Config* config, ApiAccountPtr account, bool added,
+                               std::optional<ApiAccount::Sender> sender)
+{
+    QCoro::Task<void> storing = added ? config->addApiAccount(account) : config->update();
+    co_await std::move(storing);
+    if (sender && *sender != account->sender())
+    {
+        QCoro::Task<void> setting = config->setSender(account, *sender);
+        co_await std::move(setting);
+    }
+}
+} // namespace
+
 QCoro::Task<void> ApiAccountDialog::showAsync(QWidget* context, AppContext app, ApiAccountPtr account, bool isDefault)
 {
     auto* dialog = new ApiAccountDialog(context, app, account, isDefault);
@@ -189,7 +264,10 @@ QCoro::Task<void> ApiAccountDialog::showAsync(QWidget* context, AppContext app, 
     const ApiAccountPtr result = guard ? guard->result() : nullptr;
     if (!result)
         co_return;
+    std::optional<ApiAccount::Sender> sender;
+    if (guard && !isDefault)
+        sender = guard->sender();
     // A store that cannot be written is reported; so is an account that another process added meanwhile.
-    QCoro::Task<void> store = account ? app.config->update() : app.config->addApiAccount(result);
+    QCoro::Task<void> store = storeAccount(app.config, result, !account, sender);
     runShowingFailure(context, std::move(store), storeChangeFailedMessage);
 }

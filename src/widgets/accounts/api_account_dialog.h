@@ -7,6 +7,7 @@
 #include <QCoroTask>
 
 class LabelledField;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,6 +29,9 @@ public:
                                        bool isDefault = false);
 
     const ApiAccountPtr& result() const { return _result; }
+    // What the account's jobs say of their sender, as entered (section "Absender"; not in the dialog of
+    // the first start).
+    const ApiAccount::Sender& sender() const { return _sender; }
 
 private:
     QCoro::Task<void> _submit();
@@ -40,6 +44,14 @@ private:
     bool _loading = false;
     bool _invalidKey = false;
     ApiAccountPtr _result;
+    ApiAccount::Sender _sender;
+    QLineEdit* _senderName = nullptr;
+    QLineEdit* _senderFax = nullptr;
+    QCheckBox* _header = nullptr;
+    QLineEdit* _costCenter = nullptr;
+    QLineEdit* _countryCode = nullptr;
+    LabelledField* _senderFaxField = nullptr;
+    LabelledField* _countryCodeField = nullptr;
     QLineEdit* _field;
     LabelledField* _labelledField;
     QStackedWidget* _actions;
