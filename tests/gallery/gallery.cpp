@@ -62,6 +62,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTcpServer>
+#include <QPlainTextEdit>
+#include <QFile>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -415,6 +417,27 @@ private Q_SLOTS:
         top()->findChild<QDialogButtonBox*>(u"pickerButtons"_s)->button(QDialogButtonBox::Ok)->click();
         QTest::qWait(50);
         save(u"44-create-job-time-picked"_s);
+
+        // A second document and the cover page with its fields, at the smallest window the form is
+        // made for; then the cover in the fax view.
+        _size = QSize(850, 640);
+        _window->resize(_size);
+        const QString annex = _ui.profile.filePath(u"Anlage K1.pdf"_s);
+        QFile::remove(annex);
+        QVERIFY(QFile::copy(QStringLiteral(BREVIMO_GALLERY_SAMPLE_PDF), annex));
+        QVERIFY(TestSupport::awaitTask(tab->addDocument(annex)));
+        tab->findChild<QCheckBox*>(u"coverCheck"_s)->setChecked(true);
+        tab->findChild<QLineEdit*>(u"coverSubject"_s)->setText(u"Klage 12 O 345/26"_s);
+        tab->findChild<QPlainTextEdit*>(u"coverMessage"_s)
+            ->setPlainText(u"Sehr geehrte Damen und Herren,\nanbei die Klageschrift mit Anlage K1."_s);
+        for (int i = 0; i < 100 && tab->preview()->document()->fileStarts().size() != 3; ++i)
+            QTest::qWait(30);
+        QCOMPARE(tab->preview()->document()->fileStarts().size(), 3);
+        QTest::qWait(300);
+        save(u"44b-create-job-documents-and-cover"_s);
+        tab->preview()->findChild<QCheckBox*>(u"faxViewSwitch"_s)->setChecked(true);
+        QTest::qWait(500);
+        save(u"44c-create-job-cover-fax-view"_s);
     }
 
     // A 1366 x 768 screen at 125 % (its whole area), at 150 % with the window maximised between its title
