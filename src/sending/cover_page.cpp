@@ -12,6 +12,9 @@
 #include <QSaveFile>
 #include <QTextLayout>
 
+#include <memory>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -50,10 +53,17 @@ QString plain(QString text, bool keepLineBreaks = false)
     return text;
 }
 
-// The text laid out in lines of `width`; `lines` tells how many fit into `height` and whether all did.
+// The text laid out in lines of `width`, as many as fit into `height`: each paragraph's layout with the
+// number of its lines that fit, and whether all did. The lines are drawn from their layouts, shaped once.
 struct Laid
 {
-    QList<QString> lines;
+    struct Paragraph
+    {
+        std::unique_ptr<QTextLayout> layout;
+        int lines = 0;
+    };
+    std::vector<Paragraph> paragraphs;
+    int lines = 0;
     bool complete = true;
 };
 
@@ -65,32 +75,35 @@ Laid layOut(const QString& text, const QFont& font, double width, double height)
     const int fitting = std::max(0, int(std::floor(height / lineHeight)));
     for (const QString& paragraph : text.split(u'\n'))
     {
-        QTextLayout layout(paragraph, font);
-        layout.beginLayout();
+        if (laid.lines == fitting)
+        {
+            laid.complete = false;
+            return laid;
+        }
+        Laid::Paragraph laidOut{std::make_unique<QTextLayout>(paragraph, font), 0};
+        laidOut.layout->beginLayout();
         while (true)
         {
-            QTextLine line = layout.createLine();
+            QTextLine line = laidOut.layout->createLine();
             if (!line.isValid())
                 break;
+            if (laid.lines == fitting)
+            {
+                laid.complete = false;
+                break;
+            }
             line.setLineWidth(width);
-            if (laid.lines.size() == fitting)
-            {
-                laid.complete = false;
-                layout.endLayout();
-                return laid;
-            }
-            laid.lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+            line.setPosition(QPointF(0, laid.lines * lineHeight));
+            ++laidOut.lines;
+            ++laid.lines;
         }
-        layout.endLayout();
-        if (paragraph.isEmpty())
-        {
-            if (laid.lines.size() == fitting)
-            {
-                laid.complete = false;
-                return laid;
-            }
-            laid.lines.append(QString());
-        }
+        laidOut.layout->endLayout();
+        // An empty paragraph has no line of its own: it takes one.
+        if (paragraph.isEmpty() && laid.complete)
+            ++laid.lines;
+        laid.paragraphs.push_back(std::move(laidOut));
+        if (!laid.complete)
+            return laid;
     }
     return laid;
 }
@@ -163,22 +176,26 @@ private:
                 break;
         }
         size = std::max(size, CoverPage::smallestMessageSize);
-        const QFont used = font(size);
-        const QFontMetricsF metrics(used);
-        if (!laid.complete && !laid.lines.isEmpty())
+        const QFontMetricsF metrics(font(size));
+        for (size_t p = 0; p < laid.paragraphs.size(); ++p)
         {
-            QString& last = laid.lines.last();
-            last = metrics.elidedText(last % u" …", Qt::ElideRight, contentWidth);
-            if (!last.endsWith(u"…"))
-                last = metrics.elidedText(last, Qt::ElideRight, contentWidth - metrics.horizontalAdvance(u" …"_s)) %
-                       u" …";
-        }
-        _painter.setFont(used);
-        double y = top;
-        for (const QString& line : laid.lines)
-        {
-            _painter.drawText(QPointF(margin, y + metrics.ascent()), line);
-            y += metrics.lineSpacing();
+            const Laid::Paragraph& paragraph = laid.paragraphs[p];
+            for (int i = 0; i < paragraph.lines; ++i)
+            {
+                const QTextLine line = paragraph.layout->lineAt(i);
+                const bool cut = !laid.complete && p + 1 == laid.paragraphs.size() && i + 1 == paragraph.lines;
+                if (!cut)
+                {
+                    line.draw(&_painter, QPointF(margin, top));
+                    continue;
+                }
+                // The last line that fits ends with "…".
+                const QString text = paragraph.layout->text().mid(line.textStart(), line.textLength()).trimmed();
+                _painter.setFont(font(size));
+                _painter.drawText(QPointF(margin, top + line.y() + metrics.ascent()),
+                                  metrics.elidedText(text, Qt::ElideRight, contentWidth - metrics.horizontalAdvance(u" …"_s)) %
+                                      u" …");
+            }
         }
     }
 

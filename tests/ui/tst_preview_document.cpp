@@ -110,8 +110,12 @@ private Q_SLOTS:
     void severalFiles()
     {
         const QString written = _dir.filePath(u"geschrieben.pdf"_s);
-        const auto both = openedDocument(PreviewDocument::openFilesLater({samplePdf, written, samplePdf}));
+        const auto both = PreviewDocument::openFilesLater({samplePdf, written, samplePdf});
+        QSignalSpy added(both.get(), &PreviewDocument::pagesAdded);
+        // Opened with its first file; the others add their pages as they open.
+        QCoro::waitFor(both->waitUntilComplete());
         QCOMPARE(both->state(), PreviewDocument::State::Loaded);
+        QCOMPARE(added.count(), 2);
         const QList<QSizeF> sample = qtPdfPageSizes(samplePdf);
         QCOMPARE(both->pageSizes(), sample + qtPdfPageSizes(written) + sample);
         const int second = int(sample.size());
@@ -127,7 +131,8 @@ private Q_SLOTS:
 
         const QString notPdf = _dir.filePath(u"Notiz.pdf"_s);
         QVERIFY(TestPdfs::writeFile(notPdf, "keine PDF-Datei"));
-        const auto broken = openedDocument(PreviewDocument::openFilesLater({samplePdf, notPdf}));
+        const auto broken = PreviewDocument::openFilesLater({samplePdf, notPdf});
+        QCoro::waitFor(broken->waitUntilComplete());
         QCOMPARE(broken->state(), PreviewDocument::State::Failed);
         QCOMPARE(broken->failureReason(), u"keine PDF-Datei"_s);
     }

@@ -648,7 +648,7 @@ QCoro::Task<void> CreateJobTab::_submit()
     // Only a document the preview could open goes out: a file that is no PDF (or a damaged or protected
     // one) would be faxed as garbage and reported as a success.
     const std::shared_ptr<PreviewDocument> preview = _preview->document();
-    co_await preview->waitUntilOpened();
+    co_await preview->waitUntilComplete();
     if (!self)
         co_return;
     if (preview->state() == PreviewDocument::State::Failed)

@@ -65,6 +65,7 @@ PageTurnBar::PageTurnBar(PdfPageView* view, Look look, QWidget* parent)
     connect(_forward, &QToolButton::clicked, _view, &PdfPageView::nextPage);
     connect(_view, &PdfPageView::currentPageChanged, this, &PageTurnBar::_refresh);
     connect(_view, &PdfPageView::documentOpened, this, &PageTurnBar::_refresh);
+    connect(_view, &PdfPageView::pagesAdded, this, &PageTurnBar::_refresh);
     _refresh();
 }
 

@@ -136,6 +136,12 @@ PdfPageView::PdfPageView(std::shared_ptr<PreviewDocument> document, int initialP
     if (_document->state() != PreviewDocument::State::Failed)
         connect(_document.get(), &PreviewDocument::failed, this, &PdfPageView::_onFailed);
     connect(_document.get(), &PreviewDocument::lookChanged, this, &PdfPageView::_onLookChanged);
+    connect(_document.get(), &PreviewDocument::pagesAdded, this, [this] {
+        _updateIndicator();
+        _requestPages();
+        update();
+        Q_EMIT pagesAdded();
+    });
     // A document that has opened already is shown at once, without a fade.
     _onOpened();
 }

@@ -116,6 +116,8 @@ Q_SIGNALS:
     void currentPageChanged(int page);
     // Opening has ended, loaded or failed.
     void documentOpened();
+    // The document has more pages than before (a further file of a job was opened).
+    void pagesAdded();
     // A page image arrived or a page failed to render.
     void pageRendered(int page);
 

@@ -126,31 +126,53 @@ public:
         workers.ended.wakeAll();
     }
 
-    // The files one after the other; the first that fails ends the opening with its failure.
+    // The files one after the other. The document counts as opened with the first; each further one is
+    // opened in an event of its own, so that the pages asked for meanwhile are rendered in between, and
+    // adds its pages when it is open. The first file that fails fails the whole with its failure.
     void openFiles(const QStringList& paths)
     {
-        QList<QSizeF> pageSizes;
-        QList<int> starts;
-        for (const QString& path : paths)
+        _waitingFiles = paths;
+        openNextFile();
+    }
+
+    void openNextFile()
+    {
+        if (_waitingFiles.isEmpty() || _link->stopping)
+            return;
+        const QString path = _waitingFiles.takeFirst();
+        const bool first = _parts.empty();
+        _path = path;
+        _document = new QPdfDocument(this);
+        _parts.push_back({_document, _pageCount});
+        _link->post([](PreviewDocument& document) { document._workStarted(); });
+        _document->load(path);
+        const Opened opened = openedState();
+        if (_link->stopping)
+            return;
+        _link->post([](PreviewDocument& document) { document._workEnded(); });
+        const bool last = _waitingFiles.isEmpty();
+        if (opened.cause != QPdfDocument::Error::None)
         {
-            _path = path;
-            _document = new QPdfDocument(this);
-            _parts.push_back({_document, int(pageSizes.size())});
-            _link->post([](PreviewDocument& document) { document._workStarted(); });
-            _document->load(path);
-            const Opened opened = openedState();
-            if (_link->stopping)
-                return;
-            _link->post([](PreviewDocument& document) { document._workEnded(); });
-            if (opened.cause != QPdfDocument::Error::None)
-            {
+            _waitingFiles.clear();
+            if (first)
                 _report(opened.cause, int(opened.reason), {}, {});
-                return;
-            }
-            starts.append(int(pageSizes.size()));
-            pageSizes += opened.pageSizes;
+            else
+                _link->post([cause = opened.cause, reason = opened.reason](PreviewDocument& document) {
+                    document._fail(cause, reason);
+                });
+            return;
         }
-        _report(QPdfDocument::Error::None, int(PreviewDocument::Reason::None), std::move(pageSizes), std::move(starts));
+        const int start = _pageCount;
+        _pageCount += int(opened.pageSizes.size());
+        if (first)
+            _report(QPdfDocument::Error::None, int(PreviewDocument::Reason::None), opened.pageSizes, {0});
+        else
+            _link->post([sizes = opened.pageSizes, start](PreviewDocument& document) { document._addPages(sizes, start); });
+        if (last)
+            _link->post([](PreviewDocument& document) { document._complete(); });
+        else
+            QMetaObject::invokeMethod(
+                this, [this] { openNextFile(); }, Qt::QueuedConnection);
     }
 
     void openBytes(const QByteArray& bytes)
@@ -285,6 +307,7 @@ private:
         if (_link->stopping)
             return;
         _report(opened.cause, int(opened.reason), std::move(opened.pageSizes), {0});
+        _link->post([](PreviewDocument& document) { document._complete(); });
     }
 
     Opened openedState() const
@@ -388,6 +411,9 @@ private:
         int firstPage = 0;
     };
     std::vector<Part> _parts;
+    // The files still to open, and the pages of those opened.
+    QStringList _waitingFiles;
+    int _pageCount = 0;
     QString _path;
     QByteArray _bytes;
     QBuffer* _buffer = nullptr;
@@ -397,11 +423,14 @@ private:
 };
 
 PreviewDocument::PreviewDocument(std::chrono::milliseconds deadline)
-    : _link(std::make_shared<PreviewDocumentLink>()), _openedPromise(std::make_shared<QPromise<void>>())
+    : _link(std::make_shared<PreviewDocumentLink>()), _openedPromise(std::make_shared<QPromise<void>>()),
+      _completePromise(std::make_shared<QPromise<void>>())
 {
     _link->document = this;
     _openedPromise->start();
     _openedFuture = _openedPromise->future();
+    _completePromise->start();
+    _completeFuture = _completePromise->future();
     _deadline.setSingleShot(true);
     _deadline.setInterval(deadline);
     connect(&_deadline, &QTimer::timeout, this, [this] { _fail(QPdfDocument::Error::Unknown, Reason::TimedOut); });
@@ -547,6 +576,27 @@ void PreviewDocument::_finishOpening(QPdfDocument::Error cause, Reason reason, Q
     Q_EMIT opened();
 }
 
+void PreviewDocument::_addPages(const QList<QSizeF>& pageSizes, int start)
+{
+    if (_state != State::Loaded)
+        return;
+    _pageSizes += pageSizes;
+    _fileStarts.append(start);
+    Q_EMIT pagesAdded();
+}
+
+void PreviewDocument::_complete()
+{
+    _completePromise->finish();
+}
+
+QCoro::Task<void> PreviewDocument::waitUntilComplete() const
+{
+    const_cast<PreviewDocument*>(this)->open();
+    const QFuture<void> completing = _completeFuture;
+    co_await completing;
+}
+
 void PreviewDocument::_fail(QPdfDocument::Error cause, Reason reason)
 {
     if (_state == State::Failed)
@@ -560,6 +610,7 @@ void PreviewDocument::_fail(QPdfDocument::Error cause, Reason reason)
     // left to do.
     _letWorkerGo();
     _openedPromise->finish();
+    _completePromise->finish();
     if (wasOpening)
         Q_EMIT opened();
     Q_EMIT failed();

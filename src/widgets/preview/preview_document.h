@@ -121,6 +121,9 @@ public:
     // await it. Starts a deferred opening. The awaiting code must hold the object (or check that it still
     // exists) after resuming.
     QCoro::Task<void> waitUntilOpened() const;
+    // Waits until every file of the document has been opened (or one failed): the document of several
+    // files counts as opened with its first, and adds the pages of each further one as it opens.
+    QCoro::Task<void> waitUntilComplete() const;
 
     // Renders page `pageNumber` (1-based) framed, as borderedPdfPageRenderer does, in the worker, with the
     // page on white paper. With a `screenSize`, the page is rendered at that size (the size the view shows
@@ -150,6 +153,8 @@ Q_SIGNALS:
     void failed();
     // The look the previews show has changed.
     void lookChanged(PreviewDocument::Look look);
+    // The pages of a further file have been added at the end.
+    void pagesAdded();
 
 private:
     friend class PreviewDocumentWorker;
@@ -176,6 +181,8 @@ private:
     void _start();
     void _finishOpening(QPdfDocument::Error cause, Reason reason, QList<QSizeF> pageSizes, QList<int> fileStarts);
     void _fail(QPdfDocument::Error cause, Reason reason);
+    void _addPages(const QList<QSizeF>& pageSizes, int start);
+    void _complete();
     void _letWorkerGo();
     void _workStarted();
     void _workEnded();
@@ -193,6 +200,8 @@ private:
     QList<int> _fileStarts;
     QFuture<void> _openedFuture;
     std::shared_ptr<QPromise<void>> _openedPromise;
+    QFuture<void> _completeFuture;
+    std::shared_ptr<QPromise<void>> _completePromise;
     // By page number, width, height and look.
     std::map<std::tuple<int, int, int, Look>, PendingRender> _pendingRenders;
     Look _look = Look::Normal;

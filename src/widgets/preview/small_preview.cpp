@@ -81,6 +81,7 @@ SmallPreview::SmallPreview(AppContext app, const QStringList& pdfPaths, QWidget*
         _refresh();
     });
     connect(_view, &PdfPageView::documentOpened, this, &SmallPreview::_refresh);
+    connect(_view, &PdfPageView::pagesAdded, this, &SmallPreview::_refresh);
     _refresh();
 }
 
