@@ -146,11 +146,12 @@ public:
         _parts.push_back({_document, _pageCount});
         _link->post([](PreviewDocument& document) { document._workStarted(); });
         _document->load(path);
-        const Opened opened = openedState();
+        // The first file's page sizes at once; a further file's in steps (below), so that a page asked
+        // for meanwhile waits for one step at most.
+        const Opened opened = openedState(first);
         if (_link->stopping)
             return;
         _link->post([](PreviewDocument& document) { document._workEnded(); });
-        const bool last = _waitingFiles.isEmpty();
         if (opened.cause != QPdfDocument::Error::None)
         {
             _waitingFiles.clear();
@@ -162,13 +163,46 @@ public:
                 });
             return;
         }
-        const int start = _pageCount;
-        _pageCount += int(opened.pageSizes.size());
         if (first)
+        {
+            _pageCount = int(opened.pageSizes.size());
             _report(QPdfDocument::Error::None, int(PreviewDocument::Reason::None), opened.pageSizes, {0});
-        else
-            _link->post([sizes = opened.pageSizes, start](PreviewDocument& document) { document._addPages(sizes, start); });
-        if (last)
+            fileOpened();
+            return;
+        }
+        _readingSizes.clear();
+        readSizes();
+    }
+
+    // The page sizes of the file being opened, a step of them per event.
+    void readSizes()
+    {
+        if (_link->stopping)
+            return;
+        constexpr int sizesAStep = 200;
+        const int count = _document->pageCount();
+        _link->post([](PreviewDocument& document) { document._workStarted(); });
+        for (int read = 0; read < sizesAStep && _readingSizes.size() < count; ++read)
+            _readingSizes.append(_document->pagePointSize(int(_readingSizes.size())));
+        _link->post([](PreviewDocument& document) { document._workEnded(); });
+        if (_readingSizes.size() < count)
+        {
+            QMetaObject::invokeMethod(
+                this, [this] { readSizes(); }, Qt::QueuedConnection);
+            return;
+        }
+        const int start = _pageCount;
+        _pageCount += count;
+        _link->post([sizes = std::exchange(_readingSizes, {}), start](PreviewDocument& document) {
+            document._addPages(sizes, start);
+        });
+        fileOpened();
+    }
+
+    // The next file, or the end of opening.
+    void fileOpened()
+    {
+        if (_waitingFiles.isEmpty())
             _link->post([](PreviewDocument& document) { document._complete(); });
         else
             QMetaObject::invokeMethod(
@@ -310,7 +344,8 @@ private:
         _link->post([](PreviewDocument& document) { document._complete(); });
     }
 
-    Opened openedState() const
+    // With `withSizes`, the page sizes are read as well.
+    Opened openedState(bool withSizes = true) const
     {
         const QPdfDocument::Status status = _document->status();
         QList<QSizeF> pageSizes;
@@ -319,8 +354,8 @@ private:
         if (status == QPdfDocument::Status::Ready)
         {
             const int count = _document->pageCount();
-            pageSizes.reserve(count);
-            for (int index = 0; index < count; ++index)
+            pageSizes.reserve(withSizes ? count : 0);
+            for (int index = 0; withSizes && index < count; ++index)
             {
                 if (_link->stopping)
                     return {};
@@ -414,6 +449,7 @@ private:
     // The files still to open, and the pages of those opened.
     QStringList _waitingFiles;
     int _pageCount = 0;
+    QList<QSizeF> _readingSizes;
     QString _path;
     QByteArray _bytes;
     QBuffer* _buffer = nullptr;
