@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <QCoroFuture>
@@ -199,15 +200,28 @@ public:
         fileOpened();
     }
 
-    // The next file, or the end of opening.
+    // The next file, or the end of opening. The next file waits a moment, and then for the renders asked
+    // for meanwhile: the pages on screen (the first, as soon as the document counts as opened) come
+    // before the pages of files further on.
     void fileOpened()
     {
         if (_waitingFiles.isEmpty())
             _link->post([](PreviewDocument& document) { document._complete(); });
         else
-            QMetaObject::invokeMethod(
-                this, [this] { openNextFile(); }, Qt::QueuedConnection);
+            QTimer::singleShot(nextFileDelay, this, [this] { openNextFileAfterRenders(); });
     }
+
+    void openNextFileAfterRenders()
+    {
+        if (!_waiting.empty() || _renderScheduled)
+        {
+            QTimer::singleShot(nextFileDelay, this, [this] { openNextFileAfterRenders(); });
+            return;
+        }
+        openNextFile();
+    }
+
+    static constexpr std::chrono::milliseconds nextFileDelay{50};
 
     void openBytes(const QByteArray& bytes)
     {
