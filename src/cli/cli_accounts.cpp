@@ -13,7 +13,8 @@ using VezOreJson::utf8;
 namespace {
 void listAccounts(CliSession& session)
 {
-    if (session.helpRequested(QStringLiteral("Aufruf: brevimo-cli accounts [add SCHLÜSSEL|- | remove NAME | set NAME …]")))
+    if (session.helpRequested(
+            QStringLiteral("Aufruf: brevimo-cli accounts [add SCHLÜSSEL|- | remove NAME | set NAME …]")))
         return;
     session.expectNoMore();
     Json list = Json::array();

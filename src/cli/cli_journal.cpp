@@ -42,7 +42,8 @@ QString documentsText(const QList<SubmittedJob::Document>& documents)
     const QString first = documents.value(0).name;
     if (documents.size() < 2)
         return first;
-    return first % u" und " % QString::number(documents.size() - 1) % (documents.size() == 2 ? u" weiteres" : u" weitere");
+    return first % u" und " % QString::number(documents.size() - 1) %
+           (documents.size() == 2 ? u" weiteres" : u" weitere");
 }
 
 QString recipientCount(qsizetype count)

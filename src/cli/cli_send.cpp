@@ -302,10 +302,9 @@ QCoro::Task<void> runSendCommand(CliSession& session)
     AccountClient client = session.accountClient();
     const ApiAccount::Sender& sender = client.account->sender();
     const QDateTime sendTime = sendTimeOf(at);
-    const FaxJobOptions options =
-        JobOptions::make(title ? *title
-                               : InputFileProvider::documentNameOf(QFileInfo(paths.first()).fileName()).value_or(QString()),
-                         sendTime, sender, costCenter.value_or(sender.costCenter));
+    const FaxJobOptions options = JobOptions::make(
+        title ? *title : InputFileProvider::documentNameOf(QFileInfo(paths.first()).fileName()).value_or(QString()),
+        sendTime, sender, costCenter.value_or(sender.costCenter));
 
     // The cover page goes first, made for this call in a folder of its own.
     QTemporaryDir coverFolder;

@@ -145,7 +145,7 @@ struct Property
     QByteArrayView value;
 
     // Calls `visit(key, value)` for each parameter; a bare word ("FAX" of vCard 2.1) has an empty key.
-    template<typename Visit>
+    template <typename Visit>
     void forEachParameter(Visit visit) const
     {
         qsizetype start = 0;
@@ -201,7 +201,8 @@ struct Property
     bool hasBareWord(QLatin1StringView word) const
     {
         bool has = false;
-        forEachParameter([&](QByteArrayView name, QByteArrayView value) { has = has || (name.isEmpty() && same(value, word)); });
+        forEachParameter(
+            [&](QByteArrayView name, QByteArrayView value) { has = has || (name.isEmpty() && same(value, word)); });
         return has;
     }
     QString text() const

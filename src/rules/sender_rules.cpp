@@ -8,8 +8,8 @@ namespace SenderRules {
 ApiAccount::Sender normalized(ApiAccount::Sender sender)
 {
     sender.name = sender.name.trimmed();
-    sender.faxNumber = sender.faxNumber.trimmed().isEmpty() ? QString()
-                                                            : RecipientRules::normalizedNumber(sender.faxNumber).trimmed();
+    sender.faxNumber =
+        sender.faxNumber.trimmed().isEmpty() ? QString() : RecipientRules::normalizedNumber(sender.faxNumber).trimmed();
     sender.costCenter = sender.costCenter.trimmed();
     sender.countryCode = sender.countryCode.trimmed();
     if (sender.countryCode.startsWith(u'+'))
@@ -25,9 +25,8 @@ std::optional<QString> refusal(const ApiAccount::Sender& sender)
             return faxNumberField % u": " % *reason;
     }
     const QString& code = sender.countryCode;
-    if (!code.isEmpty() && (code.size() > 4 || !std::all_of(code.begin(), code.end(), [](QChar c) {
-                                return c >= u'0' && c <= u'9';
-                            })))
+    if (!code.isEmpty() &&
+        (code.size() > 4 || !std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })))
         return countryCodeField % u": " % countryCodeRefusal;
     return std::nullopt;
 }

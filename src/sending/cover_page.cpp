@@ -192,9 +192,10 @@ private:
                 // The last line that fits ends with "…".
                 const QString text = paragraph.layout->text().mid(line.textStart(), line.textLength()).trimmed();
                 _painter.setFont(font(size));
-                _painter.drawText(QPointF(margin, top + line.y() + metrics.ascent()),
-                                  metrics.elidedText(text, Qt::ElideRight, contentWidth - metrics.horizontalAdvance(u" …"_s)) %
-                                      u" …");
+                _painter.drawText(
+                    QPointF(margin, top + line.y() + metrics.ascent()),
+                    metrics.elidedText(text, Qt::ElideRight, contentWidth - metrics.horizontalAdvance(u" …"_s)) %
+                        u" …");
             }
         }
     }

@@ -25,8 +25,6 @@ struct Content
     int pages = 1;
     QString subject;
     QString message;
-
-    friend bool operator==(const Content&, const Content&) = default;
 };
 
 // The recipients' lines as the cover lists them.

@@ -207,9 +207,9 @@ QList<std::pair<QString, QString>> headerLines(const SendReportData& report)
         for (qsizetype i = 0; i < documents.size(); ++i)
         {
             const SubmittedJob::Document& document = documents.at(i);
-            lines.append({documents.size() == 1 ? QStringLiteral("Dokument:")
-                                                : u"Dokument "_s % QString::number(i + 1) % u':',
-                          document.name});
+            lines.append(
+                {documents.size() == 1 ? QStringLiteral("Dokument:") : u"Dokument "_s % QString::number(i + 1) % u':',
+                 document.name});
             // In German with a decimal comma, as the program writes numbers everywhere else.
             lines.append({QStringLiteral("Größe:"), getFileSizeString(document.size).replace(u'.', u',') % u" (" %
                                                         QLocale(QLocale::German).toString(document.size) % u" Bytes)"});

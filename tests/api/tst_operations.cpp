@@ -80,7 +80,8 @@ struct StreamedBody
     }
     std::unique_ptr<JobBodyStream> open()
     {
-        auto stream = std::make_unique<JobBodyStream>(options.toJson(), u"application/pdf"_s, QStringList{path}, recipients);
+        auto stream =
+            std::make_unique<JobBodyStream>(options.toJson(), u"application/pdf"_s, QStringList{path}, recipients);
         return stream->open(QIODevice::ReadOnly) ? std::move(stream) : nullptr;
     }
     QByteArray written(const QByteArray& document) const

@@ -407,10 +407,9 @@ private Q_SLOTS:
         const QStringList coverPages = pdfPageTexts(coverPath);
         QCOMPARE(coverPages.size(), 1);
         for (const QString& expected :
-             {u"An 0301234561 0221 4770"_s, u"Von Kanzlei Nord GmbH Fax 030 123 45 67"_s,
-              u"Seiten 3"_s, u"Betreff Klage 12 O 345/26"_s, u"Nachricht Anbei zwei Dokumente."_s})
-            QVERIFY2(coverPages.first().contains(expected),
-                     qPrintable(expected % u" not in: "_s % coverPages.first()));
+             {u"An 0301234561 0221 4770"_s, u"Von Kanzlei Nord GmbH Fax 030 123 45 67"_s, u"Seiten 3"_s,
+              u"Betreff Klage 12 O 345/26"_s, u"Nachricht Anbei zwei Dokumente."_s})
+            QVERIFY2(coverPages.first().contains(expected), qPrintable(expected % u" not in: "_s % coverPages.first()));
 
         // The journal keeps each document in order, the cover first; "document" stays the first.
         const std::optional<JournalEntry> entry = SendJournal(journalPath(fixture)).find(run.out.trimmed());
@@ -445,8 +444,9 @@ private Q_SLOTS:
         QTest::newRow("a subject without a cover")
             << QStringList{u"send"_s, u"{ok}"_s, u"--to"_s, u"0301234561"_s, u"--subject"_s, u"Klage"_s}
             << u"--subject, --message und --message-file gelten nur mit --cover."_s;
-        QTest::newRow("two messages") << QStringList{u"send"_s, u"{ok}"_s, u"--to"_s, u"0301234561"_s, u"--cover"_s,
-                                                     u"--message"_s, u"a"_s, u"--message-file"_s, u"-"_s}
+        QTest::newRow("two messages") << QStringList{u"send"_s,       u"{ok}"_s,           u"--to"_s,
+                                                     u"0301234561"_s, u"--cover"_s,        u"--message"_s,
+                                                     u"a"_s,          u"--message-file"_s, u"-"_s}
                                       << u"Bitte nur eine von --message und --message-file angeben."_s;
         QTest::newRow("sender fax with a letter")
             << QStringList{u"accounts"_s, u"set"_s, u"Kanzlei Nord"_s, u"--sender-fax"_s, u"030-12ab"_s}
@@ -1097,9 +1097,9 @@ private Q_SLOTS:
         sent.jobId = old;
         sent.title = u"Mahnung"_s;
         sent.sendTime = QDateTime::currentDateTime();
-        sent.documents = {{u"Mahnung-3.pdf"_s, 0, std::nullopt,
-                           QCryptographicHash::hash(sameDocument ? document : QByteArray("anderes"),
-                                                    QCryptographicHash::Sha256)}};
+        sent.documents = {
+            {u"Mahnung-3.pdf"_s, 0, std::nullopt,
+             QCryptographicHash::hash(sameDocument ? document : QByteArray("anderes"), QCryptographicHash::Sha256)}};
         SendJournal(journalPath(fixture)).add({journalAccount, QDateTime::currentDateTimeUtc(), sent});
         const qsizetype requestsBefore = fixture.simulator.requests().size();
 
@@ -1297,23 +1297,24 @@ private Q_SLOTS:
         }
         QCOMPARE(
             run.out,
-            indented(u"{\"data\":["
-                     "{\"id\":\"J-2\",\"account\":\"Kanzlei Süd\",\"title\":\"Rechnung\\u001b[2J\","
-                     "\"submittedAt\":\"2026-12-17T09:05:09.250Z\",\"sendTime\":\"2026-12-17T09:05:09.250Z\","
-                     "\"document\":{\"name\":\"Rechnung 4711.pdf\",\"size\":99,\"pageCount\":null,\"sha256\":\""_s %
-                     QString(64 / 2, u'a').replace(u"a"_s, u"ab"_s) %
-                     u"\"},\"documents\":[{\"name\":\"Rechnung 4711.pdf\",\"size\":99,\"pageCount\":null,\"sha256\":\""_s %
-                     QString(64 / 2, u'a').replace(u"a"_s, u"ab"_s) %
-                     u"\"}],\"recipients\":[{\"faxNumber\":\"0301234561\",\"name\":\"\"},"
-                     "{\"faxNumber\":\"+49 40 7654321\",\"name\":\"Süd\"}]},"
-                     "{\"id\":\"J-1\",\"account\":\"Kanzlei Nord\",\"title\":\"Mahnung\","
-                     "\"submittedAt\":\"2026-12-17T08:05:09.250Z\",\"sendTime\":\"2026-12-18T09:30:00.000+01:00\","
-                     "\"document\":{\"name\":\"Brief-1.pdf\",\"size\":1234,\"pageCount\":2,\"sha256\":\""_s %
-                     QString(32, u'x').replace(u"x"_s, u"01"_s) %
-                     u"\"},\"documents\":[{\"name\":\"Brief-1.pdf\",\"size\":1234,\"pageCount\":2,\"sha256\":\""_s %
-                     QString(32, u'x').replace(u"x"_s, u"01"_s) %
-                     u"\"}],\"recipients\":[{\"faxNumber\":\"0301234561\",\"name\":\"Müller\"}]}"
-                     "],\"total\":2}"_s));
+            indented(
+                u"{\"data\":["
+                "{\"id\":\"J-2\",\"account\":\"Kanzlei Süd\",\"title\":\"Rechnung\\u001b[2J\","
+                "\"submittedAt\":\"2026-12-17T09:05:09.250Z\",\"sendTime\":\"2026-12-17T09:05:09.250Z\","
+                "\"document\":{\"name\":\"Rechnung 4711.pdf\",\"size\":99,\"pageCount\":null,\"sha256\":\""_s %
+                QString(64 / 2, u'a').replace(u"a"_s, u"ab"_s) %
+                u"\"},\"documents\":[{\"name\":\"Rechnung 4711.pdf\",\"size\":99,\"pageCount\":null,\"sha256\":\""_s %
+                QString(64 / 2, u'a').replace(u"a"_s, u"ab"_s) %
+                u"\"}],\"recipients\":[{\"faxNumber\":\"0301234561\",\"name\":\"\"},"
+                "{\"faxNumber\":\"+49 40 7654321\",\"name\":\"Süd\"}]},"
+                "{\"id\":\"J-1\",\"account\":\"Kanzlei Nord\",\"title\":\"Mahnung\","
+                "\"submittedAt\":\"2026-12-17T08:05:09.250Z\",\"sendTime\":\"2026-12-18T09:30:00.000+01:00\","
+                "\"document\":{\"name\":\"Brief-1.pdf\",\"size\":1234,\"pageCount\":2,\"sha256\":\""_s %
+                QString(32, u'x').replace(u"x"_s, u"01"_s) %
+                u"\"},\"documents\":[{\"name\":\"Brief-1.pdf\",\"size\":1234,\"pageCount\":2,\"sha256\":\""_s %
+                QString(32, u'x').replace(u"x"_s, u"01"_s) %
+                u"\"}],\"recipients\":[{\"faxNumber\":\"0301234561\",\"name\":\"Müller\"}]}"
+                "],\"total\":2}"_s));
     }
 
     // The send report of a job, read back from the PDF: the job's data, a row per recipient with its

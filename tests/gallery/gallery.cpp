@@ -46,6 +46,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,13 +58,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTcpServer>
-#include <QPlainTextEdit>
-#include <QFile>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>

@@ -12,8 +12,8 @@
 #include "ui_fixture.h"
 #include "ui_helpers.h"
 #include "widgets/accounts/api_account_dialog.h"
-#include "widgets/kit/labelled_field.h"
 #include "widgets/accounts/config_dialog.h"
+#include "widgets/kit/labelled_field.h"
 
 #include <QApplication>
 #include <QCheckBox>

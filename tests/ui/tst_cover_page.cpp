@@ -78,10 +78,10 @@ private Q_SLOTS:
         QTest::newRow("200 recipients") << 200 << 40
                                         << QStringList{u"Empfänger 10 (030 1000010)"_s, u"und 190 weitere"_s}
                                         << QStringList{u"Empfänger 11"_s};
-        QTest::newRow("5,000 characters, set smaller") << 1 << 5000 << QStringList{u"Ende der Nachricht"_s}
-                                                       << QStringList{u"…"_s};
-        QTest::newRow("12,000 characters, cut") << 2 << 12000 << QStringList{u"…"_s}
-                                                << QStringList{u"Ende der Nachricht"_s};
+        QTest::newRow("5,000 characters, set smaller")
+            << 1 << 5000 << QStringList{u"Ende der Nachricht"_s} << QStringList{u"…"_s};
+        QTest::newRow("12,000 characters, cut")
+            << 2 << 12000 << QStringList{u"…"_s} << QStringList{u"Ende der Nachricht"_s};
     }
     void onePageWhateverTheContent()
     {

@@ -122,8 +122,7 @@ private Q_SLOTS:
         QCOMPARE(both->fileStarts(), (QList<int>{0, second, second + int(qtPdfPageSizes(written).size())}));
         const auto alone = openedDocument(PreviewDocument::openFile(written));
         // (Pages are numbered from 1.)
-        const std::optional<BorderedPageImage> fromBoth =
-            QCoro::waitFor(both->renderPage(second + 1, QSize(200, 280)));
+        const std::optional<BorderedPageImage> fromBoth = QCoro::waitFor(both->renderPage(second + 1, QSize(200, 280)));
         const std::optional<BorderedPageImage> fromAlone = QCoro::waitFor(alone->renderPage(1, QSize(200, 280)));
         QVERIFY(fromBoth && fromAlone);
         QCOMPARE(fromBoth->pageNumber, second + 1);

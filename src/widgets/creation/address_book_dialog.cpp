@@ -517,8 +517,7 @@ AddressBookDialog::AddressBookDialog(QWidget* parent, AppContext app, QString ac
         }
     };
     onKeys(this, {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
-           Qt::WindowShortcut,
-           [this] { showSource(source() == Source::own ? Source::service : Source::own); });
+           Qt::WindowShortcut, [this] { showSource(source() == Source::own ? Source::service : Source::own); });
     const auto clickIfUsable = [this](QPushButton* button) {
         if (source() == Source::own && button->isEnabled())
             button->click();

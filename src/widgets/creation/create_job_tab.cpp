@@ -26,28 +26,28 @@
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
-#include <QCoroFuture>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QComboBox>
+#include <QCoroFuture>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -183,7 +183,8 @@ CreateJobTab::CreateJobTab(AppContext app, QString pdfPath, QWidget* parent)
     _missingAccount->setProperty("role", QStringLiteral("fieldError"));
     _pages->addWidget(_missingAccount);
 
-    if (_draft->documents.isEmpty())
+    // The documents of a draft taken up stay, as long as they are this window's document's.
+    if (_draft->documents.isEmpty() || _draft->documents.first().path != _pdfPath)
         _draft->documents = {{_pdfPath, std::nullopt}};
     setAcceptDrops(true);
     _form = _buildForm();
@@ -254,6 +255,11 @@ QWidget* CreateJobTab::_buildForm()
     connect(_previewTimer, &QTimer::timeout, this, [this] { runDetached(_rebuildPreview()); });
     connect(_documents, &JobDocumentsPanel::documentsChanged, this, &CreateJobTab::_schedulePreview);
     connect(_documents, &JobDocumentsPanel::coverChanged, this, &CreateJobTab::_schedulePreview);
+    // The cover counts the pages; the documents' own pages are in the preview already.
+    connect(_documents, &JobDocumentsPanel::pagesCounted, this, [this] {
+        if (_draft->cover)
+            _schedulePreview();
+    });
     // The cover lists the recipients.
     connect(_recipients, &RecipientsForm::recipientsChanged, this, [this] {
         if (_draft->cover)
@@ -345,15 +351,14 @@ QWidget* CreateJobTab::_buildJobDataForm(QWidget* parent)
     auto* costCenter = new LabelledField(QStringLiteral("Kostenstelle"), _costCenterField, section);
     costCenter->setContentsMargins(0, 8, 0, 0);
     layout->addWidget(costCenter);
-    connect(_costCenterField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _draft->costCenter = text; });
+    connect(_costCenterField, &QLineEdit::textEdited, this, [this](const QString& text) { _draft->costCenter = text; });
     return section;
 }
 
 void CreateJobTab::_showCostCenter()
 {
-    const QString text = _draft->costCenter.value_or(
-        _draft->selectedAccount ? _draft->selectedAccount->sender().costCenter : QString());
+    const QString text =
+        _draft->costCenter.value_or(_draft->selectedAccount ? _draft->selectedAccount->sender().costCenter : QString());
     if (_costCenterField->text() != text)
         _costCenterField->setText(text);
 }

@@ -13,13 +13,13 @@
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -170,7 +170,8 @@ std::optional<int> JobDocumentsPanel::pageTotal() const
 
 void JobDocumentsPanel::setBusy(bool busy)
 {
-    for (QWidget* widget : std::initializer_list<QWidget*>{_list, _add, _up, _down, _removeButton, _cover, _coverFields})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{_list, _add, _up, _down, _removeButton, _cover, _coverFields})
         widget->setEnabled(!busy);
     if (!busy)
         _show();
@@ -242,7 +243,8 @@ QCoro::Task<bool> JobDocumentsPanel::addDocument(QString path)
         co_return false;
     if (document->state() != PreviewDocument::State::Loaded)
     {
-        co_await showErrorDialog(this, u"Das Dokument „"_s % QFileInfo(path).fileName() % u"“ kann nicht hinzugefügt werden.",
+        co_await showErrorDialog(this,
+                                 u"Das Dokument „"_s % QFileInfo(path).fileName() % u"“ kann nicht hinzugefügt werden.",
                                  document->failureReason());
         co_return false;
     }
@@ -271,6 +273,6 @@ QCoro::Task<void> JobDocumentsPanel::_countFirstPages()
                 document.pages = pages;
         }
         _show();
-        Q_EMIT documentsChanged();
+        Q_EMIT pagesCounted();
     }
 }

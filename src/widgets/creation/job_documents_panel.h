@@ -40,8 +40,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
-    // The list of documents changed (added, moved, removed, or a page count arrived).
+    // The list of documents changed (added, moved, removed).
     void documentsChanged();
+    // A document's pages have been counted.
+    void pagesCounted();
     // The cover was ticked or unticked, or its subject or message changed.
     void coverChanged();
 

@@ -5,13 +5,13 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
-#include <QStringList>
 #include <QObject>
 #include <QPdfDocument>
 #include <QPromise>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <QCoroTask>
