@@ -428,7 +428,8 @@ QCoro::Task<void> CreateJobTab::_rebuildPreview()
     for (const JobDraft::Document& document : std::as_const(_draft->documents))
         paths << document.path;
     auto* preview = new SmallPreview(_app, paths, _form);
-    _columns->replaceWidget(_preview, preview);
+    // The layout's item of the old preview is handed back, ours to delete.
+    delete _columns->replaceWidget(_preview, preview);
     _preview->deleteLater();
     _preview = preview;
     _preview->show();

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QCoroFuture>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -236,6 +237,17 @@ QCoro::Task<void> JobDocumentsPanel::_chooseDocument()
 QCoro::Task<bool> JobDocumentsPanel::addDocument(QString path)
 {
     QPointer<JobDocumentsPanel> self(this);
+    // Data that does not name itself a PDF in its first bytes is refused before QtPdf reads it.
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && !file.read(1024).contains("%PDF-"))
+        {
+            co_await showErrorDialog(
+                this, u"Das Dokument „"_s % QFileInfo(path).fileName() % u"“ kann nicht hinzugefügt werden.",
+                u"keine PDF-Datei"_s);
+            co_return false;
+        }
+    }
     // Opened as the preview opens it: what the preview cannot show is not sent.
     const std::shared_ptr<PreviewDocument> document = PreviewDocument::openFile(path);
     co_await document->waitUntilOpened();
