@@ -141,8 +141,8 @@ QCoro::Task<void> setAccount(CliSession& session)
     if (countryCode)
         sender.countryCode = *countryCode;
     sender = SenderRules::normalized(std::move(sender));
-    if (const std::optional<QString> refusal = SenderRules::refusal(sender))
-        throwUsageError(*refusal);
+    if (const std::optional<SenderRules::Refusal> refusal = SenderRules::refusal(sender))
+        throwUsageError(refusal->text());
     co_await session.config().setSender(account, sender);
     session.print(u"Konto \"" % name % u"\" geändert.");
     session.emitJson(Json{{"name", utf8(name)}, {"sender", senderJson(sender)}});

@@ -310,17 +310,9 @@ QCoro::Task<void> runSendCommand(CliSession& session)
     QTemporaryDir coverFolder;
     if (cover)
     {
-        CoverPage::Content content;
-        content.recipients = recipients;
-        content.senderName = sender.name.isEmpty() ? client.account->name() : sender.name;
-        content.senderFaxNumber = sender.faxNumber;
-        content.date = sendTime;
-        content.pages = 1;
-        for (const std::optional<int>& pages : std::as_const(documents.pages))
-            content.pages += pages.value_or(0);
-        content.subject = subject.value_or(QString());
-        content.message = coverText;
-        const QString coverPath = coverFolder.filePath(QStringLiteral("Deckblatt.pdf"));
+        const CoverPage::Content content = CoverPage::contentFor(
+            client.account.get(), recipients, sendTime, documents.pages, subject.value_or(QString()), coverText);
+        const QString coverPath = coverFolder.filePath(CoverPage::fileName);
         try
         {
             if (!coverFolder.isValid())

@@ -17,17 +17,17 @@ ApiAccount::Sender normalized(ApiAccount::Sender sender)
     return sender;
 }
 
-std::optional<QString> refusal(const ApiAccount::Sender& sender)
+std::optional<Refusal> refusal(const ApiAccount::Sender& sender)
 {
     if (!sender.faxNumber.isEmpty())
     {
         if (const std::optional<QString> reason = RecipientRules::numberRefusal(sender.faxNumber))
-            return faxNumberField % u": " % *reason;
+            return Refusal{faxNumberField, *reason};
     }
     const QString& code = sender.countryCode;
     if (!code.isEmpty() &&
         (code.size() > 4 || !std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })))
-        return countryCodeField % u": " % countryCodeRefusal;
+        return Refusal{countryCodeField, countryCodeRefusal};
     return std::nullopt;
 }
 } // namespace SenderRules

@@ -13,8 +13,15 @@ namespace SenderRules {
 // The details as they are stored: texts without blanks at their ends, the fax number in the form that
 // is sent.
 ApiAccount::Sender normalized(ApiAccount::Sender sender);
-// Why the (normalized) details cannot be stored; none when they can.
-std::optional<QString> refusal(const ApiAccount::Sender& sender);
+// Why the (normalized) details cannot be stored: the field and the reason; none when they can.
+struct Refusal
+{
+    QString field;
+    QString reason;
+    // "{field}: {reason}".
+    QString text() const { return field % u": " % reason; }
+};
+std::optional<Refusal> refusal(const ApiAccount::Sender& sender);
 
 inline const QString faxNumberField = QStringLiteral("Absender-Faxnummer");
 inline const QString countryCodeField = QStringLiteral("Ländervorwahl");

@@ -206,6 +206,24 @@ private:
 } // namespace
 
 namespace CoverPage {
+Content contentFor(const ApiAccount* account, QList<FaxJobRecipient> recipients, QDateTime date,
+                   const QList<std::optional<int>>& documentPages, QString subject, QString message)
+{
+    Content content;
+    content.recipients = std::move(recipients);
+    if (account)
+    {
+        content.senderName = account->sender().name.isEmpty() ? account->name() : account->sender().name;
+        content.senderFaxNumber = account->sender().faxNumber;
+    }
+    content.date = std::move(date);
+    for (const std::optional<int>& pages : documentPages)
+        content.pages += pages.value_or(0);
+    content.subject = std::move(subject);
+    content.message = std::move(message);
+    return content;
+}
+
 QStringList recipientLines(const QList<FaxJobRecipient>& recipients)
 {
     const auto line = [](const FaxJobRecipient& recipient, bool together) {

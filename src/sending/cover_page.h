@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/api_account.h"
 #include "vezOre/models/fax_job_recipient.h"
 
 #include <QByteArray>
@@ -26,6 +27,15 @@ struct Content
     QString subject;
     QString message;
 };
+
+// The cover of a job sent with `account` (its sender's name — the account's name when none is set — and
+// fax number; none without an account), counting the pages of `documentPages` (those not counted yet
+// left out) and its own.
+Content contentFor(const ApiAccount* account, QList<FaxJobRecipient> recipients, QDateTime date,
+                   const QList<std::optional<int>>& documentPages, QString subject, QString message);
+
+// The name the cover goes by in the journal.
+inline const QString fileName = QStringLiteral("Deckblatt.pdf");
 
 // The recipients' lines as the cover lists them.
 QStringList recipientLines(const QList<FaxJobRecipient>& recipients);

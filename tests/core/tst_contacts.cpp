@@ -299,6 +299,18 @@ private Q_SLOTS:
         QVERIFY(!store.removeNumber(u"0221 998800"_s));
         QVERIFY(!store.findNumber(u"0221998800"_s));
 
+        // Many at once (they go in steps of a hundred): every one stored, a number already there or twice
+        // in the list once, in the last step as in the first.
+        QList<Contact> many;
+        for (int i = 0; i < 250; ++i)
+            many.append(contact(u"Kontakt %1"_s.arg(i), QString(), u"089 %1"_s.arg(100000 + i)));
+        many[3].faxNumber = u"030 1234567"_s;
+        many[240].faxNumber = u"089 100001"_s;
+        const int before = int(store.all().size());
+        QCOMPARE(store.addAll(many), 248);
+        QCOMPARE(int(store.all().size()), before + 248);
+        QVERIFY(store.findNumber(u"089 100249"_s));
+
         // Damaged: set aside, a new store starts.
         QFile damaged(store.path());
         QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));

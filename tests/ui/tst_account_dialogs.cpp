@@ -204,6 +204,10 @@ private Q_SLOTS:
     {
         TestSupport::awaitTask(_ui.config->addApiAccount(ApiAccount::create(u"Kanzlei Berger"_s, validKey)));
         const ApiAccountPtr account = _ui.config->apiAccounts().first();
+        // Another process that has the account already.
+        const std::unique_ptr<Config> other = _ui.freshConfig();
+        TestSupport::awaitTask(other->load());
+        const ApiAccountPtr othersAccount = other->apiAccounts().first();
         QDialog* dialog = openKeyDialog(account, false);
         QVERIFY(dialog);
         const auto field = [dialog](const QString& name) { return dialog->findChild<QLineEdit*>(name); };
@@ -226,10 +230,14 @@ private Q_SLOTS:
         QTRY_VERIFY(closed());
         const ApiAccount::Sender expected{u"Kanzlei Berger & Partner"_s, u"030 123 45 67"_s, true, u"K-100"_s, u"49"_s};
         QTRY_COMPARE(account->sender(), expected);
-        // Stored: another reader of the store sees it.
-        const std::unique_ptr<Config> other = _ui.freshConfig();
+        // Stored: a new reader of the store sees it, and the other process takes it over into the account it
+        // has when it reads the store again.
+        const std::unique_ptr<Config> fresh = _ui.freshConfig();
+        TestSupport::awaitTask(fresh->load());
+        QCOMPARE(fresh->apiAccounts().first()->sender(), expected);
         TestSupport::awaitTask(other->load());
-        QCOMPARE(other->apiAccounts().first()->sender(), expected);
+        QCOMPARE(other->apiAccounts().first(), othersAccount);
+        QCOMPARE(othersAccount->sender(), expected);
     }
 
     // A new key for an account that is configured already (the service issued another key): the dialog

@@ -183,11 +183,10 @@ QCoro::Task<void> ApiAccountDialog::_submit()
         sender = SenderRules::normalized(std::move(sender));
         _senderFaxField->setError(QString());
         _countryCodeField->setError(QString());
-        if (const std::optional<QString> refusal = SenderRules::refusal(sender))
+        if (const std::optional<SenderRules::Refusal> refusal = SenderRules::refusal(sender))
         {
-            // The field's name leads the text; beside the field, the reason alone.
-            const bool fax = refusal->startsWith(SenderRules::faxNumberField);
-            (fax ? _senderFaxField : _countryCodeField)->setError(refusal->section(QStringLiteral(": "), 1));
+            const bool fax = refusal->field == SenderRules::faxNumberField;
+            (fax ? _senderFaxField : _countryCodeField)->setError(refusal->reason);
             (fax ? _senderFax : _countryCode)->setFocus();
             co_return;
         }

@@ -372,18 +372,11 @@ QCoro::Task<std::optional<QString>> CreateJobTab::_makeCover(QDateTime date)
 {
     if (!_coverFolder)
         _coverFolder = std::make_unique<QTemporaryDir>();
-    CoverPage::Content content;
-    content.recipients = _recipients->recipients();
-    const ApiAccountPtr account = _draft->selectedAccount;
-    if (account)
-    {
-        content.senderName = account->sender().name.isEmpty() ? account->name() : account->sender().name;
-        content.senderFaxNumber = account->sender().faxNumber;
-    }
-    content.date = date;
-    content.pages = 1 + _documents->pageTotal().value_or(0);
-    content.subject = _draft->coverSubject;
-    content.message = _draft->coverMessage;
+    QList<std::optional<int>> pages;
+    for (const JobDraft::Document& document : std::as_const(_draft->documents))
+        pages.append(document.pages);
+    const CoverPage::Content content = CoverPage::contentFor(_draft->selectedAccount.get(), _recipients->recipients(),
+                                                             date, pages, _draft->coverSubject, _draft->coverMessage);
     const QString path = _coverFolder->filePath(u"Deckblatt-"_s % QString::number(++_covers) % u".pdf");
     if (!_coverFolder->isValid())
     {
@@ -687,7 +680,7 @@ QCoro::Task<void> CreateJobTab::_submit()
             co_return;
         }
         paths << *cover;
-        names << QStringLiteral("Deckblatt.pdf");
+        names << CoverPage::fileName;
         pages << 1;
     }
     for (const JobDraft::Document& document : std::as_const(_draft->documents))

@@ -11,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QCoroFuture>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -153,20 +152,7 @@ bool JobDocumentsPanel::eventFilter(QObject* watched, QEvent* event)
 
 QString JobDocumentsPanel::totalText(int documents, int pages)
 {
-    return (documents == 1 ? u"1 Dokument"_s : QString::number(documents) % u" Dokumente") % u", " %
-           (pages == 1 ? u"1 Seite"_s : QString::number(pages) % u" Seiten");
-}
-
-std::optional<int> JobDocumentsPanel::pageTotal() const
-{
-    int pages = 0;
-    for (const JobDraft::Document& document : std::as_const(_draft->documents))
-    {
-        if (!document.pages)
-            return std::nullopt;
-        pages += *document.pages;
-    }
-    return pages;
+    return (documents == 1 ? u"1 Dokument"_s : QString::number(documents) % u" Dokumente") % u", " % pagesText(pages);
 }
 
 void JobDocumentsPanel::setBusy(bool busy)
@@ -237,17 +223,6 @@ QCoro::Task<void> JobDocumentsPanel::_chooseDocument()
 QCoro::Task<bool> JobDocumentsPanel::addDocument(QString path)
 {
     QPointer<JobDocumentsPanel> self(this);
-    // Data that does not name itself a PDF in its first bytes is refused before QtPdf reads it.
-    {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && !file.read(1024).contains("%PDF-"))
-        {
-            co_await showErrorDialog(
-                this, u"Das Dokument „"_s % QFileInfo(path).fileName() % u"“ kann nicht hinzugefügt werden.",
-                u"keine PDF-Datei"_s);
-            co_return false;
-        }
-    }
     // Opened as the preview opens it: what the preview cannot show is not sent.
     const std::shared_ptr<PreviewDocument> document = PreviewDocument::openFile(path);
     co_await document->waitUntilOpened();

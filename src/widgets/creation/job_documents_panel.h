@@ -32,8 +32,6 @@ public:
     QCoro::Task<bool> addDocument(QString path);
     // "1 Dokument, 3 Seiten", "3 Dokumente, 7 Seiten" (pages not yet counted are left out).
     static QString totalText(int documents, int pages);
-    // Whether the documents' pages are all counted, and their sum.
-    std::optional<int> pageTotal() const;
     void setBusy(bool busy);
 
 protected:

@@ -146,10 +146,18 @@ public:
         _document = new QPdfDocument(this);
         _parts.push_back({_document, _pageCount});
         _link->post([](PreviewDocument& document) { document._workStarted(); });
-        _document->load(path);
+        // Data that does not name itself a PDF is not given to QtPdf, which keeps memory of such a failed
+        // load; a file that cannot be read goes to QtPdf, which tells why.
+        QFile head(path);
+        const bool notPdf = head.open(QIODevice::ReadOnly) && !looksLikePdf(head.read(1024));
+        head.close();
+        if (!notPdf)
+            _document->load(path);
         // The first file's page sizes at once; a further file's in steps (below), so that a page asked
         // for meanwhile waits for one step at most.
-        const Opened opened = openedState(first);
+        const Opened opened = notPdf
+                                  ? Opened{QPdfDocument::Error::InvalidFileFormat, PreviewDocument::Reason::NotPdf, {}}
+                                  : openedState(first);
         if (_link->stopping)
             return;
         _link->post([](PreviewDocument& document) { document._workEnded(); });
